@@ -1,0 +1,21 @@
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+# vesk_add_tests(<prefix> LIBS <libs...> [LABELS <labels...>] [ENV <k=v...>])
+# Makes one test executable per *_test.cpp file of the calling folder.
+function(vesk_add_tests prefix)
+  cmake_parse_arguments(ARG "" "" "LIBS;LABELS;ENV;SOURCES" ${ARGN})
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  foreach(src ${tests})
+    get_filename_component(name ${src} NAME_WE)
+    set(target ${prefix}_${name})
+    add_executable(${target} ${src} ${ARG_SOURCES})
+    target_link_libraries(${target} PRIVATE ${ARG_LIBS} vesk_testsupport GTest::gmock GTest::gtest_main)
+    set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    gtest_discover_tests(${target}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+      PROPERTIES LABELS "${prefix};${ARG_LABELS}" ENVIRONMENT "${ARG_ENV}")
+  endforeach()
+endfunction()
