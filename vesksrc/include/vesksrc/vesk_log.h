@@ -1,0 +1,14 @@
+#pragma once
+// The library's debug log. Off unless the environment variable VESK_DEBUG is
+// set to a value other than "0"; then lines go to standard error. Never give
+// it passwords or exchanged data.
+
+#if defined(__GNUC__)
+#define VESK_PRINTF(a, b) __attribute__((format(printf, a, b)))
+#else
+#define VESK_PRINTF(a, b)
+#endif
+
+// Formats into 256 bytes (longer text is cut) and returns the formatting
+// result.
+int vesk_log(const char* format, ...) VESK_PRINTF(1, 2);
