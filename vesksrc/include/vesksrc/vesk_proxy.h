@@ -5,15 +5,14 @@
 #include <cstdint>
 #include <sys/socket.h>
 
+#include "vesksrc/vesk_port.h"
 #include "vesksrc/vesk_socks.h"
 #include "vesksrc/vesk_types.h"
 
-// Connection types. A UDP socket is asked for with the TCP type plus 4096.
+// Connection types besides the TCP ones of vesk_port.h (with HTTP_PROXY the
+// application speaks the HTTP proxy protocol itself). A UDP socket is asked for
+// with the TCP type plus 4096.
 enum : int {
-    VESK_CONN_DIRECT = 1,
-    VESK_CONN_SOCKS4 = 2,
-    VESK_CONN_SOCKS5 = 3,
-    VESK_CONN_HTTP_PROXY = 4, // the application speaks the HTTP proxy protocol itself
     VESK_CONN_SOCKS4_ALT = 5,
     VESK_CONN_UDP = 4097,
     VESK_CONN_UDP_SOCKS5 = 4098,
@@ -76,21 +75,8 @@ private:
     char m_password[255] = {};
 };
 
-// The proxy part of the application's settings, as the connect function needs it.
-struct vesk_proxy_settings {
-    int32_t type; // VESK_CONN_DIRECT .. VESK_CONN_HTTP_PROXY
-    char host[64];
-    int32_t port;
-    char user[255];
-    char password[255];
-};
-
-// Splits "http://host[:port][/...]" into host (under 64 characters) and port
-// (80 when none is given). 0, or -1 when the address is not of that form.
-int vesk_proxy_split_url(const char* url, char host[64], int* port);
-
-// Opens a TCP connection to the url's host and port through the proxy of the
-// settings: SOCKS4 for type 2, SOCKS5 (with user and password when a user is
-// set) for type 3, directly for type 4 (the HTTP proxy protocol is not spoken
-// here). The connected socket, or VESK_INVALID_SOCKET.
+// Opens a TCP connection to the host and port of an "http://" address through
+// the proxy of the settings: SOCKS4 for type 2, SOCKS5 (with user and password
+// when a user is set) for type 3, directly for type 4 (the HTTP proxy protocol
+// is not spoken here). The connected socket, or VESK_INVALID_SOCKET.
 vesk_socket ConnectUrlViaProxy(const char* url, const vesk_proxy_settings* settings);
