@@ -11,8 +11,12 @@ struct vesk_arena {
     uint32_t used;
 };
 
-// Size of a piece as the arena takes it (rounded up to 4).
-inline size_t vesk_arena_round(size_t n) { return (n + 3) & ~static_cast<size_t>(3); }
+// Size of a piece as the arena takes it: rounded up to the pointer size, so
+// that records holding pointers stay aligned.
+inline size_t vesk_arena_round(size_t n) {
+    constexpr size_t a = sizeof(void*);
+    return (n + a - 1) & ~(a - 1);
+}
 
 int vesk_arena_init(vesk_arena* arena, size_t size);
 void* vesk_arena_alloc(vesk_arena* arena, size_t n);
