@@ -2,6 +2,8 @@
 // connect with a time-out.
 #include "vesksrc/vesk_port.h"
 
+#include "vesksrc/vesk_proxy.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -104,8 +106,11 @@ vesk_socket ConnectUrl(const char* url, const char* mode) {
     switch (proxy.conn_type) {
     case VESK_CONN_DIRECT:
         return ConnectUrlDirect(url);
+    case VESK_CONN_SOCKS4:
+    case VESK_CONN_SOCKS5:
+    case VESK_CONN_HTTP_PROXY:
+        return ConnectUrlViaProxy(url, &proxy);
     default:
-        // Proxied connections are made by the proxy module once it is wired in.
         return VESK_INVALID_SOCKET;
     }
 }
