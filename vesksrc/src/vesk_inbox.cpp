@@ -1,0 +1,317 @@
+#include "vesksrc/vesk_inbox.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "vesksrc/vesk_msg.h"
+#include "vesksrc/vesk_port.h"
+#include "vesksrc/vesk_stream.h"
+
+namespace {
+
+constexpr int MESSAGES_START = 256;
+constexpr int ROOMS_START = 128;
+
+vesk_ptrarray* list_of(vesk_inbox* inbox, int list) {
+    if (!inbox) return nullptr;
+    if (list == VESK_INBOX_MESSAGES) return &inbox->messages;
+    if (list == VESK_INBOX_ROOMS) return &inbox->rooms;
+    return nullptr;
+}
+
+const vesk_ptrarray* list_of(const vesk_inbox* inbox, int list) {
+    return list_of(const_cast<vesk_inbox*>(inbox), list);
+}
+
+// A file of the data folder: "data/" and one plain file name behind it.
+bool data_file(const char* text) {
+    if (!text || strncmp(text, "data/", 5) != 0) return false;
+    const char* name = text + 5;
+    if (!*name || strcmp(name, ".") == 0 || strcmp(name, "..") == 0) return false;
+    return strchr(name, '/') == nullptr && strchr(name, '\\') == nullptr;
+}
+
+// Write side of the save: every short write is remembered.
+struct file_sink {
+    FILE* file;
+    bool failed;
+};
+
+int sink_write(intptr_t handle, const void* data, int n) {
+    auto* sink = reinterpret_cast<file_sink*>(handle);
+    if (n <= 0) return 0;
+    size_t done = fwrite(data, 1, static_cast<size_t>(n), sink->file);
+    if (done != static_cast<size_t>(n)) sink->failed = true;
+    return static_cast<int>(done);
+}
+
+void sink_close(intptr_t) {}
+
+void write_entry(vesk_stream* s, const vesk_msg* msg) {
+    vesk_stream_write_u8(s, msg->kind);
+    vesk_stream_write_u8(s, msg->flags);
+    vesk_stream_write_u16(s, msg->length);
+    vesk_stream_write_string(s, msg->text);
+    vesk_stream_write_u16(s, static_cast<uint16_t>(msg->message_id));
+    vesk_stream_write_u32(s, msg->session_id);
+    vesk_stream_write_string(s, msg->sender);
+    vesk_stream_write_string(s, msg->body);
+    vesk_stream_write_u32(s, msg->recv_time);
+    vesk_stream_write_u32(s, msg->sent_time);
+    int count = msg->receivers && msg->receiver_count > 0 ? msg->receiver_count : 0;
+    if (count > 65535) count = 65535;
+    vesk_stream_write_u16(s, static_cast<uint16_t>(count));
+    for (int i = 0; i < count; ++i) {
+        vesk_stream_write_u32(s, 0);
+        vesk_stream_write_string(s, msg->receivers[i]);
+    }
+}
+
+// Reading side of the load: every read must yield all its bytes, else the
+// entry is cut off.
+enum read_result { READ_OK, READ_SHORT, READ_NOMEM };
+
+bool read_exact(vesk_stream* s, void* out, int n) { return vesk_stream_read(s, out, n) == n; }
+
+bool read_u8(vesk_stream* s, uint8_t* v) { return read_exact(s, v, 1); }
+
+bool read_u16(vesk_stream* s, uint16_t* v) {
+    uint8_t b[2];
+    if (!read_exact(s, b, 2)) return false;
+    *v = static_cast<uint16_t>(b[0] << 8 | b[1]);
+    return true;
+}
+
+bool read_u32(vesk_stream* s, uint32_t* v) {
+    uint8_t b[4];
+    if (!read_exact(s, b, 4)) return false;
+    *v = static_cast<uint32_t>(b[0]) << 24 | static_cast<uint32_t>(b[1]) << 16 |
+         static_cast<uint32_t>(b[2]) << 8 | b[3];
+    return true;
+}
+
+read_result read_string(vesk_stream* s, char** out) {
+    *out = nullptr;
+    uint16_t len = 0;
+    if (!read_u16(s, &len)) return READ_SHORT;
+    if (len == 0) return READ_OK;
+    auto* text = static_cast<char*>(vesk_port_calloc(static_cast<size_t>(len) + 1));
+    if (!text) return READ_NOMEM;
+    if (!read_exact(s, text, len)) {
+        vesk_port_free(text);
+        return READ_SHORT;
+    }
+    *out = text;
+    return READ_OK;
+}
+
+#define READ_FIELD(expr)                                                                   \
+    do {                                                                                   \
+        if (!(expr)) return READ_SHORT;                                                    \
+    } while (0)
+#define READ_TEXT(field)                                                                   \
+    do {                                                                                   \
+        read_result r_ = read_string(s, &(field));                                         \
+        if (r_ != READ_OK) return r_;                                                      \
+    } while (0)
+
+read_result read_entry(vesk_stream* s, vesk_msg* msg) {
+    uint16_t message_id = 0;
+    READ_FIELD(read_u8(s, &msg->kind));
+    READ_FIELD(read_u8(s, &msg->flags));
+    READ_FIELD(read_u16(s, &msg->length));
+    READ_TEXT(msg->text);
+    READ_FIELD(read_u16(s, &message_id));
+    msg->message_id = message_id;
+    READ_FIELD(read_u32(s, &msg->session_id));
+    READ_TEXT(msg->sender);
+    READ_TEXT(msg->body);
+    READ_FIELD(read_u32(s, &msg->recv_time));
+    READ_FIELD(read_u32(s, &msg->sent_time));
+    uint16_t count = 0;
+    READ_FIELD(read_u16(s, &count));
+    if (count == 0) return READ_OK;
+    msg->receivers = static_cast<char**>(vesk_port_calloc(sizeof(char*) * count));
+    if (!msg->receivers) return READ_NOMEM;
+    for (uint16_t i = 0; i < count; ++i) {
+        uint32_t ignored = 0;
+        READ_FIELD(read_u32(s, &ignored));
+        char* receiver = nullptr;
+        read_result r = read_string(s, &receiver);
+        if (r != READ_OK) return r;
+        msg->receivers[i] = receiver;
+        msg->receiver_count = i + 1;
+    }
+    return READ_OK;
+}
+
+#undef READ_FIELD
+#undef READ_TEXT
+
+} // namespace
+
+int vesk_inbox_init(vesk_inbox** out, vesk_agent* agent) {
+    if (!out) return -1;
+    *out = nullptr;
+    auto* inbox = static_cast<vesk_inbox*>(vesk_port_calloc(sizeof(vesk_inbox)));
+    if (!inbox) return -1;
+    inbox->word_a = 0;
+    inbox->word_b = 2;
+    inbox->agent = agent;
+    *out = inbox;
+    if (vesk_ptrarray_init(&inbox->messages, MESSAGES_START) != 0) return -1;
+    if (vesk_ptrarray_init(&inbox->rooms, ROOMS_START) != 0) return -1;
+    return 0;
+}
+
+void vesk_inbox_free(vesk_inbox* inbox) {
+    if (!inbox) return;
+    vesk_inbox_clear(inbox, VESK_INBOX_MESSAGES);
+    vesk_inbox_clear(inbox, VESK_INBOX_ROOMS);
+    vesk_ptrarray_free(&inbox->messages);
+    vesk_ptrarray_free(&inbox->rooms);
+    vesk_port_free(inbox);
+}
+
+int vesk_inbox_add(vesk_inbox* inbox, vesk_msg* msg) {
+    if (!inbox || !msg || (msg->flags & VESK_MSG_CLUSTER)) return 0;
+    if (msg->flags & VESK_MSG_ROOM)
+        return vesk_ptrarray_append(&inbox->rooms, msg) == 0 ? 1 : 0;
+    if (!msg->sender || !*msg->sender) vesk_msg_set_sender(msg, inbox->own);
+    return vesk_ptrarray_append(&inbox->messages, msg) == 0 ? 1 : 0;
+}
+
+int vesk_inbox_count(const vesk_inbox* inbox, int list) {
+    const vesk_ptrarray* a = list_of(inbox, list);
+    return a ? a->count : 0;
+}
+
+vesk_msg* vesk_inbox_get(const vesk_inbox* inbox, int list, int index) {
+    const vesk_ptrarray* a = list_of(inbox, list);
+    return a ? static_cast<vesk_msg*>(vesk_ptrarray_get(a, index)) : nullptr;
+}
+
+int vesk_inbox_find(const vesk_inbox* inbox, int list, const vesk_msg* msg) {
+    const vesk_ptrarray* a = list_of(inbox, list);
+    return a ? vesk_ptrarray_find(a, msg) : -1;
+}
+
+int vesk_inbox_delete(vesk_inbox* inbox, int list, int index) {
+    vesk_ptrarray* a = list_of(inbox, list);
+    if (!a) return -1;
+    auto* msg = static_cast<vesk_msg*>(vesk_ptrarray_get(a, index));
+    if (!msg) return -1;
+    // Only a plain file inside data/ is ever removed: the text may come from a peer.
+    if (data_file(msg->text)) vesk_port_remove(msg->text);
+    vesk_msg_destroy(msg);
+    return vesk_ptrarray_remove(a, index);
+}
+
+void vesk_inbox_clear(vesk_inbox* inbox, int list) {
+    vesk_ptrarray* a = list_of(inbox, list);
+    if (!a) return;
+    while (a->count > 0) {
+        vesk_msg_destroy(static_cast<vesk_msg*>(vesk_ptrarray_get(a, 0)));
+        vesk_ptrarray_remove(a, 0);
+    }
+}
+
+void vesk_inbox_set_own(vesk_inbox* inbox, const char* identifier) {
+    if (!inbox) return;
+    size_t n = identifier ? strnlen(identifier, sizeof inbox->own - 1) : 0;
+    if (n) memcpy(inbox->own, identifier, n);
+    inbox->own[n] = '\0';
+}
+
+int vesk_inbox_save(vesk_inbox* inbox, void* buffer, int size, const char* path) {
+    if (!inbox || !buffer || size < 8 || !path || !*path) return -1;
+    std::string temp = std::string(path) + ".tmp";
+    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return -1;
+    fchmod(fd, 0600);
+    FILE* file = fdopen(fd, "wb");
+    if (!file) {
+        close(fd);
+        unlink(temp.c_str());
+        return -1;
+    }
+
+    // Entries with flag 16 are not stored; the count says how many are.
+    int stored = 0;
+    for (int i = 0; i < inbox->messages.count && stored < 65535; ++i) {
+        auto* msg = static_cast<const vesk_msg*>(vesk_ptrarray_get(&inbox->messages, i));
+        if (msg && !(msg->flags & VESK_MSG_OUTSIDE)) ++stored;
+    }
+    inbox->count = static_cast<uint16_t>(stored);
+
+    file_sink sink{file, false};
+    vesk_stream s;
+    vesk_stream_init(&s, buffer, size);
+    vesk_stream_set_io(&s, VESK_STREAM_WRITE, reinterpret_cast<intptr_t>(&sink), nullptr,
+                       sink_write, sink_close);
+    vesk_stream_write_u16(&s, inbox->word_a);
+    vesk_stream_write_u16(&s, inbox->word_b);
+    vesk_stream_write_u16(&s, inbox->count);
+    int written = 0;
+    for (int i = 0; i < inbox->messages.count && written < stored; ++i) {
+        auto* msg = static_cast<const vesk_msg*>(vesk_ptrarray_get(&inbox->messages, i));
+        if (!msg || (msg->flags & VESK_MSG_OUTSIDE)) continue;
+        write_entry(&s, msg);
+        ++written;
+    }
+    vesk_stream_close(&s);
+
+    bool failed = sink.failed || s.failed;
+    if (fflush(file) != 0 || fsync(fileno(file)) != 0) failed = true;
+    if (fclose(file) != 0) failed = true;
+    if (!failed && rename(temp.c_str(), path) != 0) failed = true;
+    if (failed) {
+        unlink(temp.c_str());
+        return -1;
+    }
+    return 0;
+}
+
+int vesk_inbox_load(vesk_inbox* inbox, void* buffer, int size, const char* path) {
+    if (!inbox || !buffer || size < 8 || !path) return -1;
+    vesk_inbox_clear(inbox, VESK_INBOX_MESSAGES);
+    vesk_inbox_clear(inbox, VESK_INBOX_ROOMS);
+    vesk_stream s;
+    vesk_stream_init(&s, buffer, size);
+    vesk_stream_open_file(&s, VESK_STREAM_READ, path);
+    if (s.handle == VESK_STREAM_NO_HANDLE) return 0;
+
+    int rc = 0;
+    uint16_t a = 0, b = 0, n = 0;
+    if (read_u16(&s, &a) && read_u16(&s, &b) && read_u16(&s, &n)) {
+        inbox->word_a = a;
+        inbox->word_b = b;
+        inbox->count = n;
+        for (int i = 0; i < n; ++i) {
+            auto* msg = static_cast<vesk_msg*>(vesk_port_calloc(sizeof(vesk_msg)));
+            if (!msg) {
+                rc = -1;
+                break;
+            }
+            read_result r = read_entry(&s, msg);
+            if (r != READ_OK) {
+                vesk_msg_destroy(msg);
+                if (r == READ_NOMEM) rc = -1;
+                break;
+            }
+            if (vesk_ptrarray_append(&inbox->messages, msg) != 0) {
+                vesk_msg_destroy(msg);
+                rc = -1;
+                break;
+            }
+        }
+    }
+    vesk_stream_close(&s);
+    return rc;
+}
