@@ -9,23 +9,23 @@
 
 // Bits telling which capability children a presence carries.
 enum {
-  VESK_CAPS_V_STREAM = 1,
-  VESK_CAPS_V_MSG = 2,
-  VESK_CAPS_BREW = 4,
-  VESK_CAPS_PC = 8,
-  VESK_CAPS_ICON = 16,
-  VESK_CAPS_SPEAK = 32,
-  VESK_CAPS_PRVTMSG = 64,
+    VESK_CAPS_V_STREAM = 1,
+    VESK_CAPS_V_MSG = 2,
+    VESK_CAPS_BREW = 4,
+    VESK_CAPS_PC = 8,
+    VESK_CAPS_ICON = 16,
+    VESK_CAPS_SPEAK = 32,
+    VESK_CAPS_PRVTMSG = 64,
 };
 
 struct vesk_presence_caps {
-  int mask;
-  int live_voice;
-  int voice_message;
-  int terminal_type;
-  int icon;
-  int speak;
-  int private_message;
+    int mask;
+    int live_voice;
+    int voice_message;
+    int terminal_type;
+    int icon;
+    int speak;
+    int private_message;
 };
 
 // Reads "v_stream", "v_msg", the terminal children, "icon", "speak" and
@@ -37,11 +37,11 @@ bool vesk_child_is_yes(iks* x, const char* name);
 
 // The address pieces, views into the text (not terminated).
 struct vesk_jid_view {
-  const char* bare;  // user@server
-  size_t bare_len;
-  const char* server;
-  size_t server_len;
-  const char* resource;  // null when the address has no "/"
+    const char* bare; // user@server
+    size_t bare_len;
+    const char* server;
+    size_t server_len;
+    const char* resource; // null when the address has no "/"
 };
 
 void vesk_jid_split(const char* text, vesk_jid_view* out);

@@ -3,6 +3,5 @@
 
 #include "vesksrc/vesk_cluster.h"
 
-char* vesk_cluster_strdup(const char* text);
-int vesk_cluster_message_append(vesk_cluster* cluster, vesk_msg* msg);
+// Destroys every message of the cluster and empties its array.
 void vesk_cluster_clear_messages(vesk_cluster* cluster);

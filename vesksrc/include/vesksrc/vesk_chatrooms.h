@@ -10,70 +10,70 @@
 
 // Affiliation codes.
 enum {
-  VESK_MUC_OWNER = 0,
-  VESK_MUC_ADMIN = 1,
-  VESK_MUC_MEMBER = 2,
-  VESK_MUC_OUTCAST = 3,
-  VESK_MUC_AFFILIATION_NONE = 4,
+    VESK_MUC_OWNER = 0,
+    VESK_MUC_ADMIN = 1,
+    VESK_MUC_MEMBER = 2,
+    VESK_MUC_OUTCAST = 3,
+    VESK_MUC_AFFILIATION_NONE = 4,
 };
 
 // Role codes.
 enum {
-  VESK_MUC_MODERATOR = 0,
-  VESK_MUC_PARTICIPANT = 1,
-  VESK_MUC_VISITOR = 2,
-  VESK_MUC_ROLE_NONE = 3,
+    VESK_MUC_MODERATOR = 0,
+    VESK_MUC_PARTICIPANT = 1,
+    VESK_MUC_VISITOR = 2,
+    VESK_MUC_ROLE_NONE = 3,
 };
 
 // Agent event codes raised when the user is put out of a room.
 enum {
-  VESK_EVENT_ROOM_BANNED = 6,
-  VESK_EVENT_ROOM_KICKED = 7,
+    VESK_EVENT_ROOM_BANNED = 6,
+    VESK_EVENT_ROOM_KICKED = 7,
 };
 
 // One block: the record with its nickname behind it, freed with one free().
 struct vesk_chatroom_occupant {
-  char* nickname;
-  int32_t affiliation;
-  int32_t role;
-  uint8_t icon;
-  uint8_t live_voice;
-  uint8_t voice_message;
-  uint8_t terminal_type;
-  vesk_chatroom_occupant* next;
+    char* nickname;
+    int32_t affiliation;
+    int32_t role;
+    uint8_t icon;
+    uint8_t live_voice;
+    uint8_t voice_message;
+    uint8_t terminal_type;
+    vesk_chatroom_occupant* next;
 };
 
 struct vesk_chatroom {
-  char* address;  // strings live in the room list's stack
-  char* name;
-  char* type;
-  uint16_t occupant_count;
-  vesk_chatroom_occupant* first;
+    char* address; // strings live in the room list's stack
+    char* name;
+    char* type;
+    uint16_t occupant_count;
+    vesk_chatroom_occupant* first;
 };
 
 typedef void (*vesk_chatrooms_list_cb)(vesk_userdata ud);
 
 struct vesk_chatrooms {
-  uint16_t room_count;
-  vesk_chatroom* rooms;
-  ikstack* stack;  // rooms and their strings; replaced by every new room list
-  vesk_userdata user_data;
-  vesk_chatrooms_list_cb on_list;
+    uint16_t room_count;
+    vesk_chatroom* rooms;
+    ikstack* stack; // rooms and their strings; replaced by every new room list
+    vesk_userdata user_data;
+    vesk_chatrooms_list_cb on_list;
 };
 
 // Handed to the agent's event callback with code 6 (banned) or 7 (kicked);
 // valid only during the call.
 struct vesk_chatroom_event {
-  const char* actor;  // "" when the server names none
-  int status;
-  const char* reason;
+    const char* actor; // "" when the server names none
+    int status;
+    const char* reason;
 };
 
 // What the own presence in a room ended with; the agent raises the event.
 struct vesk_chatroom_presence_result {
-  int room;   // index of the room, -1 when the presence was not for a known room
-  int event;  // 0, or VESK_EVENT_ROOM_BANNED / VESK_EVENT_ROOM_KICKED
-  vesk_chatroom_event data;
+    int room;  // index of the room, -1 when the presence was not for a known room
+    int event; // 0, or VESK_EVENT_ROOM_BANNED / VESK_EVENT_ROOM_KICKED
+    vesk_chatroom_event data;
 };
 
 int vesk_muc_affiliation_code(const char* text);
@@ -90,8 +90,8 @@ int vesk_chatrooms_on_list(vesk_chatrooms* rooms, iks* query);
 
 int vesk_chatrooms_find(const vesk_chatrooms* rooms, const char* address);
 vesk_chatroom_occupant* vesk_chatrooms_add_occupant(vesk_chatrooms* rooms, int index,
-                                                    const char* nickname,
-                                                    const char* affiliation, const char* role);
+                                                    const char* nickname, const char* affiliation,
+                                                    const char* role);
 void vesk_chatrooms_remove_occupant(vesk_chatrooms* rooms, int index, const char* nickname);
 void vesk_chatrooms_clear_room(vesk_chatrooms* rooms, int index);
 void vesk_chatrooms_clear(vesk_chatrooms* rooms);

@@ -8,6 +8,7 @@
 #include <iksemel.h>
 
 #include "vesksrc/vesk_types.h"
+#include "vesksrc/vesk_util.h"
 
 struct vesk_cluster;
 struct vesk_cluster_member;
@@ -16,49 +17,49 @@ struct vesk_vcard_summary;
 
 // Role codes.
 enum {
-  VESK_ROLE_UNKNOWN = 0,
-  VESK_ROLE_ADMIN = 1,
-  VESK_ROLE_AU_MEMBER = 2,
-  VESK_ROLE_MEMBER = 3,
-  VESK_ROLE_PENDING = 4,
-  VESK_ROLE_BLACKLIST = 5,
-  VESK_ROLE_NONE = 6,
-  VESK_ROLE_OWNER = 7,
+    VESK_ROLE_UNKNOWN = 0,
+    VESK_ROLE_ADMIN = 1,
+    VESK_ROLE_AU_MEMBER = 2,
+    VESK_ROLE_MEMBER = 3,
+    VESK_ROLE_PENDING = 4,
+    VESK_ROLE_BLACKLIST = 5,
+    VESK_ROLE_NONE = 6,
+    VESK_ROLE_OWNER = 7,
 };
 
 // Cluster callback event codes.
 enum {
-  VESK_CLUSTER_EV_RESET = 1,
-  VESK_CLUSTER_EV_MEMBERS = 2,
-  VESK_CLUSTER_EV_MESSAGE = 3,
-  VESK_CLUSTER_EV_VCARD = 4,
-  VESK_CLUSTER_EV_MEMBER_VCARD = 5,
-  VESK_CLUSTER_EV_BULLETIN = 6,
-  VESK_CLUSTER_EV_ROLE = 7,
-  VESK_CLUSTER_EV_REMOVED = 8,
-  VESK_CLUSTER_EV_NOTIFY = 9,
+    VESK_CLUSTER_EV_RESET = 1,
+    VESK_CLUSTER_EV_MEMBERS = 2,
+    VESK_CLUSTER_EV_MESSAGE = 3,
+    VESK_CLUSTER_EV_VCARD = 4,
+    VESK_CLUSTER_EV_MEMBER_VCARD = 5,
+    VESK_CLUSTER_EV_BULLETIN = 6,
+    VESK_CLUSTER_EV_ROLE = 7,
+    VESK_CLUSTER_EV_REMOVED = 8,
+    VESK_CLUSTER_EV_NOTIFY = 9,
 };
 
 // List callback event codes.
 enum {
-  VESK_CLUSTERLIST_EV_REMOVED = 2,
-  VESK_CLUSTERLIST_EV_LIST = 3,
-  VESK_CLUSTERLIST_EV_JOINED = 4,
-  VESK_CLUSTERLIST_EV_REFUSED = 5,
+    VESK_CLUSTERLIST_EV_REMOVED = 2,
+    VESK_CLUSTERLIST_EV_LIST = 3,
+    VESK_CLUSTERLIST_EV_JOINED = 4,
+    VESK_CLUSTERLIST_EV_REFUSED = 5,
 };
 
 // Kinds of cluster, by the answer that first named it.
 enum {
-  VESK_CLUSTER_KIND_GROUP = 0,
-  VESK_CLUSTER_KIND_ROOM = 1,
-  VESK_CLUSTER_KIND_GAME = 2,
+    VESK_CLUSTER_KIND_GROUP = 0,
+    VESK_CLUSTER_KIND_ROOM = 1,
+    VESK_CLUSTER_KIND_GAME = 2,
 };
 
 // Member presence states.
 enum {
-  VESK_MEMBER_AWAY = 0,
-  VESK_MEMBER_AVAILABLE = 1,
-  VESK_MEMBER_ENTERED = 2,
+    VESK_MEMBER_AWAY = 0,
+    VESK_MEMBER_AVAILABLE = 1,
+    VESK_MEMBER_ENTERED = 2,
 };
 
 typedef void (*vesk_clusterlist_cb)(vesk_clusterlist* list, int code, vesk_cluster* cluster,
@@ -66,64 +67,57 @@ typedef void (*vesk_clusterlist_cb)(vesk_clusterlist* list, int code, vesk_clust
 typedef void (*vesk_cluster_cb)(vesk_cluster* cluster, int code, void* arg, vesk_userdata ud);
 
 struct vesk_cluster_category {
-  char* name;
-  int32_t depth;  // 1 for the top level
-  vesk_cluster_category* next;
-  vesk_cluster_category* child;
+    char* name;
+    int32_t depth; // 1 for the top level
+    vesk_cluster_category* next;
+    vesk_cluster_category* child;
 };
 
 struct vesk_cluster_member {
-  char* jid;
-  char* name;
-  int32_t role;
-  int32_t room_id;
-  uint8_t icon;
-  uint8_t live_voice;
-  uint8_t voice_message;
-  uint8_t terminal_type;
-  uint8_t speak;
-  uint8_t private_message;
-  uint8_t state;
-  vesk_vcard_summary* summary;
-  vesk_cluster_member* next;
-};
-
-// Messages of a cluster, oldest first. The cluster owns the records.
-struct vesk_cluster_messages {
-  int32_t count;
-  int32_t capacity;
-  vesk_msg** items;
+    char* jid;
+    char* name;
+    int32_t role;
+    int32_t room_id;
+    uint8_t icon;
+    uint8_t live_voice;
+    uint8_t voice_message;
+    uint8_t terminal_type;
+    uint8_t speak;
+    uint8_t private_message;
+    uint8_t state;
+    struct vesk_vcard_summary* summary;
+    vesk_cluster_member* next;
 };
 
 struct vesk_cluster {
-  char* address;
-  char* name;
-  char* category;
-  int32_t online;
-  int32_t total;
-  int32_t role;  // the user's own role
-  int32_t member_count;
-  int32_t kind;
-  int32_t active;
-  int32_t presence_sent;
-  vesk_cluster_messages messages;
-  vesk_cluster_profile* vcard;
-  vesk_cluster_member* first;  // the user himself once he has joined
-  vesk_cluster* next;
+    char* address;
+    char* name;
+    char* category;
+    int32_t online;
+    int32_t total;
+    int32_t role; // the user's own role
+    int32_t member_count;
+    int32_t kind;
+    int32_t active;
+    int32_t presence_sent;
+    vesk_ptrarray messages; // vesk_msg records, oldest first; the cluster owns them
+    vesk_cluster_profile* vcard;
+    vesk_cluster_member* first; // the user himself once he has joined
+    vesk_cluster* next;
 };
 
 struct vesk_clusterlist {
-  vesk_userdata user_data;
-  vesk_clusterlist_cb on_list;
-  vesk_cluster_cb on_cluster;
-  int32_t count;
-  int32_t join_state;
-  vesk_cluster* last;
-  vesk_cluster* first;
-  vesk_cluster_category* categories;
-  // The session the list belongs to: join answers and announcements send
-  // presence through it. Not owned.
-  vesk_agent* agent;
+    vesk_userdata user_data;
+    vesk_clusterlist_cb on_list;
+    vesk_cluster_cb on_cluster;
+    int32_t count;
+    int32_t join_state;
+    vesk_cluster* last;
+    vesk_cluster* first;
+    vesk_cluster_category* categories;
+    // The session the list belongs to: join answers and announcements send
+    // presence through it. Not owned.
+    vesk_agent* agent;
 };
 
 int vesk_cluster_role_code(const char* text);
@@ -160,6 +154,10 @@ void vesk_cluster_free(vesk_cluster* cluster);
 
 int vesk_cluster_message_count(const vesk_cluster* cluster);
 vesk_msg* vesk_cluster_message_get(const vesk_cluster* cluster, int index);
+
+// Files a cluster message (flag 64) with its cluster. 1 when filed (the
+// cluster then owns the record), 0 when no known cluster takes it.
+int vesk_cluster_file_message(vesk_clusterlist* list, vesk_msg* msg);
 
 // Category tree from the text of a "CATEGORY" element; replaces the list's
 // tree. Returns 0, or -1 when memory ran out (the part built so far is kept).
