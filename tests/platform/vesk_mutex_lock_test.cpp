@@ -15,7 +15,7 @@ namespace {
 
 // Each test gets its own runtime folder, so the lock file is the test's.
 class VeskMutexLockTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { setenv("XDG_RUNTIME_DIR", m_dir.str().c_str(), 1); }
     void TearDown() override { unsetenv("XDG_RUNTIME_DIR"); }
 

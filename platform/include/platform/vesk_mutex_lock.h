@@ -7,7 +7,7 @@
 // other processes of the same user wait on an flock of one file in the user's
 // runtime folder.
 class CVeskMutexLock {
-public:
+  public:
     CVeskMutexLock();
     virtual ~CVeskMutexLock();
     CVeskMutexLock(const CVeskMutexLock&) = delete;
