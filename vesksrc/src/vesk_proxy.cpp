@@ -28,7 +28,9 @@ void CProxySocket::SetTargetHost(const char* host) {
     CopyBounded(m_targetHost, sizeof m_targetHost, host);
 }
 
-void CProxySocket::SetProxyUser(const char* user) { CopyBounded(m_user, sizeof m_user, user); }
+void CProxySocket::SetProxyUser(const char* user) {
+    CopyBounded(m_user, sizeof m_user, user);
+}
 
 void CProxySocket::SetProxyPassword(const char* password) {
     CopyBounded(m_password, sizeof m_password, password);
@@ -97,22 +99,32 @@ vesk_socket CProxySocket::Socks(int version, int command, bool auth) {
     return command == 1 ? m_client.TcpSocket() : m_client.UdpSocket();
 }
 
-vesk_socket CProxySocket::ConnectSocks4() { return Socks(4, 1, false); }
+vesk_socket CProxySocket::ConnectSocks4() {
+    return Socks(4, 1, false);
+}
 
-vesk_socket CProxySocket::ConnectSocks5() { return Socks(5, 1, true); }
+vesk_socket CProxySocket::ConnectSocks5() {
+    return Socks(5, 1, true);
+}
 
-vesk_socket CProxySocket::UdpAssociate() { return Socks(5, 2, false); }
+vesk_socket CProxySocket::UdpAssociate() {
+    return Socks(5, 2, false);
+}
 
-vesk_socket CProxySocket::UdpAssociateAuth() { return Socks(5, 2, true); }
+vesk_socket CProxySocket::UdpAssociateAuth() {
+    return Socks(5, 2, true);
+}
 
 int CProxySocket::SendTo(vesk_socket sock, const void* data, int length, const sockaddr* addr,
                          socklen_t addrlen) {
     if (length < 0 || (length > 0 && !data)) return -1;
     if (m_type == VESK_CONN_UDP) {
-        ssize_t sent = ::sendto(sock, data, static_cast<size_t>(length), MSG_NOSIGNAL, addr, addrlen);
+        ssize_t sent =
+            ::sendto(sock, data, static_cast<size_t>(length), MSG_NOSIGNAL, addr, addrlen);
         return sent < 0 ? -1 : static_cast<int>(sent);
     }
-    if (!addr || addrlen < static_cast<socklen_t>(sizeof(sockaddr_in)) || addr->sa_family != AF_INET)
+    if (!addr || addrlen < static_cast<socklen_t>(sizeof(sockaddr_in)) ||
+        addr->sa_family != AF_INET)
         return -1;
     sockaddr_in dest;
     std::memcpy(&dest, addr, sizeof dest);

@@ -67,7 +67,9 @@ void PutU16(uint8_t* p, int v) {
 
 CSocksClient::CSocksClient() = default;
 
-CSocksClient::~CSocksClient() { Cleanup(); }
+CSocksClient::~CSocksClient() {
+    Cleanup();
+}
 
 void CSocksClient::Cleanup() {
     if (m_controlSocket == VESK_INVALID_SOCKET) return;
@@ -84,7 +86,9 @@ void CSocksClient::SetTargetHost(const char* host) {
     CopyBounded(m_targetHost, sizeof m_targetHost, host);
 }
 
-void CSocksClient::SetUser(const char* user) { CopyBounded(m_user, sizeof m_user, user); }
+void CSocksClient::SetUser(const char* user) {
+    CopyBounded(m_user, sizeof m_user, user);
+}
 
 void CSocksClient::SetPassword(const char* password) {
     CopyBounded(m_password, sizeof m_password, password);
@@ -298,8 +302,8 @@ int CSocksClient::Socks5Connect() {
 int CSocksClient::BuildUdpPacket(const void* data, int length, const char* host, int port) {
     m_packet.Clear();
     in_addr dest{};
-    if (length < 0 || length > 65507 - VESK_SOCKS_UDP_HEADER || (length > 0 && !data) ||
-        !host || inet_pton(AF_INET, host, &dest) != 1 || port < 0 || port > 65535)
+    if (length < 0 || length > 65507 - VESK_SOCKS_UDP_HEADER || (length > 0 && !data) || !host ||
+        inet_pton(AF_INET, host, &dest) != 1 || port < 0 || port > 65535)
         return Fail(VESK_SOCKS_EPACKET);
     if (m_packet.Reserve(static_cast<size_t>(length) + VESK_SOCKS_UDP_HEADER) != 0)
         return Fail(VESK_SOCKS_EPACKET);

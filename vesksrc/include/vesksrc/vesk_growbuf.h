@@ -7,7 +7,7 @@
 #include <memory>
 
 class CGrowBuffer {
-public:
+  public:
     CGrowBuffer() = default;
     CGrowBuffer(const CGrowBuffer&) = delete;
     CGrowBuffer& operator=(const CGrowBuffer&) = delete;
@@ -26,7 +26,7 @@ public:
     size_t Size() const { return m_size; }
     size_t Capacity() const { return m_capacity; }
 
-private:
+  private:
     std::unique_ptr<uint8_t[]> m_data;
     size_t m_size = 0;
     size_t m_capacity = 0;

@@ -21,7 +21,7 @@ enum : int {
 };
 
 class CProxySocket {
-public:
+  public:
     CProxySocket() = default;
     CProxySocket(const CProxySocket&) = delete;
     CProxySocket& operator=(const CProxySocket&) = delete;
@@ -62,7 +62,7 @@ public:
     CSocksClient& Client() { return m_client; }
     const CSocksClient& Client() const { return m_client; }
 
-private:
+  private:
     vesk_socket Socks(int version, int command, bool auth);
 
     int m_type = VESK_CONN_DIRECT;

@@ -12,22 +12,22 @@
 // Values of CSocksClient::LastError besides 0 (success) and the proxy's own
 // positive reply or status codes.
 enum : int {
-    VESK_SOCKS_EINVAL = -1,   // settings are invalid
-    VESK_SOCKS_ERESOLVE = -2, // a host name could not be resolved
-    VESK_SOCKS_ESOCKET = -3,  // a socket could not be made
-    VESK_SOCKS_ECONNECT = -4, // the connection to the proxy failed
-    VESK_SOCKS_EIO = -5,      // a send or receive was short, failed or timed out
-    VESK_SOCKS_EVERSION = -6, // a reply carried the wrong version
-    VESK_SOCKS_EMETHOD = -7,  // the proxy accepted no offered method
+    VESK_SOCKS_EINVAL = -1,    // settings are invalid
+    VESK_SOCKS_ERESOLVE = -2,  // a host name could not be resolved
+    VESK_SOCKS_ESOCKET = -3,   // a socket could not be made
+    VESK_SOCKS_ECONNECT = -4,  // the connection to the proxy failed
+    VESK_SOCKS_EIO = -5,       // a send or receive was short, failed or timed out
+    VESK_SOCKS_EVERSION = -6,  // a reply carried the wrong version
+    VESK_SOCKS_EMETHOD = -7,   // the proxy accepted no offered method
     VESK_SOCKS_EADDRTYPE = -8, // the reply's address type is not IPv4
-    VESK_SOCKS_EPACKET = -9,  // the UDP datagram could not be built
+    VESK_SOCKS_EPACKET = -9,   // the UDP datagram could not be built
 };
 
 // Bytes of the header in front of every relayed datagram.
 constexpr int VESK_SOCKS_UDP_HEADER = 10;
 
 class CSocksClient {
-public:
+  public:
     CSocksClient();
     ~CSocksClient();
     CSocksClient(const CSocksClient&) = delete;
@@ -84,7 +84,7 @@ public:
     vesk_socket UdpSocket() const { return m_udpSocket; }
     const CGrowBuffer& Packet() const { return m_packet; }
 
-private:
+  private:
     int Fail(int error);
     int SendAll(const void* data, size_t n);
     int RecvExact(void* data, size_t n);
