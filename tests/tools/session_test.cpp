@@ -1,0 +1,216 @@
+// The local service's rules through its request handler and sessions, without
+// sockets: dispatch answers, logins, routing between accounts, files.
+#include "accounts.h"
+#include "frontdoor.h"
+#include "hub.h"
+#include "xmlnode.h"
+
+#include "testsupport/tempdir.h"
+
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+using namespace svc;
+
+namespace {
+
+int argc = 1;
+char arg0[] = "service_session_test";
+char* argv[] = {arg0, nullptr};
+QCoreApplication app(argc, argv);
+
+struct LocalService : ::testing::Test {
+    testsupport::TempDir dir;
+    AccountStore store;
+    ServiceAddress addr;
+    std::unique_ptr<Hub> hub;
+    std::unique_ptr<FrontDoor> door;
+
+    void SetUp() override {
+        QString error;
+        const QString text = QStringLiteral("account 10001 %1 Alice\naccount 10002 %2 Bob\n"
+                                            "account 10003 %3 Carol\nbuddy 10001 10002 -\n")
+                                 .arg(hashPassword(QStringLiteral("111111")),
+                                      hashPassword(QStringLiteral("222222")),
+                                      hashPassword(QStringLiteral("333333")));
+        ASSERT_TRUE(store.parse(text, &error));
+        addr.port = 5222;
+        addr.altPort = 5223;
+        addr.udpPort = 5224;
+        hub = std::make_unique<Hub>(store, addr, false);
+        door = std::make_unique<FrontDoor>(*hub, QString::fromStdString(dir.str()), QSslCertificate(),
+                                           QSslKey());
+    }
+
+    HttpResponse get(const QByteArray& target, const QByteArray& body = {},
+                     const QByteArray& method = "GET") {
+        HttpReader r;
+        QByteArray raw = method + ' ' + target + " HTTP/1.1\r\nHost: x\r\n";
+        if (!body.isEmpty())
+            raw += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+        raw += "\r\n" + body;
+        EXPECT_EQ(r.feed(raw), HttpReader::State::Ready);
+        return door->handle(r.take());
+    }
+};
+
+// A logged-in stream session whose output is collected.
+struct Client {
+    QList<NodePtr> got;
+    std::unique_ptr<Session> session;
+    Client(Hub& hub, const QString& number, const QString& password) {
+        session = std::make_unique<Session>(hub, Session::Mode::Stream, [this](const QByteArray& b) {
+            got.append(parseDocument(b));
+        });
+        auto auth = std::make_shared<Node>(QStringLiteral("iq"));
+        auth->set(QStringLiteral("type"), QStringLiteral("set")).set(QStringLiteral("id"), QStringLiteral("jcl-0"));
+        Node& q = auth->add(QStringLiteral("query"));
+        q.set(QStringLiteral("xmlns"), QStringLiteral("jabber:iq:auth"));
+        q.add(QStringLiteral("username"), number);
+        q.add(QStringLiteral("password"), password);
+        session->onStanza(auth);
+    }
+    void send(const QByteArray& xml) { session->onStanza(parseDocument(xml)); }
+    NodePtr last(const QString& name) const {
+        for (qsizetype i = got.size() - 1; i >= 0; --i)
+            if (got[i] && got[i]->name == name)
+                return got[i];
+        return nullptr;
+    }
+};
+
+} // namespace
+
+TEST_F(LocalService, DispatchNamesTheServerOrRefusesUnknownNumbers) {
+    const struct {
+        QByteArray target;
+        QByteArray body;
+    } cases[] = {
+        {"/dispatch.xml?id=10001@vesk&version=1&type=a&source=pc",
+         "id=10001@vesk&ip=127.0.0.1:5222&127.0.0.1:5223"},
+        {"http://127.0.0.1:80/dispatch.xml?id=10001&version=1&type=a&source=pc",
+         "id=10001&ip=127.0.0.1:5222&127.0.0.1:5223"},
+        {"/dispatch.xml?id=99999@vesk&version=1&type=a&source=pc", "id=99999@vesk&ip=0.0.0.0:1"},
+    };
+    for (const auto& c : cases) {
+        const HttpResponse r = get(c.target);
+        EXPECT_EQ(r.status, 200);
+        EXPECT_EQ(r.body, c.body);
+    }
+}
+
+TEST_F(LocalService, HttpLoginRefusesOrGivesSessionIdKeyTextAndConfiguration) {
+    const HttpResponse wrong = get("/login-sid.xml?jid=10001@vesk&pass=nope&version=1&source=pc");
+    EXPECT_TRUE(wrong.body.contains(QStringLiteral("<jerror>密码错误</jerror>").toUtf8()));
+    const HttpResponse unknown = get("/login-sid.xml?jid=123@vesk&pass=x&version=1&source=pc");
+    EXPECT_TRUE(unknown.body.contains(QStringLiteral("用户名不存在").toUtf8()));
+
+    const HttpResponse ok = get("/login-sid.xml?jid=10001@vesk&pass=111111&version=1&source=pc");
+    const NodePtr root = parseDocument(ok.body);
+    ASSERT_TRUE(root);
+    const QString sid = root->childText(QStringLiteral("sid"));
+    EXPECT_FALSE(sid.isEmpty());
+    EXPECT_LT(sid.size(), 16);
+    EXPECT_GE(root->childText(QStringLiteral("id")).size(), 32);
+    const Node* iq = root->child(QStringLiteral("iq"));
+    ASSERT_TRUE(iq);
+    EXPECT_EQ(iq->child(QStringLiteral("x"))->childText(QStringLiteral("audio")),
+              QStringLiteral("127.0.0.1:5224"));
+
+    // A roster query posted in the session is answered in the same exchange.
+    const HttpResponse posted =
+        get("/raw.xml?sid=" + sid.toLatin1(),
+            "<jabber><iq type='get' id='jcl-1'><query xmlns='jabber:iq:roster'/></iq></jabber>", "POST");
+    const NodePtr answer = parseDocument(posted.body);
+    ASSERT_TRUE(answer && answer->child(QStringLiteral("iq")));
+    const Node* item = answer->child(QStringLiteral("iq"))->child(QStringLiteral("query"))->child(QStringLiteral("item"));
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->attr(QStringLiteral("jid")), QStringLiteral("10002@vesk"));
+
+    EXPECT_EQ(get("/cache.xml?sid=" + sid.toLatin1()).body, QByteArray("<jabber></jabber>"));
+    EXPECT_TRUE(get("/cache.xml?sid=nosuch").body.contains("jerror"));
+}
+
+TEST_F(LocalService, StreamLoginRoutesPresenceAndMessagesBetweenAccounts) {
+    Client alice(*hub, QStringLiteral("10001"), QStringLiteral("111111"));
+    ASSERT_TRUE(alice.last(QStringLiteral("iq")));
+    EXPECT_EQ(alice.last(QStringLiteral("iq"))->attr(QStringLiteral("type")), QStringLiteral("result"));
+    EXPECT_EQ(alice.last(QStringLiteral("iq"))->attr(QStringLiteral("id")), QStringLiteral("jcl-0"));
+
+    Client wrong(*hub, QStringLiteral("10002"), QStringLiteral("x"));
+    EXPECT_EQ(wrong.last(QStringLiteral("iq"))->attr(QStringLiteral("type")), QStringLiteral("error"));
+    EXPECT_FALSE(wrong.session->online());
+
+    alice.send("<presence><show>away</show><status>Online</status></presence>");
+    Client bob(*hub, QStringLiteral("10002"), QStringLiteral("222222"));
+    bob.send("<presence><status>Online</status></presence>");
+    // Bob learns Alice is away; Alice learns Bob came online.
+    ASSERT_TRUE(bob.last(QStringLiteral("presence")));
+    EXPECT_EQ(bob.last(QStringLiteral("presence"))->attr(QStringLiteral("from")), QStringLiteral("10001@vesk/vesk"));
+    EXPECT_EQ(bob.last(QStringLiteral("presence"))->childText(QStringLiteral("show")), QStringLiteral("away"));
+    ASSERT_TRUE(alice.last(QStringLiteral("presence")));
+    EXPECT_EQ(alice.last(QStringLiteral("presence"))->attr(QStringLiteral("from")), QStringLiteral("10002@vesk/vesk"));
+
+    // One message to two receivers; Carol is offline and gets it at her login.
+    alice.send("<message to='10002@vesk;10003@vesk'><body>hi</body><style>x</style></message>");
+    const NodePtr m = bob.last(QStringLiteral("message"));
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->attr(QStringLiteral("to")), QStringLiteral("10002@vesk"));
+    EXPECT_EQ(m->attr(QStringLiteral("from")), QStringLiteral("10001@vesk/vesk"));
+    EXPECT_EQ(m->childText(QStringLiteral("style")), QStringLiteral("x"));
+    Client carol(*hub, QStringLiteral("10003"), QStringLiteral("333333"));
+    EXPECT_FALSE(carol.last(QStringLiteral("message")));
+    carol.send("<presence/>");
+    ASSERT_TRUE(carol.last(QStringLiteral("message")));
+    EXPECT_TRUE(carol.last(QStringLiteral("message"))->child(QStringLiteral("x")));
+
+    // Bob leaves: Alice sees him unavailable.
+    bob.session->goOffline();
+    EXPECT_EQ(alice.last(QStringLiteral("presence"))->attr(QStringLiteral("type")), QStringLiteral("unavailable"));
+}
+
+TEST_F(LocalService, SubscriptionMakesBuddiesOnBothSidesAndBlockedSendersAreDropped) {
+    Client alice(*hub, QStringLiteral("10001"), QStringLiteral("111111"));
+    Client carol(*hub, QStringLiteral("10003"), QStringLiteral("333333"));
+    alice.send("<presence type='subscribe' to='10003@vesk'><status>hello</status></presence>");
+    const NodePtr ask = carol.last(QStringLiteral("presence"));
+    ASSERT_TRUE(ask);
+    EXPECT_EQ(ask->attr(QStringLiteral("type")), QStringLiteral("subscribe"));
+    EXPECT_EQ(ask->attr(QStringLiteral("from")), QStringLiteral("10001@vesk"));
+    carol.send("<presence type='subscribed' to='10001@vesk'/>");
+    ASSERT_TRUE(store.find(QStringLiteral("10001"))->item(QStringLiteral("10003")));
+    ASSERT_TRUE(store.find(QStringLiteral("10003"))->item(QStringLiteral("10001")));
+    const NodePtr push = alice.last(QStringLiteral("iq"));
+    EXPECT_EQ(push->attr(QStringLiteral("type")), QStringLiteral("set"));
+
+    carol.send("<iq type='set' id='jcl-5'><query xmlns='jabber:iq:blacklist'>"
+               "<item jid='10001@vesk' status='block'/></query></iq>");
+    alice.send("<message to='10003@vesk'><body>still there?</body></message>");
+    EXPECT_FALSE(carol.last(QStringLiteral("message")));
+}
+
+TEST_F(LocalService, UploadedFilesComeBackByTheirAddressAndOnlyThen) {
+    const HttpResponse up = get("http://127.0.0.1:5222/j2up.do/..%2Fphoto.jpg", "JPEGDATA", "POST");
+    ASSERT_EQ(up.status, 200);
+    ASSERT_TRUE(up.body.startsWith("http://127.0.0.1:5222/files/"));
+    const QByteArray path = up.body.trimmed().mid(QByteArray("http://127.0.0.1:5222").size());
+    EXPECT_TRUE(path.endsWith("/photo.jpg"));
+    EXPECT_EQ(get(path).body, QByteArray("JPEGDATA"));
+    EXPECT_EQ(get("/files/0123456789abcdef/photo.jpg").status, 404);
+    EXPECT_EQ(get("/files/../../etc/passwd").status, 404);
+}
+
+TEST_F(LocalService, PortraitNeedsThePasswordDigest) {
+    HttpReader r;
+    const QByteArray body = "PNG";
+    auto upload = [&](const QByteArray& auth) {
+        HttpReader reader;
+        reader.feed("POST /portrait HTTP/1.1\r\nVesk-Auth: " + auth +
+                    "\r\nVesk-Service:Headimg\r\nContent-Length: 3\r\n\r\n" + body);
+        return door->handle(reader.take());
+    };
+    EXPECT_EQ(upload("10001@vesk;" + md5Hex(QStringLiteral("wrong")).toLatin1()).status, 403);
+    EXPECT_EQ(upload("10001@vesk;" + md5Hex(QStringLiteral("111111")).toLatin1()).status, 200);
+    EXPECT_EQ(get("/portrait?id=10001@vesk").body, body);
+    EXPECT_EQ(get("/portrait?id=10002@vesk").status, 404);
+}

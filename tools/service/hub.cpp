@@ -1,0 +1,115 @@
+#include "hub.h"
+
+#include <QTextStream>
+#include <cstdio>
+
+namespace svc {
+
+namespace {
+constexpr qsizetype kOfflineLimit = 1000;
+}
+
+Hub::Hub(AccountStore& accounts, ServiceAddress address, bool verbose)
+    : m_accounts(accounts), m_address(std::move(address)), m_verbose(verbose) {}
+
+void Hub::log(const QString& line) const {
+    if (!m_verbose)
+        return;
+    QTextStream out(stdout);
+    out << line << Qt::endl;
+}
+
+void Hub::attach(Session* s) { m_online[s->number()].append(s); }
+
+void Hub::detach(Session* s) {
+    auto it = m_online.find(s->number());
+    if (it == m_online.end())
+        return;
+    it->removeAll(s);
+    if (it->isEmpty())
+        m_online.erase(it);
+}
+
+bool Hub::isOnline(const QString& number) const { return m_online.contains(number); }
+
+void Hub::deliver(const QString& number, const NodePtr& stanza, bool keepWhenOffline) {
+    const auto it = m_online.constFind(number);
+    if (it == m_online.constEnd()) {
+        if (keepWhenOffline) {
+            auto& queue = m_offline[number];
+            if (queue.size() < kOfflineLimit)
+                queue.append(stanza);
+        }
+        return;
+    }
+    for (Session* s : *it)
+        s->send(*stanza);
+}
+
+NodePtr Hub::presenceOf(const Session* s, const QString& to) const {
+    auto p = std::make_shared<Node>(QStringLiteral("presence"));
+    const NodePtr& own = s->presence();
+    const bool invisible = own && own->childText(QStringLiteral("show")) == QLatin1String("iv");
+    if (own && !invisible) {
+        *p = *own;
+        p->attrs.clear();
+        if (own->hasAttr(QStringLiteral("type")))
+            p->set(QStringLiteral("type"), own->attr(QStringLiteral("type")));
+    } else {
+        p->set(QStringLiteral("type"), QStringLiteral("unavailable"));
+    }
+    p->set(QStringLiteral("from"), s->fullJid());
+    p->set(QStringLiteral("to"), bareJid(to));
+    return p;
+}
+
+void Hub::broadcastPresence(Session* from) {
+    const Account* self = m_accounts.find(from->number());
+    for (auto it = m_online.cbegin(); it != m_online.cend(); ++it) {
+        if (it.key() == from->number())
+            continue;
+        Account* other = m_accounts.find(it.key());
+        if (!other || !other->item(from->number()) || other->blocked.contains(from->number()) ||
+            (self && self->blocked.contains(it.key())))
+            continue;
+        const NodePtr p = presenceOf(from, it.key());
+        for (Session* s : *it)
+            s->send(*p);
+    }
+}
+
+void Hub::sendBuddyPresences(Session* s) {
+    Account* self = m_accounts.find(s->number());
+    if (!self)
+        return;
+    for (const RosterItem& item : self->roster) {
+        const auto it = m_online.constFind(item.number);
+        if (it == m_online.constEnd() || it->isEmpty() || self->blocked.contains(item.number))
+            continue;
+        const Session* buddy = it->first();
+        if (buddy->presence())
+            s->send(*presenceOf(buddy, s->number()));
+    }
+    // What arrived while the account was away follows its roster and presences.
+    const QList<NodePtr> kept = m_offline.take(s->number());
+    for (const NodePtr& stanza : kept)
+        s->send(*stanza);
+}
+
+void Hub::pushRosterItem(const QString& owner, const RosterItem& item, const QString& ns) {
+    auto push = makeIq(QStringLiteral("set"));
+    Node& q = push->add(QStringLiteral("query"));
+    q.set(QStringLiteral("xmlns"), ns);
+    Node& n = q.add(QStringLiteral("item"));
+    n.set(QStringLiteral("jid"), bareJid(item.number));
+    if (!item.name.isEmpty())
+        n.set(QStringLiteral("name"), item.name);
+    n.set(QStringLiteral("subscription"), item.subscription);
+    if (item.ask)
+        n.set(QStringLiteral("ask"), QStringLiteral("subscribe"));
+    if (!item.group.isEmpty())
+        n.add(QStringLiteral("group"), item.group);
+    deliver(owner, push, false);
+}
+
+} // namespace svc

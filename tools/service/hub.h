@@ -1,0 +1,119 @@
+#pragma once
+// The service's shared state: who is online, presence, routing of stanzas
+// between accounts, and messages kept for accounts that are offline.
+
+#include "accounts.h"
+#include "xmlnode.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <functional>
+
+namespace svc {
+
+class Session;
+
+struct ServiceAddress {
+    QString host = QStringLiteral("127.0.0.1");
+    quint16 port = 0;     // stream, HTTP session, dispatch and files
+    quint16 altPort = 0;  // second stream port named by the dispatch answer
+    quint16 udpPort = 0;  // voice server and relay
+};
+
+class Hub : public QObject {
+    Q_OBJECT
+public:
+    Hub(AccountStore& accounts, ServiceAddress address, bool verbose);
+
+    AccountStore& accounts() { return m_accounts; }
+    const ServiceAddress& address() const { return m_address; }
+    ServiceAddress& address() { return m_address; }
+    void log(const QString& line) const;
+
+    void attach(Session* s);
+    void detach(Session* s);
+
+    // Delivers a stanza to every session of the account, or keeps it for the
+    // next login when the account is offline (messages and subscriptions only).
+    void deliver(const QString& number, const NodePtr& stanza, bool keepWhenOffline);
+    void broadcastPresence(Session* from);
+    // Sends the presences of the online buddies of s to s.
+    void sendBuddyPresences(Session* s);
+    void pushRosterItem(const QString& owner, const RosterItem& item, const QString& ns);
+    bool isOnline(const QString& number) const;
+    NodePtr presenceOf(const Session* s, const QString& to) const;
+
+private:
+    AccountStore& m_accounts;
+    ServiceAddress m_address;
+    bool m_verbose;
+    QHash<QString, QList<Session*>> m_online;
+    QHash<QString, QList<NodePtr>> m_offline;
+};
+
+// One logged-in client, whatever its transport. Stanzas it must see go through
+// the sink; the transport owns the session.
+class Session {
+public:
+    using Sink = std::function<void(const QByteArray&)>;
+    enum class Mode { Stream, StreamWithKey, Http };
+
+    Session(Hub& hub, Mode mode, Sink sink);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // The text given to the client at stream start (or in the HTTP login) from
+    // which it derives its key.
+    const QString& serverText() const { return m_serverText; }
+    // HTTP mode: the login checks happen on the login request.
+    bool loginHttp(const QString& jid, const QString& password, QString* refusal);
+    NodePtr loginResult(const QString& id) const;
+
+    void onStanza(const NodePtr& stanza);
+    void goOffline();
+    void send(const Node& stanza);
+    void send(const NodePtr& stanza) { send(*stanza); }
+
+    const QString& number() const { return m_number; }
+    QString fullJid() const { return m_number + QStringLiteral("@vesk/vesk"); }
+    bool online() const { return m_online; }
+    const NodePtr& presence() const { return m_presence; }
+
+private:
+    void onAuth(const Node& iq);
+    void onIq(const Node& iq);
+    void onMessage(const Node& msg);
+    void onPresence(const NodePtr& pres);
+    void onSubscription(const Node& pres, const QString& type);
+    void onRosterSet(const Node& iq);
+    void onBlacklistSet(const Node& iq);
+    void onRenameGroup(const Node& iq);
+    void reply(const Node& iq, NodePtr result = nullptr);
+    void replyError(const Node& iq, int code, const QString& text);
+    void finishLogin(const Account& account);
+    NodePtr rosterResult(const Node& iq, bool blacklist) const;
+    NodePtr vcardResult(const Node& iq) const;
+    Account* account() const;
+
+    Hub& m_hub;
+    Mode m_mode;
+    Sink m_sink;
+    QString m_serverText;
+    QString m_number;
+    bool m_online = false;
+    bool m_available = false;
+    NodePtr m_presence;
+};
+
+// Builds "<iq type='result' id=...>" etc.
+NodePtr makeIq(const QString& type, const QString& id = {});
+QString bareJid(const QString& number);
+// The client key the service expects for a server text (empty when the text
+// derives none).
+QString expectedClientKey(const QString& serverText);
+
+} // namespace svc
