@@ -236,7 +236,7 @@ uint16_t le16(const std::string& s, size_t at) {
 
 TEST_F(AudioCache, QcpFileLayout) {
     InDataFolder folder;
-    vesk_audio_cache_set_codec(cache, VESK_CODEC_QCELP);
+    vesk_audio_cache_set_codec(cache, VESK_AUDIO_QCELP);
     // Twelve one-byte packets (rate 0) and one of five bytes: 17 data bytes.
     for (int i = 1; i <= 12; ++i) ASSERT_EQ(i, store(Bytes{0}, i));
     ASSERT_EQ(13, store(Bytes{1, 0xB1, 0xB2, 0xB3, 0}, 13));
@@ -286,7 +286,7 @@ TEST_F(AudioCache, QcpFileLayout) {
 
 TEST_F(AudioCache, QcpOffsetsStayWithinTheAnnouncedCount) {
     InDataFolder folder;
-    vesk_audio_cache_set_codec(cache, VESK_CODEC_QCELP);
+    vesk_audio_cache_set_codec(cache, VESK_AUDIO_QCELP);
     for (int i = 1; i <= 3; ++i) store(Bytes{0, 0}, i);
     owner.length = 300; // announces 3 entries but only 3 packets exist
     vesk_audio_cache_close(cache);

@@ -121,7 +121,7 @@ int vesk_audio_cache_open(vesk_audio_cache* cache, vesk_msg* owner) {
 }
 
 void vesk_audio_cache_set_codec(vesk_audio_cache* cache, int codec) {
-    if (cache) cache->codec = codec == VESK_CODEC_AMR ? VESK_CODEC_AMR : VESK_CODEC_QCELP;
+    if (cache) cache->codec = codec == VESK_AUDIO_AMR ? VESK_AUDIO_AMR : VESK_AUDIO_QCELP;
 }
 
 void vesk_audio_cache_set_cb(vesk_audio_cache* cache, vesk_message_cb cb, vesk_userdata ud) {
@@ -140,7 +140,7 @@ int vesk_audio_cache_store(vesk_audio_cache* cache, const void* bytes, int n, in
     s.length = static_cast<uint16_t>(n);
     cache->write_pos += static_cast<uint32_t>(n);
     if (static_cast<uint32_t>(i) > cache->highest) cache->highest = static_cast<uint32_t>(i);
-    int duration = cache->codec == VESK_CODEC_AMR ? vesk_audio_count_amr(cache, bytes, n)
+    int duration = cache->codec == VESK_AUDIO_AMR ? vesk_audio_count_amr(cache, bytes, n)
                                                   : vesk_audio_count_qcelp(cache, bytes, n);
     s.duration = static_cast<uint8_t>(duration);
     return i;
@@ -216,8 +216,8 @@ void vesk_audio_cache_close(vesk_audio_cache* cache) {
     if (cache->highest > 0) {
         char path[64];
         snprintf(path, sizeof path, "%s%u_%d.%s", "data/", owner->session_id,
-                 static_cast<int>(owner->message_id & 0xFFFF), cache->codec == VESK_CODEC_AMR ? "amr" : "qcp");
-        if (cache->codec == VESK_CODEC_AMR)
+                 static_cast<int>(owner->message_id & 0xFFFF), cache->codec == VESK_AUDIO_AMR ? "amr" : "qcp");
+        if (cache->codec == VESK_AUDIO_AMR)
             vesk_audio_cache_write_amr(cache, path);
         else
             vesk_audio_cache_write_qcp(cache, path);

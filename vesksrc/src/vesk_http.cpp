@@ -1,6 +1,7 @@
 // HTTP file client: one short HTTP/1.1 connection per download or upload.
 #include "vesksrc/vesk_http.h"
 
+#include "vesksrc/vesk_agent.h"
 #include "vesksrc/vesk_log.h"
 #include "vesksrc/vesk_port.h"
 #include "vesksrc/vesk_stream.h"
@@ -287,6 +288,7 @@ void vesk_http_set_owner(vesk_http* client, vesk_userdata ud, vesk_agent* agent)
     if (!client) return;
     client->progress_ud = ud;
     client->agent = agent;
+    if (agent) vesk_http_set_extra_header(client, agent->extra_header);
 }
 
 void vesk_http_set_extra_header(vesk_http* client, const char* line) {

@@ -23,8 +23,8 @@ enum {
 };
 
 enum {
-    VESK_CODEC_AMR = 0,
-    VESK_CODEC_QCELP = 1,
+    VESK_AUDIO_AMR = 0,
+    VESK_AUDIO_QCELP = 1,
 };
 
 struct vesk_audio_slot {
