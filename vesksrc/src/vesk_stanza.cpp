@@ -1,0 +1,195 @@
+// Parser set-up, the stream hook, the dispatch of received stanzas and the
+// send path of built ones.
+#include "vesksrc/vesk_agent.h"
+#include "vesksrc/vesk_log.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr size_t kStack = 4096;
+constexpr size_t kSmallStack = 1024;
+constexpr size_t kOwnInfo = 64;
+
+bool isTag(iks* x, const char* name) {
+    return iks_type(x) == IKS_TAG && strcmp(iks_name(x), name) == 0;
+}
+
+bool nsIs(const ikspak* pak, const char* ns) { return pak->ns && strcmp(pak->ns, ns) == 0; }
+
+void copyBounded(char* dst, size_t cap, const char* src) {
+    size_t n = src ? strnlen(src, cap - 1) : 0;
+    if (n)
+        memcpy(dst, src, n);
+    dst[n] = '\0';
+}
+
+// One child of the HTTP reply's "jabber" element.
+void onHttpChild(vesk_agent* a, int type, iks* child) {
+    if (isTag(child, "jerror")) {
+        if (a->handlers.login_error)
+            a->handlers.login_error(a, child);
+    } else if (isTag(child, "sid")) {
+        if (a->sid[0])
+            return;
+        const char* text = iks_cdata(iks_child(child));
+        if (!text || strlen(text) >= sizeof a->sid)
+            return;
+        copyBounded(a->sid, sizeof a->sid, text);
+        // The first poll goes out at once.
+        vesk_agent_send_raw(a, " ");
+    } else if (isTag(child, "id")) {
+        // The client key is derived by the login path of the transports.
+    } else {
+        vesk_agent_dispatch_packet(a, type, child);
+    }
+}
+
+} // namespace
+
+int vesk_agent_init_iks_parser(vesk_agent* a) {
+    a->parser = vesk_iks::iks_stream_new(IKS_NS_CLIENT, a, vesk_agent_stream_hook);
+    if (!a->parser)
+        return -1;
+    a->packet_counter = 0;
+    vesk_iks::iks_set_log_hook(a->parser, nullptr);
+    vesk_iks::iks_set_send_hook(a->parser, vesk_agent_send_hook);
+    a->filter = iks_filter_new();
+    a->stack = vesk_iks_stack_new(kStack);
+    a->stack_small = vesk_iks_stack_new(kSmallStack);
+    // stack_info is never handed to the builders: own_info lives in it.
+    a->stack_info = vesk_iks_stack_new(kSmallStack);
+    if (!a->filter || !a->stack || !a->stack_small || !a->stack_info)
+        return -1;
+    a->own_info = static_cast<uint8_t*>(iks_stack_alloc(a->stack_info->s, kOwnInfo));
+    if (!a->own_info)
+        return -1;
+    memset(a->own_info, 0, kOwnInfo);
+    return vesk_filter_install(a);
+}
+
+void vesk_agent_free_parser(vesk_agent* a) {
+    if (a->filter)
+        iks_filter_delete(a->filter);
+    vesk_iks::iks_stream_delete(a->parser);
+    vesk_iks_stack_free(a->stack);
+    vesk_iks_stack_free(a->stack_small);
+    vesk_iks_stack_free(a->stack_info);
+    a->filter = nullptr;
+    a->parser = nullptr;
+    a->stack = a->stack_small = a->stack_info = nullptr;
+    a->own_info = nullptr;
+    memset(a->rules, 0, sizeof a->rules);
+}
+
+int vesk_agent_set_handlers(vesk_agent* a, const vesk_stanza_handlers* handlers) {
+    if (handlers)
+        a->handlers = *handlers;
+    else
+        memset(&a->handlers, 0, sizeof a->handlers);
+    if (a->filter)
+        iks_filter_delete(a->filter);
+    a->filter = iks_filter_new();
+    if (!a->filter)
+        return -1;
+    return vesk_filter_install(a);
+}
+
+int vesk_agent_stream_hook(void* user_data, int type, iks* node) {
+    auto* a = static_cast<vesk_agent*>(user_data);
+    if (a->http_mode) {
+        if (node && (type == VESK_NODE_NORMAL || type == VESK_NODE_ERROR))
+            for (iks* c = iks_first_tag(node); c; c = iks_next_tag(c))
+                onHttpChild(a, type, c);
+        return IKS_OK;
+    }
+    if (type == VESK_NODE_START) {
+        a->stream_open = 1;
+        if (a->stream_login)
+            a->key_ready = 1;
+    } else if (type == VESK_NODE_STOP) {
+        vesk_agent_set_im_status(a, 0, 0);
+        return IKS_OK;
+    }
+    if (a->stream_open)
+        vesk_agent_dispatch_packet(a, type, node);
+    return IKS_OK;
+}
+
+int vesk_agent_dispatch_packet(vesk_agent* a, int type, iks* node) {
+    if ((type != VESK_NODE_NORMAL && type != VESK_NODE_ERROR) || !node)
+        return 0;
+    ikspak* pak = vesk_iks::iks_packet(node);
+    if (!pak)
+        return 0;
+    const vesk_stanza_handlers& h = a->handlers;
+    auto call = [&](int (*fn)(vesk_agent*, ikspak*)) { return fn ? fn(a, pak) : 0; };
+
+    if (type == VESK_NODE_ERROR || pak->subtype == IKS_TYPE_ERROR)
+        return call(h.stanza_error);
+    if (pak->type == IKS_PAK_MESSAGE) {
+        if (iks_find_with_attrib(node, "x", "xmlns", "jabber:x:roster"))
+            return call(h.roster_exchange);
+        return call(h.message);
+    }
+    if (a->login_pending == 1 && pak->type == IKS_PAK_IQ) {
+        a->login_pending = 0;
+        return call(h.login_result);
+    }
+    if (pak->subtype == IKS_TYPE_SET && nsIs(pak, "jabber:iq:register"))
+        return call(h.register_push);
+    if (pak->subtype == IKS_TYPE_RESULT) {
+        if (nsIs(pak, "jabber:iq:outcall"))
+            return call(h.outcall_result);
+        if (pak->from && pak->from->server && strcmp(pak->from->server, "ecard.vesk") == 0)
+            return call(nsIs(pak, "vesk:ecard") ? h.ecard_list : h.ecard_count);
+    }
+    if (vesk_rules_dispatch(a, pak))
+        return 0;
+    iks_filter_packet(a->filter, pak);
+    return 0;
+}
+
+int vesk_agent_send_packet(vesk_agent* a, int kind, iks* node) {
+    if (!node || !a->parser)
+        return -1;
+    char id[sizeof a->client_key + 8];
+    if (kind == VESK_PACKET_LOGIN && a->stream_login && a->key_ready && a->client_key[0])
+        copyBounded(id, sizeof id, a->client_key);
+    else
+        snprintf(id, sizeof id, "jcl-%d", a->packet_counter);
+    a->packet_counter = static_cast<uint16_t>(a->packet_counter + 1);
+    if (!iks_insert_attrib(node, "id", id))
+        return IKS_NOMEM;
+    return vesk_iks::iks_send(a->parser, node);
+}
+
+int vesk_agent_send_raw(vesk_agent* a, const char* text) {
+    return a->parser ? vesk_iks::iks_send_raw(a->parser, text) : VESK_IKS_SEND_FAILED;
+}
+
+int vesk_agent_send_hook(void* user_data, vesk_socket, const char* data, int len, int) {
+    return vesk_agent_transport_send(static_cast<vesk_agent*>(user_data), data, len);
+}
+
+int vesk_agent_transport_send(vesk_agent* a, const char* data, int len) {
+    a->idle_ticks = 0;
+    if (!a->send_cb)
+        return 0;
+    int sent = a->send_cb(nullptr, 0, a->socket, data, len, a->user_data);
+    // Part of a stanza on the wire is as bad as none.
+    return sent == len ? sent : -1;
+}
+
+int vesk_agent_recv(vesk_agent* a, const char* data, int len) {
+    if (!a->parser || !data || len <= 0)
+        return 0;
+    int rc = vesk_iks::iks_stream_parse(a->parser, data, static_cast<size_t>(len));
+    if (rc == IKS_BADXML && !a->http_mode) {
+        vesk_log("xml: bad input at byte %lu, line %lu", iks_nr_bytes(a->parser->parser),
+                 iks_nr_lines(a->parser->parser));
+        vesk_agent_send_raw(a, "</stream:stream>");
+    }
+    return rc;
+}
