@@ -83,6 +83,10 @@ void vesk_chatrooms_set_list_cb(vesk_chatrooms* rooms, vesk_chatrooms_list_cb cb
     if (rooms) rooms->on_list = cb;
 }
 
+void vesk_chatrooms_set_room_cb(vesk_chatrooms* rooms, vesk_chatrooms_room_cb cb) {
+    if (rooms) rooms->on_room = cb;
+}
+
 vesk_chatrooms* vesk_chatrooms_self(vesk_chatrooms* rooms) {
     return rooms;
 }

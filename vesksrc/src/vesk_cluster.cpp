@@ -6,6 +6,7 @@
 
 #include "vesk_cluster_internal.h"
 #include "vesksrc/vesk_port.h"
+#include "vesksrc/vesk_search.h"
 
 namespace {
 
@@ -66,8 +67,15 @@ int vesk_cluster_join_state(int before, int now) {
 
 int vesk_clusterlist_init(vesk_clusterlist** out) {
     if (!out) return -1;
-    *out = static_cast<vesk_clusterlist*>(vesk_port_calloc(sizeof(vesk_clusterlist)));
-    return *out ? 0 : -1;
+    *out = nullptr;
+    auto* list = static_cast<vesk_clusterlist*>(vesk_port_calloc(sizeof(vesk_clusterlist)));
+    if (!list) return -1;
+    if (vesk_results_init(&list->results) != 0) {
+        vesk_port_free(list);
+        return -1;
+    }
+    *out = list;
+    return 0;
 }
 
 void vesk_clusterlist_free(vesk_clusterlist* list) {
@@ -79,6 +87,7 @@ void vesk_clusterlist_free(vesk_clusterlist* list) {
         c = next;
     }
     vesk_cluster_categories_free(list->categories);
+    vesk_results_free(list->results);
     vesk_port_free(list);
 }
 

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "vesksrc/vesk_port.h"
+
 namespace {
 
 // Far above any page the service sends; keeps the item array bounded.
@@ -50,4 +52,18 @@ vesk_search_result* vesk_search_result_parse(ikstack* stack, iks* packet, iks* q
 vesk_profile* vesk_search_get_field(vesk_search_result* result, int i) {
     if (!result || !result->persons || i < 0 || i >= result->count) return nullptr;
     return &result->persons[i];
+}
+
+int vesk_results_init(vesk_results** out) {
+    if (!out) return -1;
+    *out = static_cast<vesk_results*>(vesk_port_calloc(sizeof(vesk_results)));
+    return *out ? 0 : -1;
+}
+
+void vesk_results_free(vesk_results* results) {
+    if (!results) return;
+    ikstack* stacks[] = {results->search, results->vcard, results->ecard, results->own_stack};
+    for (ikstack* s : stacks)
+        if (s) iks_stack_delete(s);
+    vesk_port_free(results);
 }

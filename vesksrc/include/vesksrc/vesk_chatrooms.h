@@ -52,6 +52,8 @@ struct vesk_chatroom {
 };
 
 typedef void (*vesk_chatrooms_list_cb)(vesk_userdata ud);
+// A room's occupants changed (room index).
+typedef void (*vesk_chatrooms_room_cb)(int room, vesk_userdata ud);
 
 struct vesk_chatrooms {
     uint16_t room_count;
@@ -59,6 +61,7 @@ struct vesk_chatrooms {
     ikstack* stack; // rooms and their strings; replaced by every new room list
     vesk_userdata user_data;
     vesk_chatrooms_list_cb on_list;
+    vesk_chatrooms_room_cb on_room;
 };
 
 // Handed to the agent's event callback with code 6 (banned) or 7 (kicked);
@@ -83,6 +86,7 @@ int vesk_chatrooms_init(vesk_chatrooms** out);
 void vesk_chatrooms_free(vesk_chatrooms* rooms);
 void vesk_chatrooms_set_user(vesk_chatrooms* rooms, vesk_userdata ud);
 void vesk_chatrooms_set_list_cb(vesk_chatrooms* rooms, vesk_chatrooms_list_cb cb);
+void vesk_chatrooms_set_room_cb(vesk_chatrooms* rooms, vesk_chatrooms_room_cb cb);
 vesk_chatrooms* vesk_chatrooms_self(vesk_chatrooms* rooms);
 
 // A "jabber:iq:browse" answer of the conference host: replaces the room list.
@@ -107,3 +111,10 @@ void vesk_chatroom_occupant_set_caps(vesk_chatroom_occupant* occupant, int live_
 // `result->data` point into the stanza.
 int vesk_chatrooms_apply_presence(vesk_chatrooms* rooms, const char* from, int available,
                                   iks* presence, vesk_chatroom_presence_result* result);
+
+// The agent's presence handler offers every presence here first. A room
+// presence updates the occupants; the user's own removal raises the agent's
+// event 6 (banned) or 7 (kicked) with a vesk_chatroom_event, and the room
+// callback hears of every handled presence. Returns 1 when it was a presence
+// of a known room.
+int vesk_chatrooms_on_presence(vesk_agent* agent, ikspak* pak);

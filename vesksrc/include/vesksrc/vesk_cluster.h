@@ -7,6 +7,7 @@
 
 #include <iksemel.h>
 
+#include "vesksrc/vesk_stanza.h"
 #include "vesksrc/vesk_types.h"
 #include "vesksrc/vesk_util.h"
 
@@ -14,6 +15,7 @@ struct vesk_cluster;
 struct vesk_cluster_member;
 struct vesk_cluster_profile;
 struct vesk_vcard_summary;
+struct vesk_results;
 
 // Role codes.
 enum {
@@ -118,6 +120,9 @@ struct vesk_clusterlist {
     // The session the list belongs to: join answers and announcements send
     // presence through it. Not owned.
     vesk_agent* agent;
+    // The answers of the directory services (search, profiles, ecards), kept
+    // with the group list because they share its life and its stanzas.
+    vesk_results* results;
 };
 
 int vesk_cluster_role_code(const char* text);
@@ -158,6 +163,28 @@ vesk_msg* vesk_cluster_message_get(const vesk_cluster* cluster, int index);
 // Files a cluster message (flag 64) with its cluster. 1 when filed (the
 // cluster then owns the record), 0 when no known cluster takes it.
 int vesk_cluster_file_message(vesk_clusterlist* list, vesk_msg* msg);
+
+// Requests. The agent may be null (nothing is sent then); 0 when sent.
+int vesk_cluster_join(vesk_agent* agent, const char* address, int subscribe);
+int vesk_cluster_send_presence(vesk_agent* agent, const char* address, const char* show);
+// Sends the online presence to every cluster not yet greeted (room-list
+// entries excepted).
+void vesk_cluster_announce(vesk_agent* agent, vesk_clusterlist* list);
+
+// Handlers of the stanza filter; each returns 1 when it took the packet.
+int vesk_cluster_on_list(vesk_clusterlist* list, ikspak* pak);
+int vesk_cluster_on_join_request(vesk_clusterlist* list, ikspak* pak);
+int vesk_cluster_on_role(vesk_clusterlist* list, ikspak* pak);
+int vesk_cluster_on_vcard(vesk_clusterlist* list, ikspak* pak);
+int vesk_cluster_on_presence(vesk_clusterlist* list, ikspak* pak);
+int vesk_cluster_on_bulletin(vesk_clusterlist* list, ikspak* pak);
+int vesk_cluster_on_notify(vesk_clusterlist* list, ikspak* pak);
+int vesk_cluster_on_category(vesk_clusterlist* list, ikspak* pak);
+int vesk_cluster_on_members(vesk_clusterlist* list, ikspak* pak);
+
+// Puts the handlers above into their slots of the stanza dispatch (the rule
+// data of each is the group list).
+void vesk_cluster_fill_handlers(vesk_stanza_handlers* handlers);
 
 // Category tree from the text of a "CATEGORY" element; replaces the list's
 // tree. Returns 0, or -1 when memory ran out (the part built so far is kept).
