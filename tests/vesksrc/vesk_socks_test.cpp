@@ -560,6 +560,39 @@ TEST_F(SocksUdp, DatagramsThatCannotBeBuilt) {
     EXPECT_EQ(m_client.LastError(), VESK_SOCKS_EPACKET);
 }
 
+// The voice path sends from one thread and receives on another.
+TEST_F(SocksUdp, SendAndReceiveOnTwoThreads) {
+    Associate("\x7f\x00\x00\x01"s);
+    constexpr int kCount = 200;
+    std::thread relay([this] {
+        char buf[2048];
+        for (int i = 0; i < kCount && WaitReadable(m_relay.fd, 2000); ++i) {
+            ssize_t n = ::recv(m_relay.fd, buf, sizeof buf, 0);
+            if (n > 0) m_relay.SendTo(m_clientPort, std::string(buf, static_cast<size_t>(n)));
+        }
+    });
+    std::thread sender([this] {
+        std::string data;
+        for (int i = 0; i < kCount; ++i) {
+            data.assign(static_cast<size_t>(1 + i * 5), static_cast<char>('a' + i % 26));
+            m_client.UdpSend(data.data(), static_cast<int>(data.size()), "10.1.2.3", 7000);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    int received = 0;
+    char buf[2048];
+    for (int i = 0; i < kCount && WaitReadable(m_client.UdpSocket(), 2000); ++i) {
+        const int n = m_client.UdpRecv(buf, sizeof buf, nullptr, nullptr);
+        ASSERT_GT(n, 0);
+        EXPECT_EQ(std::string(buf, static_cast<size_t>(n)),
+                  std::string(static_cast<size_t>(n), buf[0]));
+        ++received;
+    }
+    sender.join();
+    relay.join();
+    EXPECT_EQ(received, kCount);
+}
+
 TEST(SocksUdpWithoutAssociation, SendAndReceiveFail) {
     CSocksClient client;
     char buf[8];

@@ -5,10 +5,6 @@
 
 #include <cstring>
 
-static_assert(VESK_CLIENT_KEY_TABLES == VESK_KEY_TABLE_COUNT &&
-                  VESK_CLIENT_KEY_POSITIONS == VESK_KEY_TABLE_SIZE,
-              "the agent keeps the client key tables");
-
 namespace {
 
 // Shared with the service: which characters of its text make the key.

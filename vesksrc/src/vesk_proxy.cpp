@@ -2,9 +2,7 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <unistd.h>
 
@@ -60,22 +58,7 @@ vesk_socket CProxySocket::BuildSocket(int type) {
 }
 
 vesk_socket CProxySocket::ConnectDirect() {
-    if (m_targetHost[0] == '\0' || m_targetPort < 0 || m_targetPort > 65535)
-        return VESK_INVALID_SOCKET;
-    char port[8];
-    std::snprintf(port, sizeof port, "%d", m_targetPort);
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* res = nullptr;
-    if (getaddrinfo(m_targetHost, port, &hints, &res) != 0 || !res) return VESK_INVALID_SOCKET;
-    vesk_socket s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (s >= 0 && ::connect(s, res->ai_addr, res->ai_addrlen) != 0) {
-        ::close(s);
-        s = VESK_INVALID_SOCKET;
-    }
-    freeaddrinfo(res);
-    return s < 0 ? VESK_INVALID_SOCKET : s;
+    return vesk_port_connect_host(m_targetHost, m_targetPort);
 }
 
 vesk_socket CProxySocket::OpenUdp() {

@@ -339,26 +339,23 @@ int CSocksClient::UdpSend(const void* data, int length, const char* host, int po
 int CSocksClient::UdpRecv(void* buffer, int size, sockaddr* from, socklen_t* fromlen) {
     if (m_udpSocket == VESK_INVALID_SOCKET || !m_connected || !buffer || size <= 0) return -1;
     const size_t block = static_cast<size_t>(size) + VESK_SOCKS_UDP_HEADER;
-    if (m_packet.Reserve(block) != 0) return -1;
+    if (m_received.Reserve(block) != 0) return -1;
     sockaddr_in src{};
     socklen_t srclen = sizeof src;
     ssize_t got;
     do {
-        got = ::recvfrom(m_udpSocket, m_packet.Data(), block, 0, reinterpret_cast<sockaddr*>(&src),
-                         &srclen);
+        got = ::recvfrom(m_udpSocket, m_received.Data(), block, 0,
+                         reinterpret_cast<sockaddr*>(&src), &srclen);
     } while (got < 0 && errno == EINTR);
-    if (got < 0) {
-        m_lastSysError = errno;
-        return -1;
-    }
-    m_packet.SetSize(static_cast<size_t>(got));
+    if (got < 0) return -1;
+    m_received.SetSize(static_cast<size_t>(got));
 
     // Only the relay may hand us datagrams; anyone else could forge a sender.
     const uint32_t relayAddr = m_relayAddr ? m_relayAddr : m_proxyAddr;
     if (src.sin_family != AF_INET || src.sin_addr.s_addr != relayAddr ||
         ntohs(src.sin_port) != m_relayPort)
         return -1;
-    const uint8_t* p = m_packet.Data();
+    const uint8_t* p = m_received.Data();
     // Fragments are not reassembled: a fragment alone is not a datagram.
     if (got < VESK_SOCKS_UDP_HEADER || p[2] != 0 || p[3] != 1) return -1;
 

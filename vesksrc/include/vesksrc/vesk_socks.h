@@ -63,8 +63,9 @@ class CSocksClient {
     int UdpSend(const void* data, int length, const char* host, int port);
     // Receives one relayed datagram; the data length, or -1 when nothing usable
     // came (a datagram not from the relay, fragmented, short, or not IPv4 is
-    // dropped). With an address buffer of at least a sockaddr_in the sender
-    // named in the header is reported there.
+    // dropped; a failed receive leaves errno). With an address buffer of at
+    // least a sockaddr_in the sender named in the header is reported there.
+    // May run on another thread than UdpSend: it changes no shared field.
     int UdpRecv(void* buffer, int size, sockaddr* from, socklen_t* fromlen);
     // The wrapped datagram for UdpSend, in Packet(); 0 or -9.
     int BuildUdpPacket(const void* data, int length, const char* host, int port);
@@ -112,6 +113,8 @@ class CSocksClient {
     uint32_t m_targetAddr = 0;
     // The control connection of a UDP association, owned here until Cleanup.
     vesk_socket m_controlSocket = VESK_INVALID_SOCKET;
-    int m_replyTimeoutMs = 10000;
+    int m_replyTimeoutMs = 15000;
+    // Datagrams are sent and received on different threads: one buffer each.
     CGrowBuffer m_packet;
+    CGrowBuffer m_received;
 };
