@@ -1,5 +1,6 @@
 #include "vesksrc/vesk_agent.h"
 #include "vesksrc/vesk_cluster.h"
+#include "vesksrc/vesk_crypto.h"
 
 #include <gtest/gtest.h>
 
@@ -354,6 +355,29 @@ TEST(StanzaEmptyTable, UnfilledSlotsDropTheirPackets) {
                              "<query xmlns='vesk:cluster:clusterlist'/></iq><message/>";
     EXPECT_EQ(vesk_agent_recv(a, text.data(), static_cast<int>(text.size())), IKS_OK);
     vesk_agent_free(a);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Stanza, ClientKeyComesFromTheStreamStartOrTheFirstHttpId) {
+    const std::string text = "1" + std::string("0123456789abcdefghijklmnopqrstuvwxyz");
+    char expect[33] = {};
+    ASSERT_EQ(vesk_client_key_derive(m_agent->key_tables, text.c_str(), expect), 0);
+
+    vesk_agent_set_encryption(m_agent, 1);
+    feed("<stream:stream xmlns='jabber:client' id='" + text + "'>");
+    EXPECT_EQ(m_agent->key_ready, 1);
+    EXPECT_STREQ(m_agent->client_key, expect);
+
+    vesk_agent_set_encryption(m_agent, 0);
+    vesk_agent_set_http_mode(m_agent, 1);
+    ASSERT_EQ(vesk_agent_reset_parser(m_agent), 0);
+    feed("<jabber><id>" + text + "</id></jabber>");
+    EXPECT_STREQ(m_agent->client_key, expect);
+    feed("<jabber><id>2" + text + "</id></jabber>");
+    EXPECT_STREQ(m_agent->client_key, expect);
 }
 
 } // namespace

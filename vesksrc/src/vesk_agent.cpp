@@ -33,17 +33,6 @@ bool copyFit(char* dst, size_t cap, const char* src) {
     return true;
 }
 
-// Each table is a different walk over the first 32 characters of the server
-// text: position i of table t is (i * step + offset) mod 32.
-void buildKeyTables(vesk_agent* a) {
-    static const uint8_t steps[VESK_KEY_TABLE_COUNT] = {7, 11, 13};
-    static const uint8_t offsets[VESK_KEY_TABLE_COUNT] = {3, 17, 29};
-    for (int t = 0; t < VESK_KEY_TABLE_COUNT; ++t)
-        for (int i = 0; i < VESK_KEY_TABLE_SIZE; ++i)
-            a->key_tables[t][i] =
-                static_cast<uint8_t>((i * steps[t] + offsets[t]) % VESK_KEY_TABLE_SIZE);
-}
-
 // Gateway groups are matched by service name without regard to case.
 vesk_group* findGroupNoCase(vesk_contacts* list, const char* name) {
     for (vesk_group* g = list ? list->groups.first : nullptr; g; g = g->next)
@@ -96,7 +85,7 @@ int vesk_agent_init(vesk_agent** out) {
     if (vesk_agent_init_iks_parser(a) != 0)
         return -1;
     a->user_data = 0;
-    buildKeyTables(a);
+    vesk_client_key_tables(a->key_tables);
     a->string1 = nullptr;
     a->string2 = nullptr;
     return 0;

@@ -2,6 +2,7 @@
 // send path of built ones.
 #include "vesksrc/vesk_agent.h"
 #include "vesksrc/vesk_log.h"
+#include "vesksrc/vesk_machine_id.h"
 
 #include <cstdio>
 #include <cstring>
@@ -40,7 +41,8 @@ void onHttpChild(vesk_agent* a, int type, iks* child) {
         // The first poll goes out at once.
         vesk_agent_send_raw(a, " ");
     } else if (isTag(child, "id")) {
-        // The client key is derived by the login path of the transports.
+        if (!a->client_key[0])
+            vesk_agent_derive_client_key(a, iks_cdata(iks_child(child)));
     } else {
         vesk_agent_dispatch_packet(a, type, child);
     }
@@ -106,8 +108,10 @@ int vesk_agent_stream_hook(void* user_data, int type, iks* node) {
     }
     if (type == VESK_NODE_START) {
         a->stream_open = 1;
-        if (a->stream_login)
+        if (a->stream_login) {
             a->key_ready = 1;
+            vesk_agent_derive_client_key(a, node ? iks_find_attrib(node, "id") : nullptr);
+        }
     } else if (type == VESK_NODE_STOP) {
         vesk_agent_set_im_status(a, 0, 0);
         return IKS_OK;
@@ -155,13 +159,19 @@ int vesk_agent_send_packet(vesk_agent* a, int kind, iks* node) {
     if (!node || !a->parser)
         return -1;
     char id[sizeof a->client_key + 8];
-    if (kind == VESK_PACKET_LOGIN && a->stream_login && a->key_ready && a->client_key[0])
+    bool keyed = kind == VESK_PACKET_LOGIN && a->stream_login && a->key_ready && a->client_key[0];
+    if (keyed)
         copyBounded(id, sizeof id, a->client_key);
     else
         snprintf(id, sizeof id, "jcl-%d", a->packet_counter);
     a->packet_counter = static_cast<uint16_t>(a->packet_counter + 1);
     if (!iks_insert_attrib(node, "id", id))
         return IKS_NOMEM;
+    if (keyed) {
+        char machine[33];
+        if (vesk_machine_id(machine, sizeof machine) && !iks_insert_attrib(node, "id2", machine))
+            return IKS_NOMEM;
+    }
     return vesk_iks::iks_send(a->parser, node);
 }
 

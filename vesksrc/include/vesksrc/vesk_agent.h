@@ -3,6 +3,7 @@
 // roster, inbox, rooms, groups and voice, the XML parser with its rules, and
 // the application's callback table.
 
+#include "vesksrc/vesk_crypto.h"
 #include "vesksrc/vesk_iks.h"
 #include "vesksrc/vesk_stanza.h"
 #include "vesksrc/vesk_stream.h"
@@ -15,8 +16,8 @@ struct vesk_http_buffer;
 struct vesk_http_request_queue;
 
 constexpr int VESK_IM_COUNT = 4;
-constexpr int VESK_KEY_TABLE_COUNT = 3;
-constexpr int VESK_KEY_TABLE_SIZE = 32;
+constexpr int VESK_KEY_TABLE_COUNT = VESK_CLIENT_KEY_TABLES;
+constexpr int VESK_KEY_TABLE_SIZE = VESK_CLIENT_KEY_POSITIONS;
 constexpr int VESK_DEFAULT_DISPATCH_PORT = 2246;
 
 struct vesk_agent {
@@ -128,8 +129,7 @@ struct vesk_agent {
     uint8_t stream_login;
     char client_key[33];
     uint8_t key_ready;
-    // Positions of the server text that make the client key, one table per
-    // leading digit "1", "2", "3".
+    // Positions of the server text that make the client key.
     uint8_t key_tables[VESK_KEY_TABLE_COUNT][VESK_KEY_TABLE_SIZE];
     char* string1;
     char* string2;
