@@ -121,7 +121,8 @@ TEST_F(AudioCache, ReceivedFrameFiveBackMissingIsAskedFor) {
 
 TEST_F(AudioCache, AcknowledgementsAndSentStates) {
     Bytes f = amr_frame(0, 0);
-    for (int i = 1; i <= 7; ++i) ASSERT_EQ(i, vesk_audio_cache_store_sent(cache, f.data(), 13, i));
+    for (int i = 1; i <= 7; ++i)
+        ASSERT_EQ(i, vesk_audio_cache_store_sent(cache, f.data(), 13, i));
     EXPECT_EQ(VESK_SLOT_SENT, cache->slots[1].state);
     EXPECT_EQ(1, vesk_audio_cache_is_missing(cache, 1)); // sent is not yet acknowledged
     EXPECT_EQ(0, vesk_audio_cache_mark_acked(cache, 1));
@@ -139,7 +140,8 @@ TEST_F(AudioCache, CompletenessNeedsTheTotalAndNoGapBeforeTheLastTwo) {
     EXPECT_EQ(2u, cache->highest);
 
     vesk_audio_cache_set_total(cache, 6);
-    for (int i : {1, 2, 3}) vesk_audio_cache_store_received(cache, f.data(), 13, i);
+    for (int i : {1, 2, 3})
+        vesk_audio_cache_store_received(cache, f.data(), 13, i);
     EXPECT_EQ(0, vesk_audio_cache_is_complete(cache));
     vesk_audio_cache_store_received(cache, f.data(), 13, 4);
     EXPECT_EQ(1, vesk_audio_cache_is_complete(cache)); // 5 need not be here
@@ -227,18 +229,21 @@ TEST_F(AudioCache, CloseWithoutFramesOrFolderStillCompletes) {
 
 uint32_t le32(const std::string& s, size_t at) {
     uint32_t v = 0;
-    for (int k = 3; k >= 0; --k) v = v << 8 | static_cast<uint8_t>(s[at + static_cast<size_t>(k)]);
+    for (int k = 3; k >= 0; --k)
+        v = v << 8 | static_cast<uint8_t>(s[at + static_cast<size_t>(k)]);
     return v;
 }
 uint16_t le16(const std::string& s, size_t at) {
-    return static_cast<uint16_t>(static_cast<uint8_t>(s[at]) | static_cast<uint8_t>(s[at + 1]) << 8);
+    return static_cast<uint16_t>(static_cast<uint8_t>(s[at]) | static_cast<uint8_t>(s[at + 1])
+                                                                   << 8);
 }
 
 TEST_F(AudioCache, QcpFileLayout) {
     InDataFolder folder;
     vesk_audio_cache_set_codec(cache, VESK_AUDIO_QCELP);
     // Twelve one-byte packets (rate 0) and one of five bytes: 17 data bytes.
-    for (int i = 1; i <= 12; ++i) ASSERT_EQ(i, store(Bytes{0}, i));
+    for (int i = 1; i <= 12; ++i)
+        ASSERT_EQ(i, store(Bytes{0}, i));
     ASSERT_EQ(13, store(Bytes{1, 0xB1, 0xB2, 0xB3, 0}, 13));
     EXPECT_EQ(28, owner.length);
     owner.length = 250; // N = 2 entries
@@ -287,13 +292,15 @@ TEST_F(AudioCache, QcpFileLayout) {
 TEST_F(AudioCache, QcpOffsetsStayWithinTheAnnouncedCount) {
     InDataFolder folder;
     vesk_audio_cache_set_codec(cache, VESK_AUDIO_QCELP);
-    for (int i = 1; i <= 3; ++i) store(Bytes{0, 0}, i);
+    for (int i = 1; i <= 3; ++i)
+        store(Bytes{0, 0}, i);
     owner.length = 300; // announces 3 entries but only 3 packets exist
     vesk_audio_cache_close(cache);
     std::string f = testsupport::TempDir::read(folder.dir / "data/77_5.qcp");
     ASSERT_EQ(194u + 6 + 16 + 12, f.size());
     EXPECT_EQ(f.size() - 8, le32(f, 4));
-    for (size_t k = 0; k < 3; ++k) EXPECT_EQ(6u, le32(f, 194 + 6 + 16 + 4 * k));
+    for (size_t k = 0; k < 3; ++k)
+        EXPECT_EQ(6u, le32(f, 194 + 6 + 16 + 4 * k));
 }
 
 } // namespace

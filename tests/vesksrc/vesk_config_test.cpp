@@ -87,13 +87,14 @@ TEST_F(Config, TextIsCutAtTheFieldCapacity) {
         size_t kept;
     };
     const Cut cases[] = {
-        {193, true, 40, 31}, {193, true, 31, 31},  {193, true, 32, 31},  {'a', false, 63, 63},
+        {193, true, 40, 31},  {193, true, 31, 31},    {193, true, 32, 31}, {'a', false, 63, 63},
         {'a', false, 64, 63}, {'g', false, 400, 299}, {'e', false, 0, 0},
     };
     for (const Cut& c : cases) {
         SCOPED_TRACE(std::to_string(c.key) + " " + std::to_string(c.length));
         std::string text(c.length, 'x');
-        char* field = c.secret ? vesk_config_secret(config, c.key) : vesk_config_field(config, c.key);
+        char* field =
+            c.secret ? vesk_config_secret(config, c.key) : vesk_config_field(config, c.key);
         int capacity = vesk_config_capacity(c.key);
         memset(field, '#', static_cast<size_t>(capacity)); // stale bytes must not survive
         if (c.secret)
@@ -101,7 +102,8 @@ TEST_F(Config, TextIsCutAtTheFieldCapacity) {
         else
             vesk_config_set(config, c.key, text.c_str());
         EXPECT_EQ(c.kept, strlen(field));
-        for (int i = static_cast<int>(c.kept); i < capacity; ++i) ASSERT_EQ('\0', field[i]);
+        for (int i = static_cast<int>(c.kept); i < capacity; ++i)
+            ASSERT_EQ('\0', field[i]);
     }
     // The neighbour of a cut field is untouched.
     EXPECT_STREQ("", config->name1);
@@ -110,7 +112,7 @@ TEST_F(Config, TextIsCutAtTheFieldCapacity) {
 TEST_F(Config, WrongSetterOrUnknownKeyChangesNothing) {
     vesk_config before;
     memcpy(&before, config, sizeof before);
-    vesk_config_set(config, 193, "x");      // secrets only through the secret setter
+    vesk_config_set(config, 193, "x");        // secrets only through the secret setter
     vesk_config_set_secret(config, 'a', "x"); // and names only through the plain one
     vesk_config_set(config, 'h', "x");
     vesk_config_set(config, 'a' + 256, "x"); // not a byte: still the byte 'a'

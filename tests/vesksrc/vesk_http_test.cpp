@@ -25,7 +25,7 @@ namespace {
 // body its Content-Length announces), then plays back the reply step by step
 // and finally holds the connection open for hold_ms before closing.
 class ScriptedServer {
-public:
+  public:
     struct Step {
         std::string bytes;
         int delay_ms = 0;
@@ -56,7 +56,7 @@ public:
         return m_request;
     }
 
-private:
+  private:
     void run() {
         pollfd p = {m_listen, POLLIN, 0};
         if (poll(&p, 1, 5000) <= 0) return;
@@ -159,15 +159,23 @@ TEST(HttpStatus, StatusLines) {
         int status;
     };
     const Case cases[] = {
-        {"HTTP/1.1 200 OK", 200},      {"HTTP/1.0 404 Not Found", 404},
-        {"HTTP/1.1 302 ", 302},        {"HTTP/1.1 200", 200},
-        {"HTTP/1.1 20 OK", 0},         {"HTTP/1.1 2000 OK", 0},
-        {"HTTP/11 200 OK", 0},         {"HTTP/1.1  200 OK", 0},
-        {"http/1.1 200 OK", 0},        {"XHTTP/1.1 200 OK", 0},
-        {"HTTP/1.1 2x0 OK", 0},        {"", 0},
-        {"HTTP/", 0},                  {nullptr, 0},
+        {"HTTP/1.1 200 OK", 200},
+        {"HTTP/1.0 404 Not Found", 404},
+        {"HTTP/1.1 302 ", 302},
+        {"HTTP/1.1 200", 200},
+        {"HTTP/1.1 20 OK", 0},
+        {"HTTP/1.1 2000 OK", 0},
+        {"HTTP/11 200 OK", 0},
+        {"HTTP/1.1  200 OK", 0},
+        {"http/1.1 200 OK", 0},
+        {"XHTTP/1.1 200 OK", 0},
+        {"HTTP/1.1 2x0 OK", 0},
+        {"", 0},
+        {"HTTP/", 0},
+        {nullptr, 0},
     };
-    for (const Case& c : cases) EXPECT_EQ(c.status, vesk_http_status(c.line)) << c.line;
+    for (const Case& c : cases)
+        EXPECT_EQ(c.status, vesk_http_status(c.line)) << c.line;
 }
 
 TEST(HttpUrl, HostAndPath) {
@@ -264,7 +272,8 @@ TEST_F(Http, BodyCutShortFailsAndRemovesThePartialFile) {
 TEST_F(Http, DrippedBodyArrivesWhole) {
     std::vector<ScriptedServer::Step> steps;
     std::string reply = ok_reply("drip-drop", "X-Slow: yes\r\n");
-    for (char ch : reply) steps.push_back({std::string(1, ch), 2});
+    for (char ch : reply)
+        steps.push_back({std::string(1, ch), 2});
     ScriptedServer server(steps);
     EXPECT_EQ("data/d.txt", get(server, "/d.txt"));
     EXPECT_EQ("drip-drop", testsupport::TempDir::read(dir / "data/d.txt"));
@@ -280,10 +289,10 @@ TEST_F(Http, ChunkedBodyIsDecoded) {
 
 TEST_F(Http, BrokenChunkedBodiesFail) {
     const char* bodies[] = {
-        "5\r\nhel",                // cut inside a chunk
-        "5\r\nhello\r\n",          // no last chunk
+        "5\r\nhel",                 // cut inside a chunk
+        "5\r\nhello\r\n",           // no last chunk
         "zz\r\nhello\r\n0\r\n\r\n", // size is not hexadecimal
-        "5\r\nhelloXX0\r\n\r\n",   // chunk not followed by CR LF
+        "5\r\nhelloXX0\r\n\r\n",    // chunk not followed by CR LF
     };
     for (const char* body : bodies) {
         SCOPED_TRACE(body);

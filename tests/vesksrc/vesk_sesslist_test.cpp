@@ -4,7 +4,9 @@
 
 namespace {
 
-vesk_msg* fake_msg(uintptr_t n) { return reinterpret_cast<vesk_msg*>(n * 16); }
+vesk_msg* fake_msg(uintptr_t n) {
+    return reinterpret_cast<vesk_msg*>(n * 16);
+}
 
 struct Sesslist : ::testing::Test {
     vesk_sesslist* list = nullptr;

@@ -47,12 +47,15 @@ std::vector<std::pair<unsigned, Bytes>> Recorder::frames;
 std::vector<std::pair<vesk_msg*, int>> Recorder::messages;
 
 time_t g_now = 1000;
-time_t fake_clock() { return g_now; }
+time_t fake_clock() {
+    return g_now;
+}
 
 Bytes prefix(uint32_t session, uint32_t seq, uint8_t type, uint16_t message, uint8_t mode) {
-    return {uint8_t(session >> 24), uint8_t(session >> 16), uint8_t(session >> 8), uint8_t(session),
-            uint8_t(seq >> 24),     uint8_t(seq >> 16),     uint8_t(seq >> 8),     uint8_t(seq),
-            type,                   uint8_t(message >> 8),  uint8_t(message),      mode};
+    return {uint8_t(session >> 24), uint8_t(session >> 16), uint8_t(session >> 8),
+            uint8_t(session),       uint8_t(seq >> 24),     uint8_t(seq >> 16),
+            uint8_t(seq >> 8),      uint8_t(seq),           type,
+            uint8_t(message >> 8),  uint8_t(message),       mode};
 }
 
 Bytes with_data(Bytes p, const Bytes& data) {
@@ -221,7 +224,8 @@ TEST_F(Voice, ServerRequestsResendFrames) {
     beginSending();
     incoming[2].session_id = 77;
     incoming[2].message_id = 5;
-    for (int i = 1; i <= 5; ++i) vesk_agent_voice_send_chunk(agent, frames_of(i, 1).data(), 13);
+    for (int i = 1; i <= 5; ++i)
+        vesk_agent_voice_send_chunk(agent, frames_of(i, 1).data(), 13);
     vesk_audio_cache_mark_acked(agent->send_cache, 2);
     vesk_audio_cache_mark_acked(agent->send_cache, 4);
     Recorder::sent.clear();
@@ -241,7 +245,8 @@ TEST_F(Voice, ServerRequestsResendFrames) {
         with_data(prefix(77, 6, 1, 5, 0), {}),
     };
     ASSERT_EQ(expected.size(), Recorder::sent.size());
-    for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(expected[i], Recorder::sent[i].bytes);
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(expected[i], Recorder::sent[i].bytes);
 
     // Nothing missing below 3: no resend, no end packet.
     Recorder::sent.clear();
@@ -322,7 +327,8 @@ TEST_F(Voice, ReceivingAsksForGapsAndEndsWhenComplete) {
 TEST_F(Voice, EndPacketWithNothingMissingEndsTheMessage) {
     const vesk_msg& m = incoming[0];
     vesk_agent_voice_queue(agent, &incoming[0], "10.0.0.9", 7000);
-    for (uint32_t seq = 1; seq <= 3; ++seq) relay(relayed(m, seq, frames_of(int(seq), 1)));
+    for (uint32_t seq = 1; seq <= 3; ++seq)
+        relay(relayed(m, seq, frames_of(int(seq), 1)));
     Recorder::sent.clear();
     relay(relayed(m, 4, {}));
     EXPECT_TRUE(Recorder::sent.empty());

@@ -17,7 +17,9 @@ void add_length(vesk_msg* owner, int hundredths) {
     owner->length = static_cast<uint16_t>(sum > 0xFFFF ? 0xFFFF : sum);
 }
 
-bool slot_index_ok(int i) { return i >= 1 && i < VESK_AUDIO_SLOTS; }
+bool slot_index_ok(int i) {
+    return i >= 1 && i < VESK_AUDIO_SLOTS;
+}
 
 int count_frames(vesk_audio_cache* cache, const void* bytes, int n, int (*payload)(uint8_t)) {
     const uint8_t* p = static_cast<const uint8_t*>(bytes);
@@ -45,11 +47,14 @@ int amr_count_size(uint8_t first) {
 // Bytes of the stored slots 1..highest, in slot order.
 uint32_t stored_bytes(const vesk_audio_cache* cache) {
     uint32_t total = 0;
-    for (uint32_t i = 1; i <= cache->highest; ++i) total += cache->slots[i].length;
+    for (uint32_t i = 1; i <= cache->highest; ++i)
+        total += cache->slots[i].length;
     return total;
 }
 
-bool put(FILE* f, const void* data, size_t n) { return vesk_port_fwrite(f, data, n) == n; }
+bool put(FILE* f, const void* data, size_t n) {
+    return vesk_port_fwrite(f, data, n) == n;
+}
 
 bool put_le32(FILE* f, uint32_t v) {
     uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
@@ -94,7 +99,9 @@ int vesk_audio_cache_init(vesk_audio_cache** out) {
     return *out ? 0 : -1;
 }
 
-void vesk_audio_cache_free(vesk_audio_cache* cache) { vesk_port_free(cache); }
+void vesk_audio_cache_free(vesk_audio_cache* cache) {
+    vesk_port_free(cache);
+}
 
 void vesk_audio_cache_reset(vesk_audio_cache* cache) {
     if (!cache) return;
@@ -216,7 +223,8 @@ void vesk_audio_cache_close(vesk_audio_cache* cache) {
     if (cache->highest > 0) {
         char path[64];
         snprintf(path, sizeof path, "%s%u_%d.%s", "data/", owner->session_id,
-                 static_cast<int>(owner->message_id & 0xFFFF), cache->codec == VESK_AUDIO_AMR ? "amr" : "qcp");
+                 static_cast<int>(owner->message_id & 0xFFFF),
+                 cache->codec == VESK_AUDIO_AMR ? "amr" : "qcp");
         if (cache->codec == VESK_AUDIO_AMR)
             vesk_audio_cache_write_amr(cache, path);
         else
@@ -248,7 +256,8 @@ int vesk_audio_cache_write_qcp(const vesk_audio_cache* cache, const char* path) 
 
     uint8_t head[194] = {};
     auto le32 = [&head](int at, uint32_t v) {
-        for (int k = 0; k < 4; ++k) head[at + k] = static_cast<uint8_t>(v >> (8 * k));
+        for (int k = 0; k < 4; ++k)
+            head[at + k] = static_cast<uint8_t>(v >> (8 * k));
     };
     auto le16 = [&head](int at, uint16_t v) {
         head[at] = static_cast<uint8_t>(v);
@@ -302,7 +311,8 @@ int vesk_audio_cache_write_qcp(const vesk_audio_cache* cache, const char* path) 
         }
         offset += s.length;
     }
-    for (; ok && written < entries; ++written) ok = put_le32(f, d);
+    for (; ok && written < entries; ++written)
+        ok = put_le32(f, d);
     return finish(f, ok);
 }
 

@@ -12,18 +12,30 @@ struct Field {
 
 Field lookup(vesk_config* c, int key) {
     switch (static_cast<unsigned char>(key)) {
-    case 'a': return {c->name0, sizeof c->name0};
-    case 'b': return {c->name1, sizeof c->name1};
-    case 'c': return {c->name3, sizeof c->name3};
-    case 'd': return {c->name2, sizeof c->name2};
-    case 'e': return {c->text_e, sizeof c->text_e};
-    case 'f': return {c->text_f, sizeof c->text_f};
-    case 'g': return {c->text_g, sizeof c->text_g};
-    case VESK_CONFIG_SECRET0: return {c->secret0, sizeof c->secret0};
-    case VESK_CONFIG_SECRET1: return {c->secret1, sizeof c->secret1};
-    case VESK_CONFIG_SECRET3: return {c->secret3, sizeof c->secret3};
-    case VESK_CONFIG_SECRET2: return {c->secret2, sizeof c->secret2};
-    default: return {nullptr, 0};
+    case 'a':
+        return {c->name0, sizeof c->name0};
+    case 'b':
+        return {c->name1, sizeof c->name1};
+    case 'c':
+        return {c->name3, sizeof c->name3};
+    case 'd':
+        return {c->name2, sizeof c->name2};
+    case 'e':
+        return {c->text_e, sizeof c->text_e};
+    case 'f':
+        return {c->text_f, sizeof c->text_f};
+    case 'g':
+        return {c->text_g, sizeof c->text_g};
+    case VESK_CONFIG_SECRET0:
+        return {c->secret0, sizeof c->secret0};
+    case VESK_CONFIG_SECRET1:
+        return {c->secret1, sizeof c->secret1};
+    case VESK_CONFIG_SECRET3:
+        return {c->secret3, sizeof c->secret3};
+    case VESK_CONFIG_SECRET2:
+        return {c->secret2, sizeof c->secret2};
+    default:
+        return {nullptr, 0};
     }
 }
 
@@ -56,7 +68,8 @@ void vesk_config_free(vesk_config* config) {
     if (!config) return;
     // Passwords live here; leave nothing behind in freed memory.
     volatile unsigned char* p = reinterpret_cast<volatile unsigned char*>(config);
-    for (size_t i = 0; i < sizeof(vesk_config); ++i) p[i] = 0;
+    for (size_t i = 0; i < sizeof(vesk_config); ++i)
+        p[i] = 0;
     free(config);
 }
 

@@ -83,7 +83,8 @@ bool header_is(const char* line, const char* name, const char** value) {
     size_t n = strlen(name);
     if (strncasecmp(line, name, n) != 0 || line[n] != ':') return false;
     const char* v = line + n + 1;
-    while (*v == ' ' || *v == '\t') ++v;
+    while (*v == ' ' || *v == '\t')
+        ++v;
     *value = v;
     return true;
 }
@@ -108,7 +109,8 @@ Headers read_headers(vesk_stream* in) {
             char* end = nullptr;
             errno = 0;
             long long len = strtoll(value, &end, 10);
-            while (end && (*end == ' ' || *end == '\t')) ++end;
+            while (end && (*end == ' ' || *end == '\t'))
+                ++end;
             if (errno || end == value || !end || *end || len < 0)
                 h.bad = true;
             else
@@ -139,7 +141,9 @@ bool open_connection(vesk_http* c, const char* url) {
     return true;
 }
 
-void put(vesk_http* c, const char* text) { vesk_sockstream_write_string(&c->stream, text); }
+void put(vesk_http* c, const char* text) {
+    vesk_sockstream_write_string(&c->stream, text);
+}
 
 void put_field(vesk_http* c, const char* name, const char* value) {
     put(c, name);
@@ -201,8 +205,7 @@ bool copy_chunked(vesk_http* c, FILE* f, long long* done) {
         char* end = nullptr;
         errno = 0;
         long long size = strtoll(line, &end, 16);
-        if (errno || end == line || size < 0 || (*end && *end != ';' && *end != ' '))
-            return false;
+        if (errno || end == line || size < 0 || (*end && *end != ';' && *end != ' ')) return false;
         if (size == 0) {
             Headers trailer = read_headers(in);
             return !trailer.bad;
@@ -213,8 +216,8 @@ bool copy_chunked(vesk_http* c, FILE* f, long long* done) {
 }
 
 bool safe_name_byte(unsigned char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '-' || c == '_' || c == '.' || c >= 0x80;
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '_' || c == '.' || c >= 0x80;
 }
 
 int hex_value(char c) {
@@ -228,7 +231,8 @@ int hex_value(char c) {
 size_t utf8_cut(const char* s, size_t len, size_t max) {
     if (len <= max) return len;
     size_t n = max;
-    while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+    while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80)
+        --n;
     return n;
 }
 
@@ -315,7 +319,8 @@ void vesk_http_set_header(vesk_http* client, const char* text) {
     if (client->pending_header) {
         // It carries the portrait service's credentials.
         volatile char* q = client->pending_header;
-        while (*q) *q++ = '\0';
+        while (*q)
+            *q++ = '\0';
         vesk_port_free(client->pending_header);
         client->pending_header = nullptr;
     }

@@ -9,7 +9,9 @@ int vesk_sesslist_init(vesk_sesslist** out) {
     return *out ? 0 : -1;
 }
 
-void vesk_sesslist_free(vesk_sesslist* list) { free(list); }
+void vesk_sesslist_free(vesk_sesslist* list) {
+    free(list);
+}
 
 void vesk_sesslist_reset(vesk_sesslist* list) {
     if (list) memset(list, 0, sizeof *list);
@@ -19,7 +21,8 @@ int vesk_sesslist_add(vesk_sesslist* list, vesk_msg* owner, uint32_t relay_addr,
                       uint16_t relay_port_net) {
     if (!list || list->count >= VESK_SESSLIST_CAPACITY) return -1;
     if (list->head + list->count >= VESK_SESSLIST_CAPACITY) {
-        memmove(list->entries, list->entries + list->head, list->count * sizeof(vesk_session_entry));
+        memmove(list->entries, list->entries + list->head,
+                list->count * sizeof(vesk_session_entry));
         list->head = 0;
     }
     vesk_session_entry* e = &list->entries[list->head + list->count];
@@ -31,14 +34,18 @@ int vesk_sesslist_add(vesk_sesslist* list, vesk_msg* owner, uint32_t relay_addr,
     return 0;
 }
 
-int vesk_sesslist_count(const vesk_sesslist* list) { return list ? list->count : 0; }
+int vesk_sesslist_count(const vesk_sesslist* list) {
+    return list ? list->count : 0;
+}
 
 vesk_session_entry* vesk_sesslist_get(vesk_sesslist* list, int i) {
     if (!list || i < 0 || i >= list->count) return nullptr;
     return &list->entries[list->head + i];
 }
 
-vesk_session_entry* vesk_sesslist_head(vesk_sesslist* list) { return vesk_sesslist_get(list, 0); }
+vesk_session_entry* vesk_sesslist_head(vesk_sesslist* list) {
+    return vesk_sesslist_get(list, 0);
+}
 
 vesk_session_entry* vesk_sesslist_next_idle(vesk_sesslist* list) {
     for (int i = 0; i < vesk_sesslist_count(list); ++i) {

@@ -51,9 +51,13 @@ void send_audio(vesk_agent* agent, uint32_t session, uint32_t sequence, uint16_t
     if (n > 0) vesk_agent_send_datagram(agent, p, n);
 }
 
-void break_trampoline(void* arg) { vesk_break(static_cast<vesk_agent*>(arg)); }
+void break_trampoline(void* arg) {
+    vesk_break(static_cast<vesk_agent*>(arg));
+}
 
-uint16_t owner_message(const vesk_msg* m) { return static_cast<uint16_t>(m->message_id); }
+uint16_t owner_message(const vesk_msg* m) {
+    return static_cast<uint16_t>(m->message_id);
+}
 
 void on_request(vesk_agent* agent, const Prefix& h) {
     vesk_audio_cache* cache = agent->send_cache;
@@ -213,7 +217,8 @@ void vesk_agent_voice_listen(vesk_agent* agent, vesk_msg* msg) {
     vesk_audio_cache_set_cb(cache, agent->message_cb, agent->user_data);
     // Frames are handed on in order within one message; a new one starts over.
     agent->voice_received = 0;
-    for (int i = 0; i < 2; ++i) send_request_ack(agent, msg->session_id, 0, owner_message(msg));
+    for (int i = 0; i < 2; ++i)
+        send_request_ack(agent, msg->session_id, 0, owner_message(msg));
     vesk_timer_start(&agent->timer, VESK_VOICE_SILENCE_SECONDS, break_trampoline, agent);
 }
 

@@ -19,7 +19,8 @@ int frame_size(uint8_t first) {
 // follow them.
 int whole_frames_bytes(const vesk_agent* agent) {
     int pos = 0;
-    for (int k = 0; k < agent->voice_frames; ++k) pos += frame_size(agent->voice_batch[pos]);
+    for (int k = 0; k < agent->voice_frames; ++k)
+        pos += frame_size(agent->voice_batch[pos]);
     return pos;
 }
 
@@ -90,5 +91,6 @@ void vesk_voice_send_rest(vesk_agent* agent) {
     int n = vesk_voice_build(p, sizeof p, static_cast<uint32_t>(agent->session_id),
                              agent->voice_sequence, VESK_VOICE_AUDIO, agent->voice_message_id,
                              agent->conn_mode, nullptr, 0);
-    for (int i = 0; i < 2; ++i) vesk_agent_send_datagram(agent, p, n);
+    for (int i = 0; i < 2; ++i)
+        vesk_agent_send_datagram(agent, p, n);
 }
