@@ -1,5 +1,7 @@
 #include "vesksrc/vesk_http.h"
 
+#include "vesksrc/vesk_agent.h"
+
 #include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -201,7 +204,12 @@ TEST(HttpUrl, HostAndPath) {
 
 TEST_F(Http, DownloadSendsTheExactRequestAndStoresTheBody) {
     ScriptedServer server({{ok_reply("0123456789")}});
-    vesk_http_set_extra_header(http, "X-Extra: 1\r\nProxy-Authorization: Basic c2VjcmV0\r\n");
+    // The agent's line is copied when the transfer is set up, under the lock.
+    auto* agent = static_cast<vesk_agent*>(calloc(1, sizeof(vesk_agent)));
+    snprintf(agent->extra_header, sizeof agent->extra_header, "%s",
+             "X-Extra: 1\r\nProxy-Authorization: Basic c2VjcmV0\r\n");
+    vesk_http_set_owner(http, 99, agent);
+    free(agent);
     std::string result = get(server, "/f/abc.jpg");
     EXPECT_EQ("data/abc.jpg", result);
     EXPECT_EQ("0123456789", testsupport::TempDir::read(dir / "data/abc.jpg"));
