@@ -1,5 +1,6 @@
 #include "fake_devices.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -9,10 +10,13 @@
 namespace fakes {
 
 void ManualClock::SleepMs(int ms) {
-    if (ms > 0)
-        m_now += ms;
-    // Lets the other threads run between virtual sleeps.
-    std::this_thread::sleep_for(std::chrono::microseconds(20));
+    if (ms > 0 && m_now.load() < m_cap.load()) {
+        m_now = std::min(m_now.load() + ms, m_cap.load());
+        // Lets the other threads run between virtual sleeps.
+        std::this_thread::sleep_for(std::chrono::microseconds(20));
+        return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 void CaptureState::Push(const std::vector<uint8_t>& buffer) {

@@ -6,6 +6,8 @@
 #include "voice/audio_device.h"
 
 #include <atomic>
+#include <climits>
+#include <string>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -21,9 +23,12 @@ public:
     void SleepMs(int ms) override;
     int64_t EpochMs() override { return m_epoch + m_now.load(); }
     void Advance(int ms) { m_now += ms; }
+    // Sleeps stop moving time past the cap; they then wait really, briefly.
+    void SetCap(int64_t cap) { m_cap = cap; }
 
 private:
     std::atomic<int64_t> m_now{0};
+    std::atomic<int64_t> m_cap{INT64_MAX};
     int64_t m_epoch;
 };
 
