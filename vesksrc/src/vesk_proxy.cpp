@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <netinet/in.h>
+#include <openssl/crypto.h>
 #include <unistd.h>
 
 namespace {
@@ -152,7 +153,7 @@ vesk_socket ConnectUrlViaProxy(const char* url, const vesk_proxy_settings* setti
             std::memcpy(text, settings->socks_password, sizeof settings->socks_password);
             text[sizeof settings->socks_password - 1] = '\0';
             proxy.SetProxyPassword(text);
-            std::memset(text, 0, sizeof text);
+            OPENSSL_cleanse(text, sizeof text);
         }
     } else if (type != VESK_CONN_HTTP_PROXY) {
         return VESK_INVALID_SOCKET;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <openssl/crypto.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -273,7 +274,7 @@ int CSocksClient::Socks5Connect() {
         std::memcpy(auth + n, m_password, plen);
         n += plen;
         rc = SendAll(auth, n);
-        std::memset(auth, 0, sizeof auth);
+        OPENSSL_cleanse(auth, sizeof auth);
         if (rc != 0) return rc;
         uint8_t status[2];
         if ((rc = RecvExact(status, sizeof status)) != 0) return rc;
