@@ -179,6 +179,15 @@ TEST(Clusterlist, CategoryTree) {
     std::string longname(300, 'n');
     ASSERT_EQ(vesk_cluster_categories_parse(list.get(), longname.c_str()), 0);
     EXPECT_EQ(std::string(list->categories->name), std::string(127, 'n'));
+
+    std::string deep;
+    for (int i = 0; i < 100000; ++i)
+        deep += "x/";
+    ASSERT_EQ(vesk_cluster_categories_parse(list.get(), deep.c_str()), 0);
+    int depth = 0;
+    for (auto* n = list->categories; n; n = n->child)
+        depth = n->depth;
+    EXPECT_EQ(depth, 32);
 }
 
 } // namespace

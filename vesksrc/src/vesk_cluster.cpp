@@ -12,6 +12,8 @@ namespace {
 
 constexpr int kFirstMessageSlots = 128;
 constexpr size_t kMaxCategoryName = 127;
+// Deeper paths are cut: the tree is walked recursively.
+constexpr int kMaxCategoryDepth = 32;
 
 // The cluster part of member%cluster, or the whole text.
 const char* cluster_part(const char* address) {
@@ -322,7 +324,7 @@ int vesk_cluster_categories_parse(vesk_clusterlist* list, const char* text) {
             if (!name_end) name_end = path_end;
             size_t len = static_cast<size_t>(name_end - q);
             if (len > kMaxCategoryName) len = kMaxCategoryName;
-            if (len > 0) {
+            if (len > 0 && depth <= kMaxCategoryDepth) {
                 vesk_cluster_category* node = category_child(level, q, len, depth);
                 if (!node) {
                     rc = -1;
