@@ -10,7 +10,7 @@
 namespace {
 
 class Agent : public testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_EQ(vesk_agent_init(&m_agent), 0); }
     void TearDown() override { vesk_agent_free(m_agent); }
     vesk_agent* m_agent = nullptr;
@@ -108,7 +108,8 @@ std::vector<std::string> g_events;
 TEST_F(Agent, GatewayOfflineRemovesItsGroupAndOwnOfflineEmptiesTheRoster) {
     vesk_agent* a = m_agent;
     g_events.clear();
-    vesk_agent_set_roster_cb(a, [](vesk_contacts*, vesk_userdata) { g_events.push_back("roster"); });
+    vesk_agent_set_roster_cb(a,
+                             [](vesk_contacts*, vesk_userdata) { g_events.push_back("roster"); });
     vesk_agent_set_roster_item_cb(a, [](int service, int status, vesk_userdata) {
         g_events.push_back("status " + std::to_string(service) + "=" + std::to_string(status));
     });
@@ -150,6 +151,8 @@ TEST_F(Agent, ParserResetKeepsNothingOfTheOldStream) {
     EXPECT_EQ(vesk_agent_recv(m_agent, again.data(), static_cast<int>(again.size())), IKS_OK);
 }
 
-TEST(AgentInit, NullOutIsRefused) { EXPECT_EQ(vesk_agent_init(nullptr), -1); }
+TEST(AgentInit, NullOutIsRefused) {
+    EXPECT_EQ(vesk_agent_init(nullptr), -1);
+}
 
 } // namespace

@@ -7,7 +7,7 @@
 namespace {
 
 class Iks : public testing::Test {
-protected:
+  protected:
     void SetUp() override { m_stack = vesk_iks_stack_new(1024); }
     void TearDown() override { vesk_iks_stack_free(m_stack); }
     std::string str(iks* x) { return x ? iks_string(iks_stack(x), x) : "null"; }
@@ -50,11 +50,14 @@ TEST_F(Iks, ClassifiesPackets) {
         {"<message type='error'/>", IKS_PAK_MESSAGE, IKS_TYPE_ERROR, 0, nullptr},
         {"<message/>", IKS_PAK_MESSAGE, IKS_TYPE_NONE, 0, nullptr},
         {"<presence/>", IKS_PAK_PRESENCE, IKS_TYPE_AVAILABLE, 1, nullptr},
-        {"<presence><show>chat</show></presence>", IKS_PAK_PRESENCE, IKS_TYPE_AVAILABLE, 2, nullptr},
-        {"<presence><show>away</show></presence>", IKS_PAK_PRESENCE, IKS_TYPE_AVAILABLE, 3, nullptr},
+        {"<presence><show>chat</show></presence>", IKS_PAK_PRESENCE, IKS_TYPE_AVAILABLE, 2,
+         nullptr},
+        {"<presence><show>away</show></presence>", IKS_PAK_PRESENCE, IKS_TYPE_AVAILABLE, 3,
+         nullptr},
         {"<presence><show>xa</show></presence>", IKS_PAK_PRESENCE, IKS_TYPE_AVAILABLE, 4, nullptr},
         {"<presence><show>dnd</show></presence>", IKS_PAK_PRESENCE, IKS_TYPE_AVAILABLE, 5, nullptr},
-        {"<presence><show>busy</show></presence>", IKS_PAK_PRESENCE, IKS_TYPE_AVAILABLE, 6, nullptr},
+        {"<presence><show>busy</show></presence>", IKS_PAK_PRESENCE, IKS_TYPE_AVAILABLE, 6,
+         nullptr},
         {"<presence><show>iv</show></presence>", IKS_PAK_PRESENCE, IKS_TYPE_AVAILABLE, 7, nullptr},
         {"<presence><show>odd</show></presence>", IKS_PAK_PRESENCE, IKS_TYPE_AVAILABLE, 1, nullptr},
         {"<presence type='unavailable'><show>busy</show></presence>", IKS_PAK_PRESENCE,

@@ -9,7 +9,9 @@
 
 namespace {
 
-int sendAll(const char*, int, vesk_socket, const void*, int len, vesk_userdata) { return len; }
+int sendAll(const char*, int, vesk_socket, const void*, int len, vesk_userdata) {
+    return len;
+}
 
 TEST(Log, OffUnlessEnabledAndCutAt256) {
     unsetenv("VESK_DEBUG");
@@ -40,14 +42,13 @@ TEST(Log, CarriesNoPasswordOrExchangedData) {
     vesk_agent_send_packet(a, VESK_PACKET_LOGIN, vesk_iks::iks_make_auth(id, secret, a->stack));
     std::string in = std::string("<stream:stream xmlns='jabber:client' id='1abc'>") +
                      "<iq type='set' from='vesk'><query xmlns='jabber:iq:register'><password>" +
-                     secret + "</password></query></iq>" +
-                     "<iq type='error'><error code='401'>" + secret + "</error></iq>" +
-                     "<message from='1@vesk'><body>" + secret + "</body>" +
-                     "<form type='wap' name='" + secret + "'/></message>";
+                     secret + "</password></query></iq>" + "<iq type='error'><error code='401'>" +
+                     secret + "</error></iq>" + "<message from='1@vesk'><body>" + secret +
+                     "</body>" + "<form type='wap' name='" + secret + "'/></message>";
     vesk_agent_recv(a, in.data(), static_cast<int>(in.size()));
     int err = 0;
-    iks* form = iks_tree("<form type='sms'><option name='s3cretPw' value='s3cretPw'/></form>", 0,
-                         &err);
+    iks* form =
+        iks_tree("<form type='sms'><option name='s3cretPw' value='s3cretPw'/></form>", 0, &err);
     vesk_form_free(vesk_form_parse(secret, form));
     iks_delete(form);
     std::string bad = std::string("<message to=") + secret + "></message>";

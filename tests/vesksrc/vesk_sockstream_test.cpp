@@ -15,15 +15,14 @@
 namespace {
 
 class SockStream : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, m_sv), 0);
         vesk_sockstream_attach(&m_s, m_sv[0]);
     }
     void TearDown() override {
         vesk_sockstream_close(&m_s);
-        if (m_sv[1] >= 0)
-            close(m_sv[1]);
+        if (m_sv[1] >= 0) close(m_sv[1]);
     }
     void peerSend(const std::string& bytes) {
         ASSERT_EQ(write(m_sv[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));

@@ -14,10 +14,8 @@ std::vector<std::string> g_routes;
 vesk_agent* g_agent = nullptr;
 
 std::string who(void* data) {
-    if (data == g_agent)
-        return "";
-    if (g_agent && data == g_agent->clusters)
-        return "@groups";
+    if (data == g_agent) return "";
+    if (g_agent && data == g_agent->clusters) return "@groups";
     return "@?";
 }
 
@@ -25,17 +23,19 @@ template <int N> int hook(void* data, ikspak*);
 template <int N> int agentSlot(vesk_agent* a, ikspak*);
 
 const char* const kSlotNames[] = {
-    "stanza_error", "roster_exchange", "message",        "login_result",   "register_push",
-    "outcall",      "ecard_list",      "ecard_count",    "roster",         "zone",
-    "group_roster", "presence",        "subscription",   "group_list",     "group_category",
-    "group_join",   "group_profile",   "group_roles",    "group_presence", "search_result",
-    "vcard_result", "group_bulletin",  "group_notice",   "casturl"};
+    "stanza_error", "roster_exchange", "message",      "login_result",   "register_push",
+    "outcall",      "ecard_list",      "ecard_count",  "roster",         "zone",
+    "group_roster", "presence",        "subscription", "group_list",     "group_category",
+    "group_join",   "group_profile",   "group_roles",  "group_presence", "search_result",
+    "vcard_result", "group_bulletin",  "group_notice", "casturl"};
 
 template <int N> int hook(void* data, ikspak*) {
     g_routes.push_back(std::string(kSlotNames[N]) + who(data));
     return IKS_FILTER_EAT;
 }
-template <int N> int agentSlot(vesk_agent* a, ikspak*) { return hook<N>(a, nullptr); }
+template <int N> int agentSlot(vesk_agent* a, ikspak*) {
+    return hook<N>(a, nullptr);
+}
 
 void loginError(vesk_agent*, iks* x) {
     g_routes.push_back(std::string("login_error:") + (iks_cdata(iks_child(x)) ?: ""));
@@ -74,8 +74,7 @@ vesk_stanza_handlers recordingHandlers() {
 std::vector<std::string> g_sent;
 int g_sendLimit = -1;
 
-int recordSend(const char* host, int port, vesk_socket, const void* data, int len,
-               vesk_userdata) {
+int recordSend(const char* host, int port, vesk_socket, const void* data, int len, vesk_userdata) {
     g_sent.emplace_back(static_cast<const char*>(data), static_cast<size_t>(len));
     return g_sendLimit >= 0 ? std::min(len, g_sendLimit) : len;
 }
@@ -85,7 +84,7 @@ constexpr char kStreamStart[] =
     "xmlns:stream='http://etherx.jabber.org/streams' id='abc' from='vesk'>";
 
 class Stanza : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_EQ(vesk_agent_init(&m_agent), 0);
         g_agent = m_agent;
@@ -125,8 +124,7 @@ TEST_P(StanzaRoute, GoesToItsHandler) {
     m_agent->login_pending = c.login_pending;
     ASSERT_EQ(feed(c.stanza), IKS_OK);
     std::vector<std::string> expect;
-    if (*c.route)
-        expect.push_back(c.route);
+    if (*c.route) expect.push_back(c.route);
     EXPECT_EQ(g_routes, expect) << c.stanza;
 }
 
@@ -179,8 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
         RouteCase{"<iq type='set' from='game.vesk'><query xmlns='vesk:game:role'/></iq>",
                   "group_roles@groups"},
         RouteCase{"<presence from='5%77@cluster.vesk/x'/>", "group_presence@groups"},
-        RouteCase{"<presence type='unavailable' from='77@cluster.vesk'/>",
-                  "group_presence@groups"},
+        RouteCase{"<presence type='unavailable' from='77@cluster.vesk'/>", "group_presence@groups"},
         RouteCase{"<presence from='r1@game.vesk'/>", "group_presence@groups"},
         RouteCase{"<presence type='unavailable' from='r1@game.vesk'/>", "group_presence@groups"},
         RouteCase{"<iq type='result' from='cluster.vesk'><query xmlns='jabber:iq:newsearch'/>"
@@ -223,8 +220,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "xmlns='vesk:cast:casturl'/></iq>",
                   ""},
         RouteCase{"<iq type='result'><query xmlns='vcard-temp'/></iq>", ""},
-        RouteCase{"<iq type='get' from='vesk'/>", ""},
-        RouteCase{"<unknown/>", ""}));
+        RouteCase{"<iq type='get' from='vesk'/>", ""}, RouteCase{"<unknown/>", ""}));
 
 TEST_F(Stanza, SameRoutesWhetherFedInOnePieceOrByteByByte) {
     const std::string conversation =
@@ -343,7 +339,8 @@ TEST_F(Stanza, RulesFollowTheClusterDomain) {
     feed("<iq type='result' from='grp.vesk'><query xmlns='vesk:cluster:category'/></iq>"
          "<iq type='result' from='cluster.vesk'><query xmlns='vesk:cluster:category'/></iq>"
          "<presence from='77@grp.vesk'/>");
-    EXPECT_EQ(g_routes, (std::vector<std::string>{"group_category@groups", "group_presence@groups"}));
+    EXPECT_EQ(g_routes,
+              (std::vector<std::string>{"group_category@groups", "group_presence@groups"}));
 }
 
 TEST(StanzaEmptyTable, UnfilledSlotsDropTheirPackets) {

@@ -25,8 +25,7 @@ int fakeRead(intptr_t h, void* buffer, int n) {
     src->asked.push_back(n);
     int want = src->script.empty() ? n : src->script[std::min(src->step, src->script.size() - 1)];
     ++src->step;
-    if (want < 0)
-        return -1;
+    if (want < 0) return -1;
     int left = static_cast<int>(src->data.size() - src->pos);
     int k = std::min({want, n, left});
     memcpy(buffer, src->data.data() + src->pos, static_cast<size_t>(k));
@@ -47,7 +46,9 @@ int fakeWrite(intptr_t h, const void* data, int n) {
     return k;
 }
 
-void fakeClose(intptr_t h) { reinterpret_cast<FakeSink*>(h)->closed++; }
+void fakeClose(intptr_t h) {
+    reinterpret_cast<FakeSink*>(h)->closed++;
+}
 
 struct ReadCase {
     const char* name;
@@ -133,8 +134,8 @@ TEST(StreamWrite, WritesOutInPiecesAndOnClose) {
     uint8_t buffer[4];
     vesk_stream s;
     vesk_stream_init(&s, buffer, sizeof buffer);
-    vesk_stream_set_io(&s, VESK_STREAM_WRITE, reinterpret_cast<intptr_t>(&sink), nullptr,
-                       fakeWrite, fakeClose);
+    vesk_stream_set_io(&s, VESK_STREAM_WRITE, reinterpret_cast<intptr_t>(&sink), nullptr, fakeWrite,
+                       fakeClose);
     EXPECT_EQ(vesk_stream_write(&s, "0123456789", 10), 10);
     EXPECT_EQ(sink.pieces, (std::vector<std::string>{"0123", "4567"}));
     vesk_stream_close(&s);
@@ -151,8 +152,8 @@ TEST(StreamWrite, ShortWriteIsAFailure) {
     uint8_t buffer[4];
     vesk_stream s;
     vesk_stream_init(&s, buffer, sizeof buffer);
-    vesk_stream_set_io(&s, VESK_STREAM_WRITE, reinterpret_cast<intptr_t>(&sink), nullptr,
-                       fakeWrite, fakeClose);
+    vesk_stream_set_io(&s, VESK_STREAM_WRITE, reinterpret_cast<intptr_t>(&sink), nullptr, fakeWrite,
+                       fakeClose);
     vesk_stream_write(&s, "abcd", 4);
     vesk_stream_flush(&s);
     EXPECT_TRUE(s.failed);

@@ -5,14 +5,17 @@
 namespace {
 
 time_t g_now = 1000;
-time_t fakeClock() { return g_now; }
+time_t fakeClock() {
+    return g_now;
+}
 
 TEST(Timer, TouchedTimerNeverFiresAndDueTimerFiresUntilStopped) {
     int fired = 0;
     vesk_timer t = {};
     t.clock = fakeClock;
     g_now = 1000;
-    vesk_timer_start(&t, 10, [](void* a) { ++*static_cast<int*>(a); }, &fired);
+    vesk_timer_start(
+        &t, 10, [](void* a) { ++*static_cast<int*>(a); }, &fired);
     for (int i = 0; i < 30; ++i) {
         ++g_now;
         vesk_timer_touch(&t);

@@ -16,12 +16,8 @@ TEST(UrlEncode, EscapesAllButUnreservedAndStopsBeforeAPartialEscape) {
         int max;
         const char* out;
     } cases[] = {
-        {"a b/c", 64, "a%20b%2Fc"},
-        {"Az09-._", 64, "Az09-._"},
-        {"\xc3\xa9", 64, "%C3%A9"},
-        {"ab cd", 4, "ab"},
-        {"ab cd", 5, "ab%20"},
-        {"", 8, ""},
+        {"a b/c", 64, "a%20b%2Fc"}, {"Az09-._", 64, "Az09-._"}, {"\xc3\xa9", 64, "%C3%A9"},
+        {"ab cd", 4, "ab"},         {"ab cd", 5, "ab%20"},      {"", 8, ""},
         {nullptr, 8, ""},
     };
     for (const Case& c : cases) {

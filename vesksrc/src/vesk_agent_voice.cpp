@@ -12,12 +12,9 @@ int vesk_agent_init_voice_records(vesk_agent* a) {
 }
 
 void vesk_agent_free_voice_records(vesk_agent* a) {
-    if (a->sessions)
-        vesk_sesslist_free(a->sessions);
-    if (a->recv_cache)
-        vesk_audio_cache_free(a->recv_cache);
-    if (a->send_cache)
-        vesk_audio_cache_free(a->send_cache);
+    if (a->sessions) vesk_sesslist_free(a->sessions);
+    if (a->recv_cache) vesk_audio_cache_free(a->recv_cache);
+    if (a->send_cache) vesk_audio_cache_free(a->send_cache);
     a->sessions = nullptr;
     a->recv_cache = a->send_cache = nullptr;
 }

@@ -13,13 +13,11 @@ int vesk_arena_init(vesk_arena* arena, size_t size) {
 }
 
 void* vesk_arena_alloc(vesk_arena* arena, size_t n) {
-    if (n == 0 || !arena->buffer)
-        return nullptr;
+    if (n == 0 || !arena->buffer) return nullptr;
     size_t start = arena->used;
     size_t end = start + vesk_arena_round(n);
     arena->used = end > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(end);
-    if (end > arena->size)
-        return nullptr;
+    if (end > arena->size) return nullptr;
     return arena->buffer + start;
 }
 
@@ -28,8 +26,7 @@ size_t vesk_arena_strsize(const char* text) {
 }
 
 char* vesk_arena_strdup(vesk_arena* arena, const char* text) {
-    if (!text)
-        return nullptr;
+    if (!text) return nullptr;
     size_t n = strnlen(text, 65535);
     char* copy = static_cast<char*>(vesk_arena_alloc(arena, n + 1));
     if (copy) {

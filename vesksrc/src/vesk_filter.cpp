@@ -7,9 +7,13 @@
 namespace {
 
 // Stands in for a handler slot no module filled: the packet is taken and dropped.
-int dropPacket(void*, ikspak*) { return IKS_FILTER_EAT; }
+int dropPacket(void*, ikspak*) {
+    return IKS_FILTER_EAT;
+}
 
-iksFilterHook* orDrop(iksFilterHook* hook) { return hook ? hook : dropPacket; }
+iksFilterHook* orDrop(iksFilterHook* hook) {
+    return hook ? hook : dropPacket;
+}
 
 bool addRule(iksfilter* f, iksFilterHook* hook, void* data, int type, const char* ns) {
     if (ns)
@@ -20,8 +24,7 @@ bool addRule(iksfilter* f, iksFilterHook* hook, void* data, int type, const char
 }
 
 bool nsMatches(const char* rule, const char* packet) {
-    if (!rule || !packet)
-        return !rule && !packet;
+    if (!rule || !packet) return !rule && !packet;
     return strcmp(rule, packet) == 0;
 }
 
@@ -30,8 +33,7 @@ bool nsMatches(const char* rule, const char* packet) {
 int vesk_filter_install(vesk_agent* a) {
     const vesk_stanza_handlers& h = a->handlers;
     iksfilter* f = a->filter;
-    if (!f)
-        return -1;
+    if (!f) return -1;
     bool ok = addRule(f, h.roster, a, IKS_PAK_IQ, "jabber:iq:roster") &&
               addRule(f, h.roster, a, IKS_PAK_IQ, "jabber:iq:blacklist") &&
               addRule(f, h.zone, a, IKS_PAK_IQ, "jabber:iq:veskzone") &&
@@ -40,8 +42,7 @@ int vesk_filter_install(vesk_agent* a) {
               addRule(f, h.group_roster, a->clusters, IKS_PAK_IQ, "jabber:cluster:roster") &&
               addRule(f, h.presence, a, IKS_PAK_PRESENCE, nullptr) &&
               addRule(f, h.subscription, a, IKS_PAK_S10N, nullptr);
-    if (!ok)
-        return -1;
+    if (!ok) return -1;
 
     const char* domain = a->cluster_domain;
     const char* suffix = a->cluster_suffix;
@@ -76,16 +77,12 @@ int vesk_filter_install(vesk_agent* a) {
 }
 
 int vesk_rules_dispatch(vesk_agent* a, ikspak* pak) {
-    if (!pak || !pak->from || !pak->from->partial)
-        return 0;
+    if (!pak || !pak->from || !pak->from->partial) return 0;
     for (int i = 0; i < VESK_RULE_COUNT && a->rules[i].type != 0; ++i) {
         const vesk_rule& r = a->rules[i];
-        if (r.type != pak->type || r.subtype != pak->subtype || !nsMatches(r.ns, pak->ns))
-            continue;
-        if (r.from && !strstr(pak->from->partial, r.from))
-            continue;
-        if (r.handler)
-            r.handler(r.data, pak);
+        if (r.type != pak->type || r.subtype != pak->subtype || !nsMatches(r.ns, pak->ns)) continue;
+        if (r.from && !strstr(pak->from->partial, r.from)) continue;
+        if (r.handler) r.handler(r.data, pak);
         return 1;
     }
     return 0;

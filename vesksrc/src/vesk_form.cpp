@@ -17,16 +17,11 @@ bool isOption(iks* child) {
 }
 
 int formType(const char* type) {
-    if (!type)
-        return VESK_FORM_OTHER;
-    if (strcasecmp(type, "msg") == 0)
-        return VESK_FORM_MSG;
-    if (strcasecmp(type, "wap") == 0)
-        return VESK_FORM_WAP;
-    if (strcasecmp(type, "sms") == 0)
-        return VESK_FORM_SMS;
-    if (strcasecmp(type, "ivr") == 0)
-        return VESK_FORM_IVR;
+    if (!type) return VESK_FORM_OTHER;
+    if (strcasecmp(type, "msg") == 0) return VESK_FORM_MSG;
+    if (strcasecmp(type, "wap") == 0) return VESK_FORM_WAP;
+    if (strcasecmp(type, "sms") == 0) return VESK_FORM_SMS;
+    if (strcasecmp(type, "ivr") == 0) return VESK_FORM_IVR;
     return VESK_FORM_OTHER;
 }
 
@@ -35,15 +30,13 @@ int formType(const char* type) {
 vesk_form* vesk_form_parse(const char* text, iks_struct* element) {
     const char* type = element ? iks_find_attrib(element, "type") : nullptr;
     const char* extype = element ? iks_find_attrib(element, "extype") : nullptr;
-    if (!extype && element)
-        extype = iks_find_attrib(element, "ztype");
+    if (!extype && element) extype = iks_find_attrib(element, "ztype");
     const char* auth = element ? iks_find_attrib(element, "auth") : nullptr;
 
     int count = 0;
     size_t strings = 0;
     for (iks* c = element ? iks_child(element) : nullptr; c; c = iks_next(c)) {
-        if (!isOption(c))
-            continue;
+        if (!isOption(c)) continue;
         ++count;
         strings += vesk_arena_strsize(iks_find_attrib(c, "name"));
         strings += vesk_arena_strsize(iks_find_attrib(c, "value"));
@@ -53,8 +46,7 @@ vesk_form* vesk_form_parse(const char* text, iks_struct* element) {
                    vesk_arena_round(sizeof(vesk_form_option) * count) + vesk_arena_strsize(text) +
                    strings;
     vesk_arena arena;
-    if (vesk_arena_init(&arena, total) != 0)
-        return nullptr;
+    if (vesk_arena_init(&arena, total) != 0) return nullptr;
     auto* form = static_cast<vesk_form*>(vesk_arena_alloc(&arena, sizeof(vesk_form)));
     if (!form) {
         vesk_port_free(arena.buffer);
@@ -69,8 +61,7 @@ vesk_form* vesk_form_parse(const char* text, iks_struct* element) {
             vesk_arena_alloc(&arena, sizeof(vesk_form_option) * count));
         int i = 0;
         for (iks* c = iks_child(element); c && form->options && i < count; c = iks_next(c)) {
-            if (!isOption(c))
-                continue;
+            if (!isOption(c)) continue;
             form->options[i].name = vesk_arena_strdup(&arena, iks_find_attrib(c, "name"));
             form->options[i].value = vesk_arena_strdup(&arena, iks_find_attrib(c, "value"));
             form->options[i].to = vesk_arena_strdup(&arena, iks_find_attrib(c, "to"));

@@ -25,8 +25,7 @@ bool copyAttribs(iks* x, char** atts) {
     for (int i = 0; atts && atts[i]; i += 2) {
         const char* value = atts[i + 1] ? atts[i + 1] : "";
         char* plain = iks_unescape(s, const_cast<char*>(value), strlen(value));
-        if (!plain || !iks_insert_attrib(x, atts[i], plain))
-            return false;
+        if (!plain || !iks_insert_attrib(x, atts[i], plain)) return false;
     }
     return true;
 }
@@ -38,32 +37,29 @@ int tagHook(void* ud, char* name, char** atts, int type) {
         if (!st->current) {
             // A new top-level element: the previous stanza's tree goes.
             ikstack* fresh = iks_stack_new(kChunk, kChunk);
-            if (!fresh)
-                return IKS_NOMEM;
+            if (!fresh) return IKS_NOMEM;
             iks_stack_delete(st->packet_stack);
             st->packet_stack = fresh;
             x = iks_new_within(name, st->packet_stack);
         } else {
             x = iks_insert(st->current, name);
         }
-        if (!x || !copyAttribs(x, atts))
-            return IKS_NOMEM;
+        if (!x || !copyAttribs(x, atts)) return IKS_NOMEM;
         if (!st->current && strcmp(name, "stream:stream") == 0) {
             int rc = callHook(st, VESK_NODE_START, x);
-            if (rc != IKS_OK)
-                return rc;
+            if (rc != IKS_OK) return rc;
         } else {
             st->current = x;
         }
     }
     if (type == IKS_CLOSE || type == IKS_SINGLE) {
         iks* x = st->current;
-        if (!x)
-            return callHook(st, VESK_NODE_STOP, nullptr);
+        if (!x) return callHook(st, VESK_NODE_STOP, nullptr);
         iks* parent = iks_parent(x);
         if (!parent) {
             st->current = nullptr;
-            int kind = strcmp(iks_name(x), "stream:error") == 0 ? VESK_NODE_ERROR : VESK_NODE_NORMAL;
+            int kind =
+                strcmp(iks_name(x), "stream:error") == 0 ? VESK_NODE_ERROR : VESK_NODE_NORMAL;
             return callHook(st, kind, x);
         }
         st->current = parent;
@@ -73,8 +69,7 @@ int tagHook(void* ud, char* name, char** atts, int type) {
 
 int cdataHook(void* ud, char* data, size_t len) {
     auto* st = static_cast<stream*>(ud);
-    if (st->current && len > 0 && !iks_insert_cdata(st->current, data, len))
-        return IKS_NOMEM;
+    if (st->current && len > 0 && !iks_insert_cdata(st->current, data, len)) return IKS_NOMEM;
     return IKS_OK;
 }
 
@@ -85,18 +80,18 @@ void deleteHook(void* ud) {
     st->flags = 0;
 }
 
-char* dupIn(ikstack* s, const char* text, size_t len) { return iks_stack_strdup(s, text, len); }
+char* dupIn(ikstack* s, const char* text, size_t len) {
+    return iks_stack_strdup(s, text, len);
+}
 
 bool addChild(iks* x, const char* name, const char* text) {
     iks* c = iks_insert(x, name);
-    if (!c)
-        return false;
+    if (!c) return false;
     return !text || !*text || iks_insert_cdata(c, text, strlen(text));
 }
 
 iks* newRoot(vesk_iks_stack* stack, const char* name) {
-    if (!stack)
-        return nullptr;
+    if (!stack) return nullptr;
     vesk_iks::iks_stack_clear(stack);
     return stack->s ? iks_new_within(name, stack->s) : nullptr;
 }
@@ -105,8 +100,7 @@ iks* newRoot(vesk_iks_stack* stack, const char* name) {
 
 vesk_iks_stack* vesk_iks_stack_new(size_t chunk) {
     auto* st = static_cast<vesk_iks_stack*>(vesk_port_calloc(sizeof(vesk_iks_stack)));
-    if (!st)
-        return nullptr;
+    if (!st) return nullptr;
     st->chunk = chunk;
     st->s = iks_stack_new(chunk, chunk);
     if (!st->s) {
@@ -117,10 +111,8 @@ vesk_iks_stack* vesk_iks_stack_new(size_t chunk) {
 }
 
 void vesk_iks_stack_free(vesk_iks_stack* stack) {
-    if (!stack)
-        return;
-    if (stack->s)
-        iks_stack_delete(stack->s);
+    if (!stack) return;
+    if (stack->s) iks_stack_delete(stack->s);
     vesk_port_free(stack);
 }
 
@@ -128,13 +120,11 @@ namespace vesk_iks {
 
 stream* iks_stream_new(const char* name_space, void* user_data, stream_hook_fn hook) {
     ikstack* s = iks_stack_new(kChunk, kChunk);
-    if (!s)
-        return nullptr;
+    if (!s) return nullptr;
     auto* st = static_cast<stream*>(iks_stack_alloc(s, sizeof(stream)));
     ikstack* packets = iks_stack_new(kChunk, kChunk);
     if (!st || !packets) {
-        if (packets)
-            iks_stack_delete(packets);
+        if (packets) iks_stack_delete(packets);
         iks_stack_delete(s);
         return nullptr;
     }
@@ -155,8 +145,7 @@ stream* iks_stream_new(const char* name_space, void* user_data, stream_hook_fn h
 }
 
 void iks_stream_delete(stream* st) {
-    if (!st)
-        return;
+    if (!st) return;
     ikstack* packets = st->packet_stack;
     // The parser owns the stream stack, and the stream object lies in it.
     iks_parser_delete(st->parser);
@@ -164,42 +153,39 @@ void iks_stream_delete(stream* st) {
 }
 
 int iks_stream_parse(stream* st, const char* data, size_t len) {
-    if (!st || !data || len == 0)
-        return IKS_OK;
+    if (!st || !data || len == 0) return IKS_OK;
     return ::iks_parse(st->parser, data, len, 0);
 }
 
 int iks_connect_fd(stream* st, vesk_socket sock) {
     if (!st->recv_buffer)
         st->recv_buffer = static_cast<char*>(iks_stack_alloc(st->stream_stack, kRecvBuffer));
-    if (!st->recv_buffer)
-        return 1;
+    if (!st->recv_buffer) return 1;
     st->sock = sock;
     st->flags |= STREAM_FD_ATTACHED;
     return 0;
 }
 
-void iks_set_send_hook(stream* st, send_hook_fn hook) { st->send_hook = hook; }
+void iks_set_send_hook(stream* st, send_hook_fn hook) {
+    st->send_hook = hook;
+}
 
-void iks_set_log_hook(stream* st, log_hook_fn hook) { st->log_hook = hook; }
+void iks_set_log_hook(stream* st, log_hook_fn hook) {
+    st->log_hook = hook;
+}
 
 int iks_send_raw(stream* st, const char* text) {
-    if (!st || !text || !st->send_hook)
-        return VESK_IKS_SEND_FAILED;
+    if (!st || !text || !st->send_hook) return VESK_IKS_SEND_FAILED;
     int len = static_cast<int>(strlen(text));
-    if (st->send_hook(st->user_data, st->sock, text, len, 0) == -1)
-        return VESK_IKS_SEND_FAILED;
-    if (st->log_hook)
-        st->log_hook(st->user_data, text, len, 0);
+    if (st->send_hook(st->user_data, st->sock, text, len, 0) == -1) return VESK_IKS_SEND_FAILED;
+    if (st->log_hook) st->log_hook(st->user_data, text, len, 0);
     return IKS_OK;
 }
 
 int iks_send(stream* st, iks* node) {
-    if (!node)
-        return IKS_NOMEM;
+    if (!node) return IKS_NOMEM;
     char* text = iks_string(iks_stack(node), node);
-    if (!text)
-        return IKS_NOMEM;
+    if (!text) return IKS_NOMEM;
     return iks_send_raw(st, text);
 }
 
@@ -209,14 +195,12 @@ int iks_send_header(stream* st, const char* to) {
                      "<?xml version='1.0'?><stream:stream "
                      "xmlns:stream='http://etherx.jabber.org/streams' xmlns='%s' to='%s'>",
                      st->name_space ? st->name_space : "", to ? to : "");
-    if (n < 0 || static_cast<size_t>(n) >= sizeof header)
-        return VESK_IKS_SEND_FAILED;
+    if (n < 0 || static_cast<size_t>(n) >= sizeof header) return VESK_IKS_SEND_FAILED;
     return iks_send_raw(st, header);
 }
 
 void iks_disconnect(stream* st) {
-    if (!st)
-        return;
+    if (!st) return;
     vesk_socket sock = st->sock;
     unsigned flags = st->flags;
     iks_parser_reset(st->parser);
@@ -227,23 +211,18 @@ void iks_disconnect(stream* st) {
 }
 
 iksid* iks_id_new(ikstack* s, const char* text) {
-    if (!s || !text)
-        return nullptr;
-    if (strncmp(text, "jabber:", 7) == 0)
-        text += 7;
+    if (!s || !text) return nullptr;
+    if (strncmp(text, "jabber:", 7) == 0) text += 7;
     auto* id = static_cast<iksid*>(iks_stack_alloc(s, sizeof(iksid)));
-    if (!id)
-        return nullptr;
+    if (!id) return nullptr;
     memset(id, 0, sizeof *id);
     id->full = dupIn(s, text, strlen(text));
-    if (!id->full)
-        return nullptr;
+    if (!id->full) return nullptr;
     const char* slash = strchr(text, '/');
     if (slash) {
         id->partial = dupIn(s, text, static_cast<size_t>(slash - text));
         id->resource = dupIn(s, slash + 1, strlen(slash + 1));
-        if (!id->partial || !id->resource)
-            return nullptr;
+        if (!id->partial || !id->resource) return nullptr;
     } else {
         id->partial = id->full;
     }
@@ -251,8 +230,7 @@ iksid* iks_id_new(ikstack* s, const char* text) {
     if (at) {
         id->user = dupIn(s, id->partial, static_cast<size_t>(at - id->partial));
         id->server = dupIn(s, at + 1, strlen(at + 1));
-        if (!id->user || !id->server)
-            return nullptr;
+        if (!id->user || !id->server) return nullptr;
     } else {
         id->server = id->partial;
     }
@@ -260,12 +238,10 @@ iksid* iks_id_new(ikstack* s, const char* text) {
 }
 
 ikspak* iks_packet(iks* x) {
-    if (!x)
-        return nullptr;
+    if (!x) return nullptr;
     ikstack* s = iks_stack(x);
     auto* pak = static_cast<ikspak*>(iks_stack_alloc(s, sizeof(ikspak)));
-    if (!pak)
-        return nullptr;
+    if (!pak) return nullptr;
     memset(pak, 0, sizeof *pak);
     pak->x = x;
     pak->from = vesk_iks::iks_id_new(s, iks_find_attrib(x, "from"));
@@ -293,8 +269,7 @@ ikspak* iks_packet(iks* x) {
             show(IKS_SHOW_AVAILABLE);
             const char* sh = iks_find_cdata(x, "show");
             for (int v = 2; sh && v <= VESK_SHOW_IV; ++v)
-                if (strcmp(sh, kShowNames[v]) == 0)
-                    show(v);
+                if (strcmp(sh, kShowNames[v]) == 0) show(v);
         } else if (strcmp(type, "unavailable") == 0) {
             sub(IKS_TYPE_UNAVAILABLE);
             show(IKS_SHOW_UNAVAILABLE);
@@ -325,47 +300,39 @@ ikspak* iks_packet(iks* x) {
                 sub(IKS_TYPE_ERROR);
         }
         pak->query = iks_first_tag(x);
-        if (pak->query)
-            pak->ns = iks_find_attrib(pak->query, "xmlns");
+        if (pak->query) pak->ns = iks_find_attrib(pak->query, "xmlns");
     }
     return pak;
 }
 
 void iks_stack_clear(vesk_iks_stack* stack) {
-    if (!stack)
-        return;
+    if (!stack) return;
     ikstack* fresh = iks_stack_new(stack->chunk, stack->chunk);
-    if (stack->s)
-        iks_stack_delete(stack->s);
+    if (stack->s) iks_stack_delete(stack->s);
     stack->s = fresh;
 }
 
 iks* iks_make_auth(iksid* id, const char* password, vesk_iks_stack* stack) {
     iks* x = newRoot(stack, "iq");
-    if (!x || !iks_insert_attrib(x, "type", "set"))
-        return nullptr;
+    if (!x || !iks_insert_attrib(x, "type", "set")) return nullptr;
     iks* q = iks_insert(x, "query");
-    if (!q || !iks_insert_attrib(q, "xmlns", IKS_NS_AUTH))
-        return nullptr;
+    if (!q || !iks_insert_attrib(q, "xmlns", IKS_NS_AUTH)) return nullptr;
     if (!addChild(q, "username", id ? id->user : nullptr) ||
-        !addChild(q, "resource", id ? id->resource : nullptr) ||
-        !addChild(q, "password", password))
+        !addChild(q, "resource", id ? id->resource : nullptr) || !addChild(q, "password", password))
         return nullptr;
     return x;
 }
 
 iks* iks_make_msg(int type, const char* to, const char* body, vesk_iks_stack* stack) {
     iks* x = newRoot(stack, "message");
-    if (!x)
-        return nullptr;
+    if (!x) return nullptr;
     const char* t = type == IKS_TYPE_CHAT        ? "chat"
                     : type == IKS_TYPE_GROUPCHAT ? "groupchat"
                     : type == IKS_TYPE_HEADLINE  ? "headline"
                                                  : nullptr;
     if ((t && !iks_insert_attrib(x, "type", t)) || (to && !iks_insert_attrib(x, "to", to)))
         return nullptr;
-    if (body && !addChild(x, "body", body))
-        return nullptr;
+    if (body && !addChild(x, "body", body)) return nullptr;
     return x;
 }
 
@@ -373,8 +340,7 @@ iks* iks_make_s10n(int type, const char* to, const char* status, vesk_iks_stack*
     static const char* const names[] = {"subscribe", "subscribed", "unsubscribe", "unsubscribed",
                                         "probe"};
     iks* x = newRoot(stack, "presence");
-    if (!x)
-        return nullptr;
+    if (!x) return nullptr;
     if (type >= IKS_TYPE_SUBSCRIBE && type <= IKS_TYPE_PROBE &&
         !iks_insert_attrib(x, "type", names[type - IKS_TYPE_SUBSCRIBE]))
         return nullptr;
@@ -385,31 +351,25 @@ iks* iks_make_s10n(int type, const char* to, const char* status, vesk_iks_stack*
 
 iks* iks_make_pres(int show, const char* status, vesk_iks_stack* stack) {
     iks* x = newRoot(stack, "presence");
-    if (!x)
-        return nullptr;
+    if (!x) return nullptr;
     if (show == IKS_SHOW_UNAVAILABLE && !iks_insert_attrib(x, "type", "unavailable"))
         return nullptr;
-    if (show >= 2 && show <= VESK_SHOW_IV && !addChild(x, "show", kShowNames[show]))
-        return nullptr;
-    if (status && !addChild(x, "status", status))
-        return nullptr;
+    if (show >= 2 && show <= VESK_SHOW_IV && !addChild(x, "show", kShowNames[show])) return nullptr;
+    if (status && !addChild(x, "status", status)) return nullptr;
     return x;
 }
 
 iks* iks_make_iq(int type, const char* xmlns, vesk_iks_stack* stack) {
     iks* x = newRoot(stack, "iq");
-    if (!x)
-        return nullptr;
+    if (!x) return nullptr;
     const char* t = type == IKS_TYPE_ERROR    ? "error"
                     : type == IKS_TYPE_GET    ? "get"
                     : type == IKS_TYPE_SET    ? "set"
                     : type == IKS_TYPE_RESULT ? "result"
                                               : nullptr;
-    if (t && !iks_insert_attrib(x, "type", t))
-        return nullptr;
+    if (t && !iks_insert_attrib(x, "type", t)) return nullptr;
     iks* q = iks_insert(x, "query");
-    if (!q || (xmlns && !iks_insert_attrib(q, "xmlns", xmlns)))
-        return nullptr;
+    if (!q || (xmlns && !iks_insert_attrib(q, "xmlns", xmlns))) return nullptr;
     return x;
 }
 

@@ -16,8 +16,7 @@ bool logEnabled() {
 } // namespace
 
 int vesk_log(const char* format, ...) {
-    if (!format)
-        return 0;
+    if (!format) return 0;
     char line[256];
     va_list ap;
     va_start(ap, format);
@@ -26,8 +25,7 @@ int vesk_log(const char* format, ...) {
     if (n >= 0 && logEnabled()) {
         fputs(line, stderr);
         size_t len = strlen(line);
-        if (len == 0 || line[len - 1] != '\n')
-            fputc('\n', stderr);
+        if (len == 0 || line[len - 1] != '\n') fputc('\n', stderr);
     }
     return n;
 }

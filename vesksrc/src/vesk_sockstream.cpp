@@ -15,7 +15,9 @@ int sockWrite(intptr_t h, const void* data, int n) {
     return vesk_port_send(static_cast<vesk_socket>(h), data, n);
 }
 
-void sockClose(intptr_t h) { vesk_port_closesocket(static_cast<vesk_socket>(h)); }
+void sockClose(intptr_t h) {
+    vesk_port_closesocket(static_cast<vesk_socket>(h));
+}
 
 // Both streams share the socket; only the read stream closes it, so it is
 // closed exactly once.
@@ -45,8 +47,7 @@ void vesk_sockstream_close(vesk_sockstream* s) {
 }
 
 void vesk_sockstream_write_string(vesk_sockstream* s, const char* text) {
-    if (text)
-        vesk_stream_write(&s->out, text, static_cast<int>(strlen(text)));
+    if (text) vesk_stream_write(&s->out, text, static_cast<int>(strlen(text)));
 }
 
 int vesk_sockstream_flush(vesk_sockstream* s) {
@@ -58,7 +59,9 @@ int vesk_sockstream_read_line(vesk_sockstream* s, char* buffer, int size) {
     return vesk_stream_read_line(&s->in, buffer, size);
 }
 
-int vesk_sockstream_eof(vesk_sockstream* s) { return vesk_stream_eof(&s->in); }
+int vesk_sockstream_eof(vesk_sockstream* s) {
+    return vesk_stream_eof(&s->in);
+}
 
 long vesk_sockstream_recv_file(vesk_sockstream* s, const char* path, vesk_progress_fn progress,
                                vesk_userdata arg1, long arg2) {
@@ -66,18 +69,15 @@ long vesk_sockstream_recv_file(vesk_sockstream* s, const char* path, vesk_progre
     vesk_stream file;
     vesk_stream_init(&file, fileBuffer, sizeof fileBuffer);
     vesk_stream_open_file(&file, VESK_STREAM_WRITE, path);
-    if (file.handle == VESK_STREAM_NO_HANDLE)
-        return -1;
+    if (file.handle == VESK_STREAM_NO_HANDLE) return -1;
     long total = 0;
     uint8_t piece[128];
     for (;;) {
         int got = vesk_stream_read(&s->in, piece, sizeof piece);
-        if (got <= 0)
-            break;
+        if (got <= 0) break;
         vesk_stream_write(&file, piece, got);
         total += got;
-        if (progress)
-            progress(arg1, total, arg2);
+        if (progress) progress(arg1, total, arg2);
     }
     vesk_stream_close(&file);
     return file.failed ? -1 : total;
@@ -89,18 +89,15 @@ long vesk_sockstream_send_file(vesk_sockstream* s, const char* path, vesk_progre
     vesk_stream file;
     vesk_stream_init(&file, fileBuffer, sizeof fileBuffer);
     vesk_stream_open_file(&file, VESK_STREAM_READ, path);
-    if (file.handle == VESK_STREAM_NO_HANDLE)
-        return -1;
+    if (file.handle == VESK_STREAM_NO_HANDLE) return -1;
     long total = 0;
     uint8_t piece[128];
     for (;;) {
         int got = vesk_stream_read(&file, piece, sizeof piece);
-        if (got <= 0)
-            break;
+        if (got <= 0) break;
         vesk_stream_write(&s->out, piece, got);
         total += got;
-        if (progress)
-            progress(arg1, total, arg2);
+        if (progress) progress(arg1, total, arg2);
     }
     vesk_stream_close(&file);
     return s->out.failed ? -1 : total;

@@ -20,19 +20,15 @@ void vesk_timer_start(vesk_timer* timer, int seconds, vesk_timer_fn callback, vo
 }
 
 void vesk_timer_tick(vesk_timer* timer) {
-    if (!timer->active)
-        return;
+    if (!timer->active) return;
     int32_t t = now(timer);
-    if (t - timer->start < timer->interval)
-        return;
+    if (t - timer->start < timer->interval) return;
     vesk_log("vesk_timer_tick to action! start %d now %d", timer->start, t);
-    if (timer->callback)
-        timer->callback(timer->arg);
+    if (timer->callback) timer->callback(timer->arg);
 }
 
 void vesk_timer_touch(vesk_timer* timer) {
-    if (timer->active)
-        timer->start = now(timer);
+    if (timer->active) timer->start = now(timer);
 }
 
 void vesk_timer_stop(vesk_timer* timer) {

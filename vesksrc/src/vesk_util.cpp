@@ -6,18 +6,15 @@
 #include <cstring>
 
 char* vesk_strdup(const char* text) {
-    if (!text)
-        return nullptr;
+    if (!text) return nullptr;
     size_t n = strlen(text);
     char* copy = static_cast<char*>(vesk_port_calloc(n + 1));
-    if (copy)
-        memcpy(copy, text, n);
+    if (copy) memcpy(copy, text, n);
     return copy;
 }
 
 void vesk_set_string(char** field, const char* text) {
-    if (!field || !text)
-        return;
+    if (!field || !text) return;
     size_t n = strlen(text);
     if (*field && strlen(*field) == n) {
         memmove(*field, text, n);
@@ -29,20 +26,17 @@ void vesk_set_string(char** field, const char* text) {
 
 int vesk_url_encode(const char* text, char* out, int max) {
     static const char hex[] = "0123456789ABCDEF";
-    if (!out || max < 0)
-        return 0;
+    if (!out || max < 0) return 0;
     int len = 0;
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); p && *p; ++p) {
         unsigned char c = *p;
         bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
                      c == '-' || c == '.' || c == '_';
         if (plain) {
-            if (len + 1 > max)
-                break;
+            if (len + 1 > max) break;
             out[len++] = static_cast<char>(c);
         } else {
-            if (len + 3 > max)
-                break;
+            if (len + 3 > max) break;
             out[len++] = '%';
             out[len++] = hex[c >> 4];
             out[len++] = hex[c & 15];
@@ -53,13 +47,11 @@ int vesk_url_encode(const char* text, char* out, int max) {
 }
 
 void vesk_trim_right(char* text) {
-    if (!text || !*text)
-        return;
+    if (!text || !*text) return;
     size_t n = strlen(text);
     while (n > 1) {
         char c = text[n - 1];
-        if (c != ' ' && c != '\t' && c != '\r' && c != '\n')
-            break;
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n') break;
         text[--n] = '\0';
     }
 }
@@ -67,8 +59,7 @@ void vesk_trim_right(char* text) {
 void vesk_unescape_amp(char* text) {
     static const char seq[] = ">{!<?|#";
     constexpr size_t seqLen = sizeof seq - 1;
-    if (!text)
-        return;
+    if (!text) return;
     char* w = text;
     for (const char* r = text; *r;) {
         if (strncmp(r, seq, seqLen) == 0) {
@@ -86,11 +77,9 @@ int vesk_ptrarray_init(vesk_ptrarray* array, int capacity) {
     array->head = 0;
     array->capacity = 0;
     array->items = nullptr;
-    if (capacity < 1)
-        capacity = 1;
+    if (capacity < 1) capacity = 1;
     array->items = static_cast<void**>(vesk_port_calloc(sizeof(void*) * capacity));
-    if (!array->items)
-        return 1;
+    if (!array->items) return 1;
     array->capacity = capacity;
     return 0;
 }
@@ -106,10 +95,8 @@ int vesk_ptrarray_append(vesk_ptrarray* array, void* item) {
         if (array->head == 0) {
             int grown = array->capacity > 0 ? array->capacity * 2 : 1;
             void** block = static_cast<void**>(vesk_port_calloc(sizeof(void*) * grown));
-            if (!block)
-                return -1;
-            if (array->count)
-                memcpy(block, array->items, sizeof(void*) * array->count);
+            if (!block) return -1;
+            if (array->count) memcpy(block, array->items, sizeof(void*) * array->count);
             vesk_port_free(array->items);
             array->items = block;
             array->capacity = grown;
@@ -124,14 +111,12 @@ int vesk_ptrarray_append(vesk_ptrarray* array, void* item) {
 }
 
 void* vesk_ptrarray_get(const vesk_ptrarray* array, int index) {
-    if (index < 0 || index >= array->count)
-        return nullptr;
+    if (index < 0 || index >= array->count) return nullptr;
     return array->items[array->head + index];
 }
 
 int vesk_ptrarray_remove(vesk_ptrarray* array, int index) {
-    if (array->count <= 0 || index < 0 || index >= array->count)
-        return -1;
+    if (array->count <= 0 || index < 0 || index >= array->count) return -1;
     int before = array->count;
     if (index == 0) {
         array->head++;
@@ -140,14 +125,12 @@ int vesk_ptrarray_remove(vesk_ptrarray* array, int index) {
         memmove(base + index, base + index + 1, sizeof(void*) * (array->count - index - 1));
     }
     array->count--;
-    if (array->count == 0)
-        array->head = 0;
+    if (array->count == 0) array->head = 0;
     return before;
 }
 
 int vesk_ptrarray_find(const vesk_ptrarray* array, const void* item) {
     for (int i = 0; i < array->count; ++i)
-        if (array->items[array->head + i] == item)
-            return i;
+        if (array->items[array->head + i] == item) return i;
     return -1;
 }

@@ -28,7 +28,7 @@ struct vesk_stream {
     vesk_stream_write_fn write_fn; // null: vesk_port_fwrite
     vesk_stream_read_fn read_fn;   // null: vesk_port_fread
     vesk_stream_close_fn close_fn; // null: vesk_port_fclose
-    int32_t total;  // bytes ever put in by the write operations
+    int32_t total;                 // bytes ever put in by the write operations
     int32_t length; // valid bytes (reading) or room (writing) from the buffer's start
     uint8_t at_end; // the source gave its last byte (a read of 0 or -1)
     uint8_t failed; // a write-out wrote fewer bytes than asked, or a memory stream overflowed
