@@ -24,7 +24,7 @@ void on_roster(vesk_contacts* list, vesk_userdata ud) {
 }
 
 class ContactsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_EQ(vesk_contacts_init(nullptr, &list), 0);
         vesk_contacts_set_cb(list, on_roster);
@@ -44,14 +44,16 @@ protected:
 
     std::vector<std::string> group_names() const {
         std::vector<std::string> names;
-        for (vesk_group* g = list->groups.first; g; g = g->next) names.push_back(g->name);
+        for (vesk_group* g = list->groups.first; g; g = g->next)
+            names.push_back(g->name);
         return names;
     }
 
     std::vector<std::string> members(const char* group) const {
         std::vector<std::string> ids;
         vesk_group* g = vesk_contacts_find_group(list, group);
-        for (vesk_contact* c = g ? g->first : nullptr; c; c = c->next) ids.push_back(c->identifier);
+        for (vesk_contact* c = g ? g->first : nullptr; c; c = c->next)
+            ids.push_back(c->identifier);
         return ids;
     }
 
@@ -59,8 +61,8 @@ protected:
 };
 
 TEST_F(ContactsTest, InitMakesTheSpecialGroupsInOrder) {
-    EXPECT_EQ(group_names(),
-              (std::vector<std::string>{VESK_GROUP_BUDDIES, VESK_GROUP_STRANGERS, VESK_GROUP_BLACKLIST}));
+    EXPECT_EQ(group_names(), (std::vector<std::string>{VESK_GROUP_BUDDIES, VESK_GROUP_STRANGERS,
+                                                       VESK_GROUP_BLACKLIST}));
     EXPECT_EQ(list->groups.first->kind, VESK_GROUP_KIND_BUDDIES);
     EXPECT_EQ(list->groups.first->expanded, 1);
     EXPECT_EQ(list->groups.first->next->kind, VESK_GROUP_KIND_STRANGERS);
@@ -68,17 +70,19 @@ TEST_F(ContactsTest, InitMakesTheSpecialGroupsInOrder) {
 }
 
 TEST_F(ContactsTest, RosterItemsFindTheirGroups) {
-    ASSERT_EQ(update("<item jid='1@vesk' name='Ann' subscription='both'><group>Friends</group></item>"
-                     "<item jid='2@vesk' subscription='to' descr='d2'/>"
-                     "<item jid='3@vesk' status='block'/>"
-                     "<item jid='4@vesk' subscription='none' ask='subscribe'/>"
-                     "<item jid='5@vesk' subscription='both' cast='yes'><group></group></item>"),
-              0);
+    ASSERT_EQ(
+        update("<item jid='1@vesk' name='Ann' subscription='both'><group>Friends</group></item>"
+               "<item jid='2@vesk' subscription='to' descr='d2'/>"
+               "<item jid='3@vesk' status='block'/>"
+               "<item jid='4@vesk' subscription='none' ask='subscribe'/>"
+               "<item jid='5@vesk' subscription='both' cast='yes'><group></group></item>"),
+        0);
     EXPECT_EQ(g_calls, 1);
     EXPECT_EQ(g_seen, list);
     EXPECT_EQ(g_ud, 77u);
     EXPECT_EQ(members(" Friends"), std::vector<std::string>{"1@vesk"});
-    EXPECT_EQ(members(VESK_GROUP_BUDDIES), (std::vector<std::string>{"2@vesk", "4@vesk", "5@vesk"}));
+    EXPECT_EQ(members(VESK_GROUP_BUDDIES),
+              (std::vector<std::string>{"2@vesk", "4@vesk", "5@vesk"}));
     EXPECT_EQ(members(VESK_GROUP_BLACKLIST), std::vector<std::string>{"3@vesk"});
 
     vesk_contact* ann = vesk_contacts_find(list, "1@vesk");

@@ -43,11 +43,12 @@ vesk_msg* record(uint8_t kind, uint8_t flags, const char* sender, const char* bo
 
 void add_receivers(vesk_msg* m, std::initializer_list<const char*> names) {
     m->receivers = static_cast<char**>(vesk_port_calloc(sizeof(char*) * names.size()));
-    for (const char* n : names) m->receivers[m->receiver_count++] = vesk_strdup(n);
+    for (const char* n : names)
+        m->receivers[m->receiver_count++] = vesk_strdup(n);
 }
 
 class InboxTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_EQ(vesk_inbox_init(&inbox, nullptr), 0);
         path = (dir / "inbox.dat").string();
@@ -156,8 +157,14 @@ TEST_F(InboxTest, CutOffFileLoadsTheCompleteEntriesOnly) {
     struct {
         size_t cut;
         int entries;
-    } cases[] = {{0, 0}, {3, 0}, {6, 0}, {20, 0}, {first_entry_end - 1, 0},
-                 {first_entry_end, 1}, {first_entry_end + 10, 1}, {full.size() - 1, 1},
+    } cases[] = {{0, 0},
+                 {3, 0},
+                 {6, 0},
+                 {20, 0},
+                 {first_entry_end - 1, 0},
+                 {first_entry_end, 1},
+                 {first_entry_end + 10, 1},
+                 {full.size() - 1, 1},
                  {full.size(), 2}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.cut);
@@ -177,7 +184,8 @@ TEST_F(InboxTest, FailedSaveKeepsTheOldFile) {
     fill();
     EXPECT_EQ(vesk_inbox_save(inbox, buffer, sizeof buffer, path.c_str()), -1);
     EXPECT_EQ(testsupport::TempDir::read(path), "old");
-    EXPECT_EQ(vesk_inbox_save(inbox, buffer, sizeof buffer, (dir / "no/such/inbox.dat").c_str()), -1);
+    EXPECT_EQ(vesk_inbox_save(inbox, buffer, sizeof buffer, (dir / "no/such/inbox.dat").c_str()),
+              -1);
 }
 
 TEST_F(InboxTest, LongStringsAreCutToTheirLengthField) {
@@ -212,7 +220,7 @@ TEST_F(InboxTest, FilingPutsRecordsInTheirLists) {
 
 // Runs the body inside the temporary folder, where "data/" is relative to.
 class InboxFilesTest : public InboxTest {
-protected:
+  protected:
     void SetUp() override {
         InboxTest::SetUp();
         old = std::filesystem::current_path();
@@ -236,7 +244,8 @@ TEST_F(InboxFilesTest, DeleteRemovesOnlyFilesInsideData) {
         vesk_inbox_add(inbox, m);
     }
     EXPECT_EQ(vesk_inbox_delete(inbox, VESK_INBOX_MESSAGES, 5), -1);
-    for (int before = 4; before > 0; --before) EXPECT_EQ(vesk_inbox_delete(inbox, 0, 0), before);
+    for (int before = 4; before > 0; --before)
+        EXPECT_EQ(vesk_inbox_delete(inbox, 0, 0), before);
     EXPECT_FALSE(std::filesystem::exists(dir / "data/v.amr"));
     EXPECT_TRUE(std::filesystem::exists(dir / "data/keep"));
     EXPECT_TRUE(std::filesystem::exists(dir / "outside"));

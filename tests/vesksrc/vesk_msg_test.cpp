@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
-#include <cstring>
 
 #include "vesksrc/vesk_msg.h"
 #include "vesksrc/vesk_port.h"
@@ -17,10 +17,11 @@ struct NodeDelete {
 };
 
 class MsgTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_EQ(vesk_url_init(&url), 0); }
     void TearDown() override {
-        for (vesk_msg* m : made) vesk_msg_destroy(m);
+        for (vesk_msg* m : made)
+            vesk_msg_destroy(m);
         vesk_url_free(url);
     }
 
@@ -67,7 +68,8 @@ TEST_F(MsgTest, ReceiverListKeepsEmptyTokensBetweenSeparators) {
     EXPECT_STREQ(m->receivers[1], "");
     EXPECT_STREQ(m->receivers[2], "b");
     std::string many = "<message from='1@vesk' list='";
-    for (int i = 0; i < 80; ++i) many += std::to_string(i) + ";";
+    for (int i = 0; i < 80; ++i)
+        many += std::to_string(i) + ";";
     m = make(many + "'/>");
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->receiver_count, VESK_MSG_MAX_RECEIVERS);
@@ -158,9 +160,9 @@ TEST_F(MsgTest, LinksGiveTheKindAndText) {
         EXPECT_EQ(m->kind, c.kind);
         EXPECT_STREQ(vesk_msg_get_text(m), c.text);
     }
-    vesk_msg* m = make("<message from='5@vesk'>" +
-                       oob("ptt://h:9000/12_3.amr?session_id=12;message_id=3;sequence_id=0") +
-                       "</message>");
+    vesk_msg* m =
+        make("<message from='5@vesk'>" +
+             oob("ptt://h:9000/12_3.amr?session_id=12;message_id=3;sequence_id=0") + "</message>");
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->session_id, 12u);
     EXPECT_EQ(m->message_id, 3u);
@@ -180,8 +182,9 @@ TEST_F(MsgTest, LiveVoiceLinkMakesNoRecord) {
 }
 
 TEST_F(MsgTest, DelayStampSetsTheSentTime) {
-    vesk_msg* m = make("<message from='5@vesk'><x xmlns='jabber:x:delay' stamp='20240102T03:04:05'/>"
-                       "</message>");
+    vesk_msg* m =
+        make("<message from='5@vesk'><x xmlns='jabber:x:delay' stamp='20240102T03:04:05'/>"
+             "</message>");
     ASSERT_NE(m, nullptr);
     struct tm t = {};
     t.tm_year = 124;
@@ -203,11 +206,12 @@ TEST(MsgMediaKind, ExtensionTable) {
     struct {
         const char* ext;
         int kind;
-    } cases[] = {{"txt", 15}, {"GIF", 7},  {"png", 8},  {"jpg", 9},  {"JPEG", 9}, {"bmp", 14},
-                 {"amr", 3},  {"gsm", 4},  {"qcp", 5},  {"mp3", 6},  {"3gp", 12}, {"mp4", 13},
-                 {"wbmp", 16}, {"wav", 17}, {"mid", 18}, {"MIDI", 18}, {"doc", 0}, {"", 0},
-                 {nullptr, 0}};
-    for (const auto& c : cases) EXPECT_EQ(vesk_msg_media_kind(c.ext), c.kind) << (c.ext ? c.ext : "null");
+    } cases[] = {{"txt", 15},  {"GIF", 7},  {"png", 8},   {"jpg", 9},  {"JPEG", 9},
+                 {"bmp", 14},  {"amr", 3},  {"gsm", 4},   {"qcp", 5},  {"mp3", 6},
+                 {"3gp", 12},  {"mp4", 13}, {"wbmp", 16}, {"wav", 17}, {"mid", 18},
+                 {"MIDI", 18}, {"doc", 0},  {"", 0},      {nullptr, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(vesk_msg_media_kind(c.ext), c.kind) << (c.ext ? c.ext : "null");
 }
 
 TEST(MsgFlags, SetFlagOrsBitsAndSenderIsReplaced) {

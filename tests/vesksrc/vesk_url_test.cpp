@@ -12,7 +12,7 @@
 namespace {
 
 class UrlTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_EQ(vesk_url_init(&url), 0); }
     void TearDown() override { vesk_url_free(url); }
 
@@ -182,7 +182,8 @@ std::string expected_ptts(const std::string& inner) {
     for (size_t j = 0; j < inner.size(); ++j) {
         size_t i = j % 20;
         unsigned key = (16u * static_cast<unsigned char>(digest[2 * i]) +
-                        static_cast<unsigned char>(digest[2 * i + 1])) & 0xFF;
+                        static_cast<unsigned char>(digest[2 * i + 1])) &
+                       0xFF;
         unsigned b = static_cast<unsigned char>(inner[j]) ^ key;
         out += hex[b >> 4];
         out += hex[b & 15];
@@ -235,18 +236,15 @@ TEST(Tokens, SplitAtTheSeparator) {
         const char* text;
         std::vector<std::string> tokens;
     } cases[] = {
-        {"a;b;", {"a", "b"}},
-        {"a;;b", {"a", "", "b"}},
-        {"a", {"a"}},
-        {";a", {"", "a"}},
-        {"", {""}},
+        {"a;b;", {"a", "b"}}, {"a;;b", {"a", "", "b"}}, {"a", {"a"}}, {";a", {"", "a"}}, {"", {""}},
     };
     for (const auto& c : cases) {
         vesk_tokens t;
         vesk_tokens_split(&t, c.text, ';');
         ASSERT_EQ(t.count, static_cast<int>(c.tokens.size())) << c.text;
         char out[16];
-        for (int i = 0; i < t.count; ++i) EXPECT_EQ(vesk_tokens_get(&t, i, out, sizeof out), c.tokens[i]);
+        for (int i = 0; i < t.count; ++i)
+            EXPECT_EQ(vesk_tokens_get(&t, i, out, sizeof out), c.tokens[i]);
         EXPECT_EQ(vesk_tokens_get(&t, t.count, out, sizeof out), nullptr);
     }
 }
@@ -260,7 +258,8 @@ TEST(Tokens, OutputCapacityAndTokenCapAreKept) {
     EXPECT_EQ(vesk_tokens_get(&t, 0, out, 0), nullptr);
 
     std::string many;
-    for (int i = 0; i < 100; ++i) many += "r" + std::to_string(i) + ";";
+    for (int i = 0; i < 100; ++i)
+        many += "r" + std::to_string(i) + ";";
     vesk_tokens_split(&t, many.c_str(), ';');
     EXPECT_EQ(t.count, VESK_TOKENS_MAX);
     char last[1024];
@@ -274,7 +273,8 @@ TEST(Strtok, RunsOfDelimitersCountAsOne) {
     EXPECT_EQ(vesk_strtok_count(&tok), 3);
     char out[64];
     std::vector<std::string> got;
-    while (vesk_strtok_more(&tok)) got.push_back(vesk_strtok_next(&tok, out, sizeof out));
+    while (vesk_strtok_more(&tok))
+        got.push_back(vesk_strtok_next(&tok, out, sizeof out));
     EXPECT_EQ(got, (std::vector<std::string>{"a", "b", "c"}));
     EXPECT_EQ(vesk_strtok_next(&tok, out, sizeof out), nullptr);
 

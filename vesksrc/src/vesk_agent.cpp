@@ -8,8 +8,10 @@
 #include "vesksrc/vesk_config.h"
 #include "vesksrc/vesk_contacts.h"
 #include "vesksrc/vesk_http.h"
+#include "vesksrc/vesk_handlers.h"
 #include "vesksrc/vesk_inbox.h"
 #include "vesksrc/vesk_port.h"
+#include "vesksrc/vesk_search.h"
 #include "vesksrc/vesk_url.h"
 
 #include <cstdlib>
@@ -82,6 +84,9 @@ int vesk_agent_init(vesk_agent** out) {
     a->request_timeout = 30;
     if (vesk_url_init(&a->url) != 0)
         return -1;
+    vesk_handlers_fill(&a->handlers);
+    vesk_cluster_fill_handlers(&a->handlers);
+    vesk_search_fill_handlers(&a->handlers);
     if (vesk_agent_init_iks_parser(a) != 0)
         return -1;
     a->user_data = 0;

@@ -11,9 +11,9 @@ namespace {
 const char* const STAMP_START = "2006-01-01 00:00:00";
 
 bool is_special(const char* name) {
-    return name && (strcmp(name, VESK_GROUP_BLACKLIST) == 0 ||
-                    strcmp(name, VESK_GROUP_STRANGERS) == 0 ||
-                    strcmp(name, VESK_GROUP_BUDDIES) == 0);
+    return name &&
+           (strcmp(name, VESK_GROUP_BLACKLIST) == 0 || strcmp(name, VESK_GROUP_STRANGERS) == 0 ||
+            strcmp(name, VESK_GROUP_BUDDIES) == 0);
 }
 
 void reset_stamps(vesk_contacts* list) {
@@ -50,7 +50,8 @@ void group_free_members(vesk_group* group) {
 
 void append_group(vesk_contacts* list, vesk_group* group) {
     vesk_group** link = &list->groups.first;
-    while (*link) link = &(*link)->next;
+    while (*link)
+        link = &(*link)->next;
     *link = group;
     list->groups.count = static_cast<uint16_t>(list->groups.count + 1);
 }
@@ -60,7 +61,8 @@ void remove_group_record(vesk_contacts* list, vesk_group* group) {
     for (vesk_group** link = &list->groups.first; *link; link = &(*link)->next) {
         if (*link != group) continue;
         *link = group->next;
-        if (list->groups.count > 0) list->groups.count = static_cast<uint16_t>(list->groups.count - 1);
+        if (list->groups.count > 0)
+            list->groups.count = static_cast<uint16_t>(list->groups.count - 1);
         group_free_members(group);
         vesk_port_free(group);
         return;
@@ -100,11 +102,16 @@ void free_all_groups(vesk_contacts* list) {
 
 uint8_t class_of_kind(uint8_t kind) {
     switch (kind) {
-    case VESK_GROUP_KIND_ZONE: return VESK_CLASS_ZONE;
-    case VESK_GROUP_KIND_BLACKLIST: return VESK_CLASS_BLACKLIST;
-    case VESK_GROUP_KIND_STRANGERS: return VESK_CLASS_STRANGER;
-    case VESK_GROUP_KIND_EXCHANGE: return VESK_CLASS_EXCHANGE;
-    default: return VESK_CLASS_BUDDY;
+    case VESK_GROUP_KIND_ZONE:
+        return VESK_CLASS_ZONE;
+    case VESK_GROUP_KIND_BLACKLIST:
+        return VESK_CLASS_BLACKLIST;
+    case VESK_GROUP_KIND_STRANGERS:
+        return VESK_CLASS_STRANGER;
+    case VESK_GROUP_KIND_EXCHANGE:
+        return VESK_CLASS_EXCHANGE;
+    default:
+        return VESK_CLASS_BUDDY;
     }
 }
 
@@ -156,7 +163,9 @@ void vesk_contacts_clear(vesk_contacts* list) {
     reset_stamps(list);
 }
 
-vesk_groups* vesk_contacts_groups(vesk_contacts* list) { return list ? &list->groups : nullptr; }
+vesk_groups* vesk_contacts_groups(vesk_contacts* list) {
+    return list ? &list->groups : nullptr;
+}
 
 vesk_group* vesk_contacts_find_group(const vesk_contacts* list, const char* name) {
     if (!list || !name) return nullptr;
@@ -223,7 +232,8 @@ int vesk_contacts_move(vesk_contacts* list, vesk_contact* contact, vesk_group* g
     if (group) {
         contact->next = nullptr;
         vesk_contact** link = &group->first;
-        while (*link) link = &(*link)->next;
+        while (*link)
+            link = &(*link)->next;
         *link = contact;
         group->member_count = static_cast<uint16_t>(group->member_count + 1);
     } else {
@@ -246,10 +256,14 @@ void vesk_contacts_recount(vesk_contacts* list) {
     for (vesk_group* g = list->groups.first; g; g = g->next) {
         g->member_count = 0;
         g->online_count = 0;
-        if (strcmp(g->name, VESK_GROUP_BLACKLIST) == 0) g->kind = VESK_GROUP_KIND_BLACKLIST;
-        else if (strcmp(g->name, VESK_GROUP_STRANGERS) == 0) g->kind = VESK_GROUP_KIND_STRANGERS;
-        else if (strcmp(g->name, VESK_GROUP_BUDDIES) == 0) g->kind = VESK_GROUP_KIND_BUDDIES;
-        else if (g->kind == VESK_GROUP_KIND_NONE) g->kind = VESK_GROUP_KIND_ORDINARY;
+        if (strcmp(g->name, VESK_GROUP_BLACKLIST) == 0)
+            g->kind = VESK_GROUP_KIND_BLACKLIST;
+        else if (strcmp(g->name, VESK_GROUP_STRANGERS) == 0)
+            g->kind = VESK_GROUP_KIND_STRANGERS;
+        else if (strcmp(g->name, VESK_GROUP_BUDDIES) == 0)
+            g->kind = VESK_GROUP_KIND_BUDDIES;
+        else if (g->kind == VESK_GROUP_KIND_NONE)
+            g->kind = VESK_GROUP_KIND_ORDINARY;
         uint8_t code = class_of_kind(g->kind);
         for (vesk_contact* c = g->first; c; c = c->next) {
             g->member_count = static_cast<uint16_t>(g->member_count + 1);
@@ -307,8 +321,10 @@ int vesk_contacts_update(vesk_contacts* list, iks* query, const char* ns) {
                 target = group_text;
             }
         } else if (status) {
-            if (strcmp(status, "block") == 0) target = VESK_GROUP_BLACKLIST;
-            else no_group = true;
+            if (strcmp(status, "block") == 0)
+                target = VESK_GROUP_BLACKLIST;
+            else
+                no_group = true;
         } else {
             target = VESK_GROUP_BUDDIES;
         }
@@ -381,8 +397,10 @@ int vesk_contacts_add_stranger(vesk_contacts* list, const char* identifier) {
 int vesk_contacts_remove_group(vesk_contacts* list, const char* name) {
     vesk_group* g = vesk_contacts_find_group(list, name);
     if (!g) return 0;
-    if (is_special(g->name)) group_free_members(g);
-    else remove_group_record(list, g);
+    if (is_special(g->name))
+        group_free_members(g);
+    else
+        remove_group_record(list, g);
     return 1;
 }
 
@@ -393,19 +411,22 @@ void vesk_contact_set_selected(vesk_contact* contact, int selected) {
 void vesk_group_set_selected(vesk_group* group, int selected) {
     if (!group) return;
     group->selected = selected ? 1 : 0;
-    for (vesk_contact* c = group->first; c; c = c->next) c->selected = group->selected;
+    for (vesk_contact* c = group->first; c; c = c->next)
+        c->selected = group->selected;
 }
 
 void vesk_contacts_clear_selection(vesk_contacts* list) {
     if (!list) return;
-    for (vesk_group* g = list->groups.first; g; g = g->next) vesk_group_set_selected(g, 0);
+    for (vesk_group* g = list->groups.first; g; g = g->next)
+        vesk_group_set_selected(g, 0);
 }
 
 int vesk_contacts_count_selected(const vesk_contacts* list) {
     if (!list) return 0;
     int n = 0;
     for (vesk_group* g = list->groups.first; g; g = g->next)
-        for (vesk_contact* c = g->first; c; c = c->next) n += c->selected ? 1 : 0;
+        for (vesk_contact* c = g->first; c; c = c->next)
+            n += c->selected ? 1 : 0;
     return n;
 }
 

@@ -12,6 +12,7 @@
 #include "vesksrc/vesk_msg.h"
 #include "vesksrc/vesk_port.h"
 #include "vesksrc/vesk_stream.h"
+#include "vesksrc/vesk_voice.h"
 
 namespace {
 
@@ -35,6 +36,12 @@ bool data_file(const char* text) {
     const char* name = text + 5;
     if (!*name || strcmp(name, ".") == 0 || strcmp(name, "..") == 0) return false;
     return strchr(name, '/') == nullptr && strchr(name, '\\') == nullptr;
+}
+
+// The voice path may still hold the record: it lets go before it is freed.
+void forget(vesk_inbox* inbox, vesk_msg* msg) {
+    if (inbox->agent) vesk_agent_voice_detach(inbox->agent, msg);
+    vesk_msg_destroy(msg);
 }
 
 // Write side of the save: every short write is remembered.
@@ -77,9 +84,13 @@ void write_entry(vesk_stream* s, const vesk_msg* msg) {
 // entry is cut off.
 enum read_result { READ_OK, READ_SHORT, READ_NOMEM };
 
-bool read_exact(vesk_stream* s, void* out, int n) { return vesk_stream_read(s, out, n) == n; }
+bool read_exact(vesk_stream* s, void* out, int n) {
+    return vesk_stream_read(s, out, n) == n;
+}
 
-bool read_u8(vesk_stream* s, uint8_t* v) { return read_exact(s, v, 1); }
+bool read_u8(vesk_stream* s, uint8_t* v) {
+    return read_exact(s, v, 1);
+}
 
 bool read_u16(vesk_stream* s, uint16_t* v) {
     uint8_t b[2];
@@ -111,14 +122,14 @@ read_result read_string(vesk_stream* s, char** out) {
     return READ_OK;
 }
 
-#define READ_FIELD(expr)                                                                   \
-    do {                                                                                   \
-        if (!(expr)) return READ_SHORT;                                                    \
+#define READ_FIELD(expr)                                                                           \
+    do {                                                                                           \
+        if (!(expr)) return READ_SHORT;                                                            \
     } while (0)
-#define READ_TEXT(field)                                                                   \
-    do {                                                                                   \
-        read_result r_ = read_string(s, &(field));                                         \
-        if (r_ != READ_OK) return r_;                                                      \
+#define READ_TEXT(field)                                                                           \
+    do {                                                                                           \
+        read_result r_ = read_string(s, &(field));                                                 \
+        if (r_ != READ_OK) return r_;                                                              \
     } while (0)
 
 read_result read_entry(vesk_stream* s, vesk_msg* msg) {
@@ -172,6 +183,8 @@ int vesk_inbox_init(vesk_inbox** out, vesk_agent* agent) {
 
 void vesk_inbox_free(vesk_inbox* inbox) {
     if (!inbox) return;
+    // The agent is going away with its voice path: nothing to detach from.
+    inbox->agent = nullptr;
     vesk_inbox_clear(inbox, VESK_INBOX_MESSAGES);
     vesk_inbox_clear(inbox, VESK_INBOX_ROOMS);
     vesk_ptrarray_free(&inbox->messages);
@@ -181,10 +194,20 @@ void vesk_inbox_free(vesk_inbox* inbox) {
 
 int vesk_inbox_add(vesk_inbox* inbox, vesk_msg* msg) {
     if (!inbox || !msg || (msg->flags & VESK_MSG_CLUSTER)) return 0;
-    if (msg->flags & VESK_MSG_ROOM)
-        return vesk_ptrarray_append(&inbox->rooms, msg) == 0 ? 1 : 0;
+    if (msg->flags & VESK_MSG_ROOM) return vesk_ptrarray_append(&inbox->rooms, msg) == 0 ? 1 : 0;
     if (!msg->sender || !*msg->sender) vesk_msg_set_sender(msg, inbox->own);
     return vesk_ptrarray_append(&inbox->messages, msg) == 0 ? 1 : 0;
+}
+
+vesk_msg* vesk_inbox_file(vesk_inbox* inbox, ikspak* packet, vesk_url* url) {
+    if (!inbox) return nullptr;
+    vesk_msg* msg = vesk_msg_from_stanza(inbox->agent, packet, url);
+    if (!msg || (msg->flags & VESK_MSG_CLUSTER)) return msg;
+    if (!vesk_inbox_add(inbox, msg)) {
+        vesk_msg_destroy(msg);
+        return nullptr;
+    }
+    return msg;
 }
 
 int vesk_inbox_count(const vesk_inbox* inbox, int list) {
@@ -209,7 +232,7 @@ int vesk_inbox_delete(vesk_inbox* inbox, int list, int index) {
     if (!msg) return -1;
     // Only a plain file inside data/ is ever removed: the text may come from a peer.
     if (data_file(msg->text)) vesk_port_remove(msg->text);
-    vesk_msg_destroy(msg);
+    forget(inbox, msg);
     return vesk_ptrarray_remove(a, index);
 }
 
@@ -217,7 +240,7 @@ void vesk_inbox_clear(vesk_inbox* inbox, int list) {
     vesk_ptrarray* a = list_of(inbox, list);
     if (!a) return;
     while (a->count > 0) {
-        vesk_msg_destroy(static_cast<vesk_msg*>(vesk_ptrarray_get(a, 0)));
+        forget(inbox, static_cast<vesk_msg*>(vesk_ptrarray_get(a, 0)));
         vesk_ptrarray_remove(a, 0);
     }
 }

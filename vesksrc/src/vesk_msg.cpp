@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "vesksrc/vesk_agent.h"
 #include "vesksrc/vesk_log.h"
 #include "vesksrc/vesk_port.h"
 #include "vesksrc/vesk_strtok.h"
@@ -53,8 +54,7 @@ bool safe_component(const char* s) {
 void voice_path(const vesk_url* url, char* out, size_t size) {
     const char* ext = safe_component(url->ext) ? url->ext : "amr";
     int n = -1;
-    if (safe_component(url->file))
-        n = snprintf(out, size, "data/%s.%s", url->file, ext);
+    if (safe_component(url->file)) n = snprintf(out, size, "data/%s.%s", url->file, ext);
     if (n < 0 || static_cast<size_t>(n) >= size)
         snprintf(out, size, "data/%u_%u.%s", static_cast<unsigned>(url->session_id),
                  static_cast<unsigned>(url->message_id), ext);
@@ -96,8 +96,8 @@ int vesk_msg_media_kind(const char* ext) {
     static const struct {
         const char* ext;
         int kind;
-    } table[] = {{"txt", 15}, {"gif", 7},  {"png", 8},  {"jpg", 9},   {"jpeg", 9},  {"bmp", 14},
-                 {"amr", 3},  {"gsm", 4},  {"qcp", 5},  {"mp3", 6},   {"3gp", 12},  {"mp4", 13},
+    } table[] = {{"txt", 15},  {"gif", 7},  {"png", 8},  {"jpg", 9},  {"jpeg", 9}, {"bmp", 14},
+                 {"amr", 3},   {"gsm", 4},  {"qcp", 5},  {"mp3", 6},  {"3gp", 12}, {"mp4", 13},
                  {"wbmp", 16}, {"wav", 17}, {"mid", 18}, {"midi", 18}};
     if (!ext || !*ext) return 0;
     for (const auto& e : table)
@@ -146,7 +146,8 @@ vesk_msg* vesk_msg_from_packet(const char* cluster_domain, ikspak* packet, vesk_
     msg->sent_time = now;
     if (sender) {
         if (iks* delay = child_x(x, "jabber:x:delay"))
-            msg->sent_time = static_cast<uint32_t>(vesk_port_parse_stamp(iks_find_attrib(delay, "stamp")));
+            msg->sent_time =
+                static_cast<uint32_t>(vesk_port_parse_stamp(iks_find_attrib(delay, "stamp")));
     }
 
     const char* link = oob ? iks_find_cdata(oob, "url") : nullptr;
@@ -193,10 +194,10 @@ vesk_msg* vesk_msg_from_packet(const char* cluster_domain, ikspak* packet, vesk_
         msg->room = VESK_MSG_NO_ROOM;
     } else if (conference) {
         msg->flags |= VESK_MSG_ROOM;
-        if (packet->subtype == IKS_TYPE_GROUPCHAT)
-            msg->flags |= VESK_MSG_GROUPCHAT;
+        if (packet->subtype == IKS_TYPE_GROUPCHAT) msg->flags |= VESK_MSG_GROUPCHAT;
     } else if (!(msg->flags & VESK_MSG_OWN)) {
-        if (iks* form = child_x(x, "vesk:form")) msg->form = vesk_form_parse(packet->from->partial, form);
+        if (iks* form = child_x(x, "vesk:form"))
+            msg->form = vesk_form_parse(packet->from->partial, form);
     }
 
     if (!(msg->flags & VESK_MSG_OWN)) msg->style = vesk_strdup(style);
@@ -204,12 +205,21 @@ vesk_msg* vesk_msg_from_packet(const char* cluster_domain, ikspak* packet, vesk_
     return msg;
 }
 
+vesk_msg* vesk_msg_from_stanza(vesk_agent* agent, ikspak* packet, vesk_url* url) {
+    return vesk_msg_from_packet(agent ? agent->cluster_domain : nullptr, packet, url);
+}
+
+int vesk_msg_is_cluster(vesk_agent* agent, ikspak* packet) {
+    return vesk_msg_in_cluster(agent ? agent->cluster_domain : nullptr, packet);
+}
+
 void vesk_msg_destroy(vesk_msg* msg) {
     if (!msg) return;
     vesk_port_free(msg->sender);
     vesk_port_free(msg->name);
     if (msg->receivers) {
-        for (int i = 0; i < msg->receiver_count; ++i) vesk_port_free(msg->receivers[i]);
+        for (int i = 0; i < msg->receiver_count; ++i)
+            vesk_port_free(msg->receivers[i]);
         vesk_port_free(msg->receivers);
     }
     vesk_port_free(msg->body);
@@ -221,26 +231,48 @@ void vesk_msg_destroy(vesk_msg* msg) {
 }
 
 namespace {
-const char* text_or_empty(const char* s) { return s ? s : ""; }
+const char* text_or_empty(const char* s) {
+    return s ? s : "";
+}
 } // namespace
 
-int vesk_msg_get_type(const vesk_msg* msg) { return msg ? msg->kind : 0; }
-int vesk_msg_get_flag(const vesk_msg* msg) { return msg ? msg->flags : 0; }
-int vesk_msg_get_length(const vesk_msg* msg) { return msg ? msg->length : 0; }
-const char* vesk_msg_get_text(const vesk_msg* msg) { return text_or_empty(msg ? msg->text : nullptr); }
-const char* vesk_msg_get_body(const vesk_msg* msg) { return text_or_empty(msg ? msg->body : nullptr); }
+int vesk_msg_get_type(const vesk_msg* msg) {
+    return msg ? msg->kind : 0;
+}
+int vesk_msg_get_flag(const vesk_msg* msg) {
+    return msg ? msg->flags : 0;
+}
+int vesk_msg_get_length(const vesk_msg* msg) {
+    return msg ? msg->length : 0;
+}
+const char* vesk_msg_get_text(const vesk_msg* msg) {
+    return text_or_empty(msg ? msg->text : nullptr);
+}
+const char* vesk_msg_get_body(const vesk_msg* msg) {
+    return text_or_empty(msg ? msg->body : nullptr);
+}
 const char* vesk_msg_get_sender(const vesk_msg* msg) {
     return text_or_empty(msg ? msg->sender : nullptr);
 }
-const char* vesk_msg_get_name(const vesk_msg* msg) { return text_or_empty(msg ? msg->name : nullptr); }
-uint32_t vesk_msg_get_recv_time(const vesk_msg* msg) { return msg ? msg->recv_time : 0; }
-uint32_t vesk_msg_get_sent_time(const vesk_msg* msg) { return msg ? msg->sent_time : 0; }
-int vesk_msg_receiver_count(const vesk_msg* msg) { return msg ? msg->receiver_count : 0; }
+const char* vesk_msg_get_name(const vesk_msg* msg) {
+    return text_or_empty(msg ? msg->name : nullptr);
+}
+uint32_t vesk_msg_get_recv_time(const vesk_msg* msg) {
+    return msg ? msg->recv_time : 0;
+}
+uint32_t vesk_msg_get_sent_time(const vesk_msg* msg) {
+    return msg ? msg->sent_time : 0;
+}
+int vesk_msg_receiver_count(const vesk_msg* msg) {
+    return msg ? msg->receiver_count : 0;
+}
 const char* vesk_msg_receiver(const vesk_msg* msg, int index) {
     if (!msg || !msg->receivers || index < 0 || index >= msg->receiver_count) return "";
     return text_or_empty(msg->receivers[index]);
 }
-const char* vesk_msg_get_gsid(const vesk_msg* msg) { return text_or_empty(msg ? msg->gsid : nullptr); }
+const char* vesk_msg_get_gsid(const vesk_msg* msg) {
+    return text_or_empty(msg ? msg->gsid : nullptr);
+}
 const char* vesk_msg_get_style(const vesk_msg* msg) {
     return text_or_empty(msg ? msg->style : nullptr);
 }

@@ -167,6 +167,8 @@ int vesk_agent_send_packet(vesk_agent* a, int kind, iks* node) {
     a->packet_counter = static_cast<uint16_t>(a->packet_counter + 1);
     if (!iks_insert_attrib(node, "id", id))
         return IKS_NOMEM;
+    if (kind == VESK_PACKET_LOGIN)
+        copyBounded(a->login_id, sizeof a->login_id, id);
     if (keyed) {
         char machine[33];
         if (vesk_machine_id(machine, sizeof machine) && !iks_insert_attrib(node, "id2", machine))

@@ -46,12 +46,14 @@ void vesk_strtok_init(vesk_strtok* tok, const char* text, const char* delimiters
 }
 
 static size_t skip_delims(const vesk_strtok* tok, size_t pos) {
-    while (tok->text[pos] && strchr(tok->delimiters, tok->text[pos])) ++pos;
+    while (tok->text[pos] && strchr(tok->delimiters, tok->text[pos]))
+        ++pos;
     return pos;
 }
 
 static size_t token_end(const vesk_strtok* tok, size_t pos) {
-    while (tok->text[pos] && !strchr(tok->delimiters, tok->text[pos])) ++pos;
+    while (tok->text[pos] && !strchr(tok->delimiters, tok->text[pos]))
+        ++pos;
     return pos;
 }
 

@@ -20,7 +20,9 @@ char* stack_copy(ikstack* s, const char* text, size_t len) {
     return s ? iks_stack_strdup(s, text, len) : nullptr;
 }
 
-char* stack_copy(ikstack* s, const char* text) { return stack_copy(s, text, strlen(text)); }
+char* stack_copy(ikstack* s, const char* text) {
+    return stack_copy(s, text, strlen(text));
+}
 
 // A number of a link parameter: decimal, no overflow, cut to the field's width
 // by the caller.
@@ -55,7 +57,8 @@ void sha_upper(iksha* sha, const char* data, size_t len, char out[41]) {
     iks_sha_hash(sha, reinterpret_cast<const unsigned char*>(data), len, 1);
     iks_sha_print(sha, out);
     out[40] = '\0';
-    for (int i = 0; i < 40; ++i) out[i] = static_cast<char>(toupper(static_cast<unsigned char>(out[i])));
+    for (int i = 0; i < 40; ++i)
+        out[i] = static_cast<char>(toupper(static_cast<unsigned char>(out[i])));
 }
 
 // Key byte j of the scramble: two digest characters taken as codes, not values.
@@ -72,7 +75,8 @@ bool unscramble(vesk_url* url, const char* link, std::string& out) {
     size_t len = strlen(body);
     if (len < 40 || (len - 40) % 2 != 0) return false;
     char digest[41];
-    for (int i = 0; i < 40; ++i) digest[i] = static_cast<char>(toupper(static_cast<unsigned char>(body[i])));
+    for (int i = 0; i < 40; ++i)
+        digest[i] = static_cast<char>(toupper(static_cast<unsigned char>(body[i])));
     digest[40] = '\0';
     std::string inner;
     inner.reserve((len - 40) / 2);
@@ -96,10 +100,12 @@ void parse_params(vesk_url* url) {
     if (!text || !*text) return;
     int count = 0;
     for (const char* p = text; *p;) {
-        while (*p == ';') ++p;
+        while (*p == ';')
+            ++p;
         if (!*p) break;
         ++count;
-        while (*p && *p != ';') ++p;
+        while (*p && *p != ';')
+            ++p;
     }
     if (count == 0) return;
     // The parameter text is cut in place, so it keeps a copy of its own.
@@ -110,10 +116,12 @@ void parse_params(vesk_url* url) {
     int n = 0;
     char* p = work;
     while (*p && n < count) {
-        while (*p == ';') ++p;
+        while (*p == ';')
+            ++p;
         if (!*p) break;
         char* start = p;
-        while (*p && *p != ';') ++p;
+        while (*p && *p != ';')
+            ++p;
         if (*p) *p++ = '\0';
         char* eq = strchr(start, '=');
         if (eq) *eq = '\0';
@@ -239,7 +247,8 @@ void vesk_url_parse(vesk_url* url, const char* link) {
     if (slash) url->path = slash + 1;
 
     if (url->path) {
-        char* mark = is_scheme(url->scheme, "ptt") ? strchr(url->path, '?') : strchr(url->path, ';');
+        char* mark =
+            is_scheme(url->scheme, "ptt") ? strchr(url->path, '?') : strchr(url->path, ';');
         if (mark) {
             *mark = '\0';
             url->params = mark + 1;
@@ -280,9 +289,13 @@ void vesk_url_parse(vesk_url* url, const char* link) {
 
 namespace {
 
-bool fits(int written, size_t size) { return written >= 0 && static_cast<size_t>(written) < size; }
+bool fits(int written, size_t size) {
+    return written >= 0 && static_cast<size_t>(written) < size;
+}
 
-const char* or_empty(const char* s) { return s ? s : ""; }
+const char* or_empty(const char* s) {
+    return s ? s : "";
+}
 
 // The ptt form without its "ptt://".
 std::string ptt_inner(const vesk_url* url) {
@@ -351,7 +364,8 @@ void vesk_url_set_mapping(vesk_url* url, const char* text, int codec_type) {
     url->table = iks_stack_new(STACK_CHUNK, STACK_CHUNK);
     url->mapping = nullptr;
     if (!url->table) return;
-    auto* mapping = static_cast<VeskHostMapping*>(iks_stack_alloc(url->table, sizeof(VeskHostMapping)));
+    auto* mapping =
+        static_cast<VeskHostMapping*>(iks_stack_alloc(url->table, sizeof(VeskHostMapping)));
     if (!mapping) return;
     memset(mapping, 0, sizeof *mapping);
     mapping->port = port;

@@ -150,6 +150,9 @@ struct vesk_agent {
 
     // Where the dispatch hands received packets.
     vesk_stanza_handlers handlers;
+    // Id of the login packet, so the login result is its answer; empty for
+    // the HTTP login request, which is no packet.
+    char login_id[48];
 };
 
 // Creates the agent; 0, or -1 when an allocation or a sub-record failed (the

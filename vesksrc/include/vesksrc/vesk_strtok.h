@@ -25,8 +25,8 @@ char* vesk_tokens_get(const vesk_tokens* tokens, int index, char* out, size_t si
 
 struct vesk_strtok {
     int position;
-    int length;  // length of the token found last
-    int count;   // -1 until counted
+    int length; // length of the token found last
+    int count;  // -1 until counted
     const char* text;
     const char* delimiters;
     const char* next;

@@ -1,0 +1,21 @@
+#pragma once
+// Helpers the handler files share.
+
+#include <cstddef>
+
+#include <iksemel.h>
+
+#include "vesksrc/vesk_types.h"
+
+namespace vesk_handlers {
+
+// The packet comes from the server itself or from the own account.
+bool from_server_or_self(const vesk_agent* agent, const ikspak* pak);
+// The text behind the "@" of an identifier, or null without one.
+const char* domain_of(const char* identifier);
+// Bounded copy that always terminates.
+void copy_text(char* out, size_t size, const char* text);
+// The child element with that name and "xmlns", or null.
+iks* child_with_ns(iks* x, const char* name, const char* xmlns);
+
+} // namespace vesk_handlers
