@@ -33,6 +33,7 @@ protected:
 TEST_F(AudioEngine, EachChunkGives130BytesIdenticalToFilterAndDirectEncoding) {
     SetUpCapture();
     std::vector<int16_t> speech = fakes::LoadSpeech();
+    ASSERT_FALSE(speech.empty());
     speech.resize((speech.size() / 1600 + 1) * 1600, 0);
     const size_t chunks = speech.size() / 1600;
     devices->capture->PushPcm(Bytes(speech), 3200);

@@ -224,7 +224,8 @@ std::vector<int16_t> LoadSpeech() {
     const std::vector<uint8_t> bytes =
         ReadFile(std::string(folder ? folder : "tests/voice/data") + "/speech8k.raw");
     std::vector<int16_t> samples(bytes.size() / 2);
-    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+    if (!samples.empty())
+        std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
     return samples;
 }
 
