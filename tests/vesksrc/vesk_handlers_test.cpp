@@ -198,6 +198,7 @@ TEST_F(HandlersTest, ErrorAnswerEndsThePendingLogin) {
     ASSERT_EQ(seen.errors.size(), 1u);
     EXPECT_EQ(seen.errors[0], std::make_pair(401, std::string("Unauthorized")));
     EXPECT_STREQ(agent->upload_url, "http://10.9.8.7:8080/j2up.do/");
+    EXPECT_STREQ(agent->login_id, "");
     seen.sent.clear();
     feed("<iq type='result' id='jcl-0'/>");
     EXPECT_TRUE(seen.sent.empty()); // not taken as a login result

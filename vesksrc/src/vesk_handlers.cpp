@@ -232,6 +232,7 @@ void vesk_agent_on_login_error(vesk_agent* a, iks* jerror) {
     if (!a || !jerror) return;
     const char* text = iks_cdata(iks_child(jerror));
     a->login_pending = 0;
+    a->login_id[0] = '\0';
     raise_error(a, vesk_login_error_code(text), text);
 }
 
@@ -240,6 +241,7 @@ int vesk_agent_on_stanza_error(vesk_agent* a, ikspak* pak) {
     // An error answering the login ends it: the next stanza is no login result.
     if (a->login_pending == 1 && pak->type == IKS_PAK_IQ && is_login_answer(a, pak)) {
         a->login_pending = 0;
+        a->login_id[0] = '\0';
         default_upload_url(a);
     }
     if (!a->error_cb) return 1;
