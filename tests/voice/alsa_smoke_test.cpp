@@ -12,8 +12,7 @@
 namespace {
 
 TEST(AlsaSmoke, EngineRecordsAndPlaysForOneSecond) {
-    if (!voice::AlsaHasSoundCard())
-        GTEST_SKIP() << "no sound card";
+    if (!voice::AlsaHasSoundCard()) GTEST_SKIP() << "no sound card";
     VoiceEngineSlot slot;
     ASSERT_EQ(InitVoiceEngine(slot, voice::CreateAlsaDevices()), 0);
     CAudioEngine& engine = *slot.engine;
@@ -31,8 +30,7 @@ TEST(AlsaSmoke, EngineRecordsAndPlaysForOneSecond) {
     while (std::chrono::steady_clock::now() < until) {
         const uint8_t* out = nullptr;
         int n = 0;
-        if (engine.ObtainInternalAudioData(&out, &n) > 0 && n == 130)
-            ++chunks;
+        if (engine.ObtainInternalAudioData(&out, &n) > 0 && n == 130) ++chunks;
         std::this_thread::sleep_for(std::chrono::milliseconds(4));
     }
     engine.StopRecording();

@@ -20,8 +20,8 @@ TEST(AmrFrames, SizeFollowsTheFrameTypeOfTheFirstByte) {
 
 TEST(AmrFrames, FirstFreeHeaderIsTheBottomOfTheHighestRun) {
     const std::pair<uint32_t, int> cases[] = {
-        {0x00, -1}, {0xFF, 0}, {0xF0, 4}, {0x83, 7}, {0x0F, 0}, {0x06, 1}, {0x80000000u, 31},
-        {0xFFFFFFFFu, 0},
+        {0x00, -1}, {0xFF, 0}, {0xF0, 4},         {0x83, 7},
+        {0x0F, 0},  {0x06, 1}, {0x80000000u, 31}, {0xFFFFFFFFu, 0},
     };
     for (const auto& [mask, index] : cases)
         EXPECT_EQ(voice::FirstFreeHeader(mask), index) << mask;
@@ -30,7 +30,7 @@ TEST(AmrFrames, FirstFreeHeaderIsTheBottomOfTheHighestRun) {
 }
 
 class AmrPlayer : public ::testing::Test {
-protected:
+  protected:
     AmrPlayer() { state->clock = &voice::SystemClock(); }
 
     void Start() {
@@ -90,7 +90,8 @@ TEST_F(AmrPlayer, PlaysPcmBitIdenticalToDirectDecoding) {
     }
     ASSERT_EQ(at, amr.size());
     const std::vector<uint8_t> expected = reference::DecodeMr475(amr);
-    ASSERT_TRUE(fakes::WaitFor([&] { return state->Played().size() >= 2 * 640 + expected.size(); }));
+    ASSERT_TRUE(
+        fakes::WaitFor([&] { return state->Played().size() >= 2 * 640 + expected.size(); }));
     EXPECT_TRUE(reference::Contains(state->Played(), expected));
     EXPECT_EQ(state->restarts, 1);
     EXPECT_FALSE(player.IsPaused());
@@ -142,8 +143,9 @@ TEST_F(AmrPlayer, FramesAreCutByTypeAndDecodedInPairsPerBuffer) {
         ASSERT_EQ(p.Start(), 1);
         fakes::WaitFor([&] { return fresh->Writes().size() >= 2; });
         ASSERT_EQ(p.Write(c.bytes.data(), static_cast<uint32_t>(c.bytes.size())), 1);
-        ASSERT_TRUE(fakes::WaitFor([&] { return fresh->Writes().size() >= 2 + c.writeLengths.size(); }))
-            << c.name;
+        ASSERT_TRUE(fakes::WaitFor([&] {
+            return fresh->Writes().size() >= 2 + c.writeLengths.size();
+        })) << c.name;
         EXPECT_EQ(p.GetQueued(), 0u) << c.name;
         const auto writes = fresh->Writes();
         std::vector<uint8_t> voicePcm;

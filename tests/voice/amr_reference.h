@@ -63,11 +63,9 @@ inline std::vector<uint8_t> DecodeMr475(const std::vector<uint8_t>& frames) {
 }
 
 inline bool Contains(const std::vector<uint8_t>& haystack, const std::vector<uint8_t>& needle) {
-    if (needle.empty() || needle.size() > haystack.size())
-        return needle.empty();
+    if (needle.empty() || needle.size() > haystack.size()) return needle.empty();
     for (size_t at = 0; at + needle.size() <= haystack.size(); ++at)
-        if (std::memcmp(haystack.data() + at, needle.data(), needle.size()) == 0)
-            return true;
+        if (std::memcmp(haystack.data() + at, needle.data(), needle.size()) == 0) return true;
     return false;
 }
 

@@ -9,7 +9,7 @@
 namespace {
 
 class AudioEngine : public ::testing::Test {
-protected:
+  protected:
     AudioEngine() : devices(std::make_shared<fakes::FakeDevices>(voice::SystemClock())) {}
 
     void SetUpCapture(int silence = 0) {
@@ -165,7 +165,8 @@ TEST_F(AudioEngine, FullRingIsDroppedAndCaptureGoesOn) {
     SetUpCapture();
     for (int i = 0; i < 11; ++i)
         devices->capture->Push(std::vector<uint8_t>(3200, static_cast<uint8_t>(i + 1)));
-    ASSERT_TRUE(fakes::WaitFor([&] { return devices->capture->stops == 1 && devices->capture->starts == 2; }));
+    ASSERT_TRUE(fakes::WaitFor(
+        [&] { return devices->capture->stops == 1 && devices->capture->starts == 2; }));
     EXPECT_EQ(engine.Recorder()->GetAvailable(), 0u);
     EXPECT_FALSE(engine.Recorder()->IsPaused());
     devices->capture->Push(std::vector<uint8_t>(3200, 0));
@@ -191,7 +192,8 @@ TEST_F(AudioEngine, LoggerWritesEntryAndExitLinesWithinItsMask) {
     engine.Logger().SetSink([&](const char* line) { lines.emplace_back(line); });
     engine.SetLogLevel(0x100000);
     engine.StopTX();
-    EXPECT_EQ(lines, std::vector<std::string>({" : AMRHandle : StopTX\n", " : AMRHandle : ~StopTX : 0\n"}));
+    EXPECT_EQ(lines, std::vector<std::string>(
+                         {" : AMRHandle : StopTX\n", " : AMRHandle : ~StopTX : 0\n"}));
     lines.clear();
     engine.Logger().Log(CRecordLog::kLevelDetail, "detail\n");
     engine.Logger().Log(CRecordLog::kLevelSilence, "silence\n");
@@ -214,8 +216,9 @@ TEST(VoiceEngineSetup, InitConfiguresMr475In200MsChunksAnd40MsPlayback) {
     ASSERT_EQ(InitVoiceEngine(slot, devices), 0);
     ASSERT_TRUE(slot.engine);
     ASSERT_TRUE(slot.playWork);
-    EXPECT_EQ(std::count(slot.playWork.get(), slot.playWork.get() + VoiceEngineSlot::kPlayWorkSize, 0),
-              static_cast<long>(VoiceEngineSlot::kPlayWorkSize));
+    EXPECT_EQ(
+        std::count(slot.playWork.get(), slot.playWork.get() + VoiceEngineSlot::kPlayWorkSize, 0),
+        static_cast<long>(VoiceEngineSlot::kPlayWorkSize));
     CAudioEngine& engine = *slot.engine;
     EXPECT_TRUE(engine.IsInitialised());
     EXPECT_EQ(engine.EncoderMode(), 0);

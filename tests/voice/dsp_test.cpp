@@ -48,7 +48,8 @@ TEST(FirFilter, MatchesThePlainSumToTheBitAcrossChunks) {
 TEST(FirFilter, CoefficientsAreSymmetricAndPassAlmostNoDirectCurrent) {
     double sum = 0;
     for (int i = 0; i < CFirFilter::kTaps; ++i) {
-        EXPECT_EQ(CFirFilter::kCoefficients[i], CFirFilter::kCoefficients[CFirFilter::kTaps - 1 - i]);
+        EXPECT_EQ(CFirFilter::kCoefficients[i],
+                  CFirFilter::kCoefficients[CFirFilter::kTaps - 1 - i]);
         sum += CFirFilter::kCoefficients[i];
     }
     EXPECT_NEAR(sum, -0.0016, 0.0001);
@@ -80,7 +81,7 @@ TEST(FirFilter, FullScaleTwoLevelInputClipsWithoutWrapping) {
 }
 
 class SilenceDetector : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { CSilenceDetector::Init(); }
 };
 
@@ -90,11 +91,10 @@ TEST_F(SilenceDetector, ZeroInputIsVoiceFor167BlocksThenSilence) {
     int block = 0;
     int lastLoud = 0;
     for (block = 1; block <= 400; ++block) {
-        const int voice = CSilenceDetector::VoiceActivityBlock(zeros.data(), CSilenceDetector::kBlock);
-        if (CSilenceDetector::Current().hangOver == 4000)
-            lastLoud = block;
-        if (!voice)
-            break;
+        const int voice =
+            CSilenceDetector::VoiceActivityBlock(zeros.data(), CSilenceDetector::kBlock);
+        if (CSilenceDetector::Current().hangOver == 4000) lastLoud = block;
+        if (!voice) break;
     }
     EXPECT_EQ(block, 168);
     EXPECT_EQ(lastLoud, 67);

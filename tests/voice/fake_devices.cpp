@@ -51,8 +51,7 @@ bool FakeCapture::Start() {
     std::lock_guard<std::mutex> hold(m_state->lock);
     m_state->running = true;
     ++m_state->starts;
-    if (m_state->pace)
-        m_state->due = m_state->pace->TickMs();
+    if (m_state->pace) m_state->due = m_state->pace->TickMs();
     return m_state->open;
 }
 
@@ -70,14 +69,12 @@ void FakeCapture::Close() {
 
 int FakeCapture::Read(uint8_t* out, size_t bufferBytes) {
     std::lock_guard<std::mutex> hold(m_state->lock);
-    if (!m_state->running || m_state->pending.empty())
-        return 0;
+    if (!m_state->running || m_state->pending.empty()) return 0;
     if (m_state->pace) {
         const auto now = m_state->pace->TickMs();
-        if (static_cast<int32_t>(now - m_state->due) < 0)
-            return 0;
-        const auto bytesPerMs = static_cast<uint32_t>(m_state->format.rate / 1000 *
-                                                      m_state->format.BlockAlign());
+        if (static_cast<int32_t>(now - m_state->due) < 0) return 0;
+        const auto bytesPerMs =
+            static_cast<uint32_t>(m_state->format.rate / 1000 * m_state->format.BlockAlign());
         m_state->due += static_cast<uint32_t>(bufferBytes) / bytesPerMs;
     }
     std::vector<uint8_t>& front = m_state->pending.front();
@@ -104,8 +101,7 @@ std::vector<std::vector<uint8_t>> PlaybackState::Writes() {
 
 bool FakePlayback::Open(const voice::PcmFormat&, size_t, int) {
     std::lock_guard<std::mutex> hold(m_state->lock);
-    if (m_state->failOpen)
-        return false;
+    if (m_state->failOpen) return false;
     m_state->open = true;
     m_state->paused = false;
     m_state->playing = false;
@@ -120,8 +116,7 @@ void FakePlayback::Close() {
 
 bool FakePlayback::Write(int index, const uint8_t* data, size_t bytes) {
     std::lock_guard<std::mutex> hold(m_state->lock);
-    if (!m_state->open)
-        return false;
+    if (!m_state->open) return false;
     std::vector<uint8_t> copy(data, data + bytes);
     m_state->writes.push_back(copy);
     m_state->queued.push_back({index, std::move(copy)});
@@ -142,8 +137,7 @@ void FakePlayback::Restart() {
 
 int FakePlayback::Poll() {
     std::lock_guard<std::mutex> hold(m_state->lock);
-    if (!m_state->open || m_state->paused || m_state->queued.empty())
-        return -1;
+    if (!m_state->open || m_state->paused || m_state->queued.empty()) return -1;
     const uint32_t now = m_state->clock->TickMs();
     PlaybackState::Queued& front = m_state->queued.front();
     const auto length = static_cast<uint32_t>(front.data.size() / 16);
@@ -151,8 +145,7 @@ int FakePlayback::Poll() {
         m_state->playing = true;
         m_state->frontEnds = now + length;
     }
-    if (static_cast<int32_t>(now - m_state->frontEnds) < 0)
-        return -1;
+    if (static_cast<int32_t>(now - m_state->frontEnds) < 0) return -1;
     const int index = front.index;
     m_state->played.insert(m_state->played.end(), front.data.begin(), front.data.end());
     m_state->queued.pop_front();
@@ -216,7 +209,8 @@ bool FakeMixer::SetDestinationMute(bool mute) {
 
 std::vector<uint8_t> ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in),
+                                std::istreambuf_iterator<char>());
 }
 
 std::vector<int16_t> LoadSpeech() {
@@ -224,8 +218,7 @@ std::vector<int16_t> LoadSpeech() {
     const std::vector<uint8_t> bytes =
         ReadFile(std::string(folder ? folder : "tests/voice/data") + "/speech8k.raw");
     std::vector<int16_t> samples(bytes.size() / 2);
-    if (!samples.empty())
-        std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+    if (!samples.empty()) std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
     return samples;
 }
 

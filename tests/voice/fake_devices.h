@@ -7,17 +7,17 @@
 
 #include <atomic>
 #include <climits>
-#include <string>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace fakes {
 
 // Time that moves only when a thread sleeps on it (or the test moves it).
 class ManualClock : public voice::IClock {
-public:
+  public:
     explicit ManualClock(int64_t epochMs = 0) : m_epoch(epochMs) {}
     uint32_t TickMs() override { return static_cast<uint32_t>(m_now.load()); }
     void SleepMs(int ms) override;
@@ -26,7 +26,7 @@ public:
     // Sleeps stop moving time past the cap; they then wait really, briefly.
     void SetCap(int64_t cap) { m_cap = cap; }
 
-private:
+  private:
     std::atomic<int64_t> m_now{0};
     std::atomic<int64_t> m_cap{INT64_MAX};
     int64_t m_epoch;
@@ -53,7 +53,7 @@ struct CaptureState {
 };
 
 class FakeCapture : public voice::ICaptureDevice {
-public:
+  public:
     explicit FakeCapture(std::shared_ptr<CaptureState> state) : m_state(std::move(state)) {}
     bool Open(const voice::PcmFormat& format, size_t bufferBytes) override;
     bool Start() override;
@@ -61,7 +61,7 @@ public:
     void Close() override;
     int Read(uint8_t* out, size_t bufferBytes) override;
 
-private:
+  private:
     std::shared_ptr<CaptureState> m_state;
 };
 
@@ -90,7 +90,7 @@ struct PlaybackState {
 };
 
 class FakePlayback : public voice::IPlaybackDevice {
-public:
+  public:
     explicit FakePlayback(std::shared_ptr<PlaybackState> state) : m_state(std::move(state)) {}
     bool Open(const voice::PcmFormat& format, size_t bufferBytes, int bufferCount) override;
     void Close() override;
@@ -100,7 +100,7 @@ public:
     int Poll() override;
     void SetVolume(uint32_t volume) override;
 
-private:
+  private:
     std::shared_ptr<PlaybackState> m_state;
 };
 
@@ -114,7 +114,7 @@ struct MixerState {
 };
 
 class FakeMixer : public voice::IMixer {
-public:
+  public:
     explicit FakeMixer(std::shared_ptr<MixerState> state) : m_state(std::move(state)) {}
     bool Open() override;
     void Close() override {}
@@ -126,15 +126,13 @@ public:
     bool SetDestinationVolume(unsigned volume) override;
     bool SetDestinationMute(bool mute) override;
 
-private:
+  private:
     std::shared_ptr<MixerState> m_state;
 };
 
 class FakeDevices : public voice::IAudioDevices {
-public:
-    explicit FakeDevices(voice::IClock& clock) : m_clock(clock) {
-        playback->clock = &clock;
-    }
+  public:
+    explicit FakeDevices(voice::IClock& clock) : m_clock(clock) { playback->clock = &clock; }
     std::unique_ptr<voice::ICaptureDevice> CreateCapture() override {
         return std::make_unique<FakeCapture>(capture);
     }
@@ -150,7 +148,7 @@ public:
     std::shared_ptr<PlaybackState> playback = std::make_shared<PlaybackState>();
     std::shared_ptr<MixerState> mixer = std::make_shared<MixerState>();
 
-private:
+  private:
     voice::IClock& m_clock;
 };
 
@@ -168,8 +166,7 @@ std::vector<int16_t> LoadSpeech();
 template <typename Pred> bool fakes::WaitFor(Pred pred, int ms) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (!pred()) {
-        if (std::chrono::steady_clock::now() > until)
-            return pred();
+        if (std::chrono::steady_clock::now() > until) return pred();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;

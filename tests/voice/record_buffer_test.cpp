@@ -11,10 +11,12 @@ namespace {
 constexpr uint32_t kSize = 3200;
 constexpr int kCount = 10;
 
-std::vector<uint8_t> Filled(uint8_t value) { return std::vector<uint8_t>(kSize, value); }
+std::vector<uint8_t> Filled(uint8_t value) {
+    return std::vector<uint8_t>(kSize, value);
+}
 
 class RecordBuffer : public ::testing::Test {
-protected:
+  protected:
     RecordBuffer()
         : recorder(std::make_unique<fakes::FakeCapture>(capture),
                    std::make_unique<fakes::FakeMixer>(mixer)) {}
@@ -56,8 +58,8 @@ struct FormatCase {
 
 TEST_F(RecordBuffer, OpenRefusesFormatsOutsideTheDeviceRange) {
     const FormatCase cases[] = {
-        {15, 7, 3200, 1, 8000, 16, 0},  {15, 10, 79, 1, 8000, 16, 0},
-        {15, 10, 3200, 3, 8000, 16, 0}, {15, 10, 3200, 1, 8000, 12, 0},
+        {15, 7, 3200, 1, 8000, 16, 0},   {15, 10, 79, 1, 8000, 16, 0},
+        {15, 10, 3200, 3, 8000, 16, 0},  {15, 10, 3200, 1, 8000, 12, 0},
         {15, 10, 3200, 1, 16000, 16, 0}, {-1, 10, 3200, 1, 8000, 16, 0},
         {-14, 10, 3200, 1, 8000, 16, 0}, {-15, 8, 80, 2, 44100, 8, 1},
         {0, 10, 3200, 1, 11025, 16, 1},
@@ -187,9 +189,15 @@ struct MixerCase {
 TEST_F(RecordBuffer, MicrophoneVolumeGoesToTheFirstFittingSourceLine) {
     using T = voice::MixerLineType;
     const MixerCase cases[] = {
-        {"microphone with mute", {{T::Microphone, true, true}}, {T::Other, true, true}, 50,
+        {"microphone with mute",
+         {{T::Microphone, true, true}},
+         {T::Other, true, true},
+         50,
          {"volume 0 32767", "mute 0 0"}},
-        {"muted at zero", {{T::Microphone, true, true}}, {T::Other, true, true}, 0,
+        {"muted at zero",
+         {{T::Microphone, true, true}},
+         {T::Other, true, true},
+         0,
          {"volume 0 0", "mute 0 1"}},
         {"undefined without mute goes on",
          {{T::Undefined, true, false}, {T::Microphone, true, false}, {T::Microphone, true, true}},

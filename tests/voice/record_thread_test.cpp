@@ -14,7 +14,7 @@ namespace {
 // Encoded audio at the clock's pace: one 130-byte chunk per 200 ms while
 // capturing, then the tail left in the ring once capture stops.
 class PacedSource : public voice::IEncodedAudioSource {
-public:
+  public:
     PacedSource(fakes::ManualClock& clock, int tailChunks) : m_clock(clock), m_tail(tailChunks) {}
 
     int StartRecording() override {
@@ -37,12 +37,9 @@ public:
         if (!capturing && stoppedAt >= 0 && firstPumpAfterStop < 0)
             firstPumpAfterStop = m_clock.TickMs();
         const int64_t due = capturing ? (m_clock.TickMs() - start) / 200 : delivered + m_tail;
-        if (!capturing && delivered >= due)
-            return 0;
-        if (capturing && delivered >= due)
-            return 0;
-        if (!capturing)
-            --m_tail;
+        if (!capturing && delivered >= due) return 0;
+        if (capturing && delivered >= due) return 0;
+        if (!capturing) --m_tail;
         m_chunk = Chunk(delivered++);
         *out = m_chunk.data();
         *n = 130;
@@ -65,7 +62,7 @@ public:
     int64_t firstPumpAfterStop = -1;
     int64_t delivered = 0;
 
-private:
+  private:
     fakes::ManualClock& m_clock;
     int m_tail;
     std::vector<uint8_t> m_chunk;
@@ -85,7 +82,7 @@ struct Journal {
 };
 
 class Window : public voice::IRecordWindow {
-public:
+  public:
     explicit Window(Journal& journal) : m_journal(journal) {}
     void PostRecordThread(int state) override {
         std::lock_guard<std::mutex> hold(lock);
@@ -99,8 +96,7 @@ public:
             else
                 ended.push_back(value);
         }
-        if (flag != 0)
-            m_journal.Add("progress -1");
+        if (flag != 0) m_journal.Add("progress -1");
     }
     std::vector<int> Progress() {
         std::lock_guard<std::mutex> hold(lock);
@@ -112,14 +108,14 @@ public:
     std::vector<int> progress;
     std::vector<intptr_t> ended;
 
-private:
+  private:
     Journal& m_journal;
 };
 
 int g_messageRecord;
 
 class Stream : public voice::IVoiceStream {
-public:
+  public:
     explicit Stream(Journal& journal) : m_journal(journal) {}
     bool HasAgent() override { return agent; }
     bool IsLive() override {
@@ -148,12 +144,12 @@ public:
     bool agent = true;
     bool live = false;
 
-private:
+  private:
     Journal& m_journal;
 };
 
 class RecordThread : public ::testing::Test {
-protected:
+  protected:
     void Record(int capMs, int tailChunks) {
         source = std::make_unique<PacedSource>(clock, tailChunks);
         recording = std::make_unique<CVoiceRecording>(*source, clock, dir.str());
@@ -163,7 +159,8 @@ protected:
         clock.SetCap(capMs);
         recording->StartRecord();
         const int chunks = capMs / 200;
-        ASSERT_TRUE(fakes::WaitFor([&] { return static_cast<int>(owner.Progress().size()) >= chunks; }, 20000));
+        ASSERT_TRUE(fakes::WaitFor(
+            [&] { return static_cast<int>(owner.Progress().size()) >= chunks; }, 20000));
         recording->StopRecord();
     }
     std::vector<uint8_t> FileBytes() {
@@ -247,9 +244,9 @@ TEST_F(RecordThread, LiveRecordingStreamsAndNamesTheFileBeforeAnnouncingIt) {
     stream.live = true;
     Record(600, 1);
     const std::string path = recording->VoicePath();
-    EXPECT_EQ(journal.All(), std::vector<std::string>({"begin", "feed 130", "feed 130", "feed 130",
-                                                      "feed 130", "end", "text " + path,
-                                                      "progress -1"}));
+    EXPECT_EQ(journal.All(),
+              std::vector<std::string>({"begin", "feed 130", "feed 130", "feed 130", "feed 130",
+                                        "end", "text " + path, "progress -1"}));
     EXPECT_EQ(owner.ended, std::vector<intptr_t>({reinterpret_cast<intptr_t>(Stream::Record())}));
     EXPECT_EQ(FileBytes().size(), 6u + 4u * 130u);
 }

@@ -16,7 +16,7 @@
 namespace {
 
 class RecordingStream : public voice::IVoiceStream {
-public:
+  public:
     bool HasAgent() override { return true; }
     bool IsLive() override { return false; }
     vesk_msg* Begin() override { return nullptr; }
@@ -80,7 +80,8 @@ TEST(SpeechRoundTrip, RecordedAndPlayedSpeechKeepsItsEnergyEnvelope) {
     ASSERT_TRUE(fakes::WaitFor([&] { return devices->capture->Pending() == 0; }, 10000));
     recording.StopRecord();
 
-    const std::vector<uint8_t> file = fakes::ReadFile((dir.path() / recording.VoicePath()).string());
+    const std::vector<uint8_t> file =
+        fakes::ReadFile((dir.path() / recording.VoicePath()).string());
     ASSERT_EQ(file.size(), 6 + chunks * 130);
     ASSERT_EQ(std::memcmp(file.data(), "#!AMR\n", 6), 0);
 

@@ -14,7 +14,9 @@ bool CAgentVoiceStream::HasAgent() {
     return m_agent && m_agent() != nullptr;
 }
 
-bool CAgentVoiceStream::IsLive() { return HasAgent() && m_liveLink && m_liveLink(); }
+bool CAgentVoiceStream::IsLive() {
+    return HasAgent() && m_liveLink && m_liveLink();
+}
 
 vesk_msg* CAgentVoiceStream::Begin() {
     std::lock_guard<std::recursive_mutex> hold(m_agentLock);
@@ -25,8 +27,7 @@ vesk_msg* CAgentVoiceStream::Begin() {
 int CAgentVoiceStream::Feed(const uint8_t* data, int length) {
     std::lock_guard<std::recursive_mutex> hold(m_agentLock);
     vesk_agent* agent = m_agent ? m_agent() : nullptr;
-    if (!agent || !data || length <= 0)
-        return 0;
+    if (!agent || !data || length <= 0) return 0;
     return static_cast<uint16_t>(vesk_agent_voice_feed(agent, data, length));
 }
 
@@ -38,6 +39,5 @@ vesk_msg* CAgentVoiceStream::End() {
 
 void CAgentVoiceStream::SetRecordText(vesk_msg* record, const char* path) {
     std::lock_guard<std::recursive_mutex> hold(m_agentLock);
-    if (record && path)
-        vesk_set_string(&record->text, path);
+    if (record && path) vesk_set_string(&record->text, path);
 }

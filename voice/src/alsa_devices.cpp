@@ -42,14 +42,13 @@ unsigned DurationUs(const PcmFormat& format, size_t bytes) {
 }
 
 class CAlsaCapture : public ICaptureDevice {
-public:
+  public:
     ~CAlsaCapture() override { Close(); }
 
     bool Open(const PcmFormat& format, size_t bufferBytes) override {
         Close();
         SilenceAlsaErrors();
-        if (format.BlockAlign() <= 0 || bufferBytes == 0)
-            return false;
+        if (format.BlockAlign() <= 0 || bufferBytes == 0) return false;
         if (snd_pcm_open(&m_pcm, kDevice, SND_PCM_STREAM_CAPTURE, SND_PCM_NONBLOCK) < 0) {
             m_pcm = nullptr;
             return false;
@@ -66,18 +65,15 @@ public:
     }
 
     bool Start() override {
-        if (!m_pcm)
-            return false;
+        if (!m_pcm) return false;
         m_filled = 0;
-        if (snd_pcm_prepare(m_pcm) < 0 || snd_pcm_start(m_pcm) < 0)
-            return false;
+        if (snd_pcm_prepare(m_pcm) < 0 || snd_pcm_start(m_pcm) < 0) return false;
         m_running = true;
         return true;
     }
 
     void Stop() override {
-        if (m_pcm)
-            snd_pcm_drop(m_pcm);
+        if (m_pcm) snd_pcm_drop(m_pcm);
         m_running = false;
         m_filled = 0;
     }
@@ -92,13 +88,11 @@ public:
     }
 
     int Read(uint8_t* out, size_t bufferBytes) override {
-        if (!m_pcm || !m_running || bufferBytes != m_stage.size())
-            return 0;
+        if (!m_pcm || !m_running || bufferBytes != m_stage.size()) return 0;
         const auto block = static_cast<size_t>(m_format.BlockAlign());
         const size_t frames = (bufferBytes - m_filled) / block;
         const snd_pcm_sframes_t got = snd_pcm_readi(m_pcm, m_stage.data() + m_filled, frames);
-        if (got == -EAGAIN)
-            return 0;
+        if (got == -EAGAIN) return 0;
         if (got < 0) {
             // An overrun drops what was late; capture goes on.
             if (snd_pcm_recover(m_pcm, static_cast<int>(got), 1) < 0 || snd_pcm_start(m_pcm) < 0)
@@ -106,14 +100,13 @@ public:
             return 0;
         }
         m_filled += static_cast<size_t>(got) * block;
-        if (m_filled < bufferBytes)
-            return 0;
+        if (m_filled < bufferBytes) return 0;
         std::memcpy(out, m_stage.data(), bufferBytes);
         m_filled = 0;
         return static_cast<int>(bufferBytes);
     }
 
-private:
+  private:
     snd_pcm_t* m_pcm = nullptr;
     PcmFormat m_format;
     std::vector<uint8_t> m_stage;
@@ -122,14 +115,13 @@ private:
 };
 
 class CAlsaPlayback : public IPlaybackDevice {
-public:
+  public:
     ~CAlsaPlayback() override { Close(); }
 
     bool Open(const PcmFormat& format, size_t bufferBytes, int bufferCount) override {
         Close();
         SilenceAlsaErrors();
-        if (format.BlockAlign() <= 0 || bufferBytes == 0)
-            return false;
+        if (format.BlockAlign() <= 0 || bufferBytes == 0) return false;
         if (snd_pcm_open(&m_pcm, kDevice, SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
             m_pcm = nullptr;
             return false;
@@ -155,50 +147,43 @@ public:
     }
 
     bool Write(int index, const uint8_t* data, size_t bytes) override {
-        if (!m_pcm || !data)
-            return false;
+        if (!m_pcm || !data) return false;
         m_pending.push_back({index, data, bytes, 0});
         return true;
     }
 
     void Pause() override {
-        if (m_pcm && !m_paused)
-            snd_pcm_drop(m_pcm);
+        if (m_pcm && !m_paused) snd_pcm_drop(m_pcm);
         m_paused = true;
     }
 
     void Restart() override {
-        if (m_pcm && m_paused)
-            snd_pcm_prepare(m_pcm);
+        if (m_pcm && m_paused) snd_pcm_prepare(m_pcm);
         m_paused = false;
     }
 
     int Poll() override {
-        if (!m_pcm || m_paused || m_pending.empty())
-            return -1;
+        if (!m_pcm || m_paused || m_pending.empty()) return -1;
         Pending& front = m_pending.front();
         const auto block = static_cast<size_t>(m_format.BlockAlign());
         while (front.written < front.bytes) {
             snd_pcm_sframes_t room = snd_pcm_avail_update(m_pcm);
             if (room < 0) {
-                if (snd_pcm_recover(m_pcm, static_cast<int>(room), 1) < 0)
-                    return Drop();
+                if (snd_pcm_recover(m_pcm, static_cast<int>(room), 1) < 0) return Drop();
                 continue;
             }
             const size_t left = (front.bytes - front.written) / block;
-            const size_t frames = left < static_cast<size_t>(room) ? left : static_cast<size_t>(room);
+            const size_t frames =
+                left < static_cast<size_t>(room) ? left : static_cast<size_t>(room);
             if (frames == 0) {
-                if (left == 0)
-                    break;
+                if (left == 0) break;
                 return -1;
             }
             const uint8_t* src = Scaled(front.data + front.written, frames * block);
             const snd_pcm_sframes_t put = snd_pcm_writei(m_pcm, src, frames);
-            if (put == -EAGAIN)
-                return -1;
+            if (put == -EAGAIN) return -1;
             if (put < 0) {
-                if (snd_pcm_recover(m_pcm, static_cast<int>(put), 1) < 0)
-                    return Drop();
+                if (snd_pcm_recover(m_pcm, static_cast<int>(put), 1) < 0) return Drop();
                 continue;
             }
             front.written += static_cast<size_t>(put) * block;
@@ -211,7 +196,7 @@ public:
 
     void SetVolume(uint32_t volume) override { m_volume = volume & 0xFFFF; }
 
-private:
+  private:
     struct Pending {
         int index;
         const uint8_t* data;
@@ -227,8 +212,7 @@ private:
 
     // Per-stream volume, applied to the samples like the wave-out volume.
     const uint8_t* Scaled(const uint8_t* data, size_t bytes) {
-        if (m_volume >= 0xFFFF || bytes > m_scratch.size())
-            return data;
+        if (m_volume >= 0xFFFF || bytes > m_scratch.size()) return data;
         if (m_format.bits == 16) {
             for (size_t i = 0; i + 1 < bytes; i += 2) {
                 int16_t s;
@@ -240,8 +224,8 @@ private:
         } else {
             for (size_t i = 0; i < bytes; ++i) {
                 const int centred = static_cast<int>(data[i]) - 128;
-                m_scratch[i] = static_cast<uint8_t>(
-                    128 + centred * static_cast<int>(m_volume) / 0xFFFF);
+                m_scratch[i] =
+                    static_cast<uint8_t>(128 + centred * static_cast<int>(m_volume) / 0xFFFF);
             }
         }
         return m_scratch.data();
@@ -256,7 +240,7 @@ private:
 };
 
 class CAlsaMixer : public IMixer {
-public:
+  public:
     ~CAlsaMixer() override { Close(); }
 
     bool Open() override {
@@ -267,13 +251,13 @@ public:
             return false;
         }
         if (snd_mixer_attach(m_mixer, kDevice) < 0 ||
-            snd_mixer_selem_register(m_mixer, nullptr, nullptr) < 0 || snd_mixer_load(m_mixer) < 0) {
+            snd_mixer_selem_register(m_mixer, nullptr, nullptr) < 0 ||
+            snd_mixer_load(m_mixer) < 0) {
             Close();
             return false;
         }
         for (snd_mixer_elem_t* e = snd_mixer_first_elem(m_mixer); e; e = snd_mixer_elem_next(e)) {
-            if (!snd_mixer_selem_is_active(e))
-                continue;
+            if (!snd_mixer_selem_is_active(e)) continue;
             if (!snd_mixer_selem_has_capture_volume(e) && !snd_mixer_selem_has_capture_switch(e))
                 continue;
             const std::string name = snd_mixer_selem_get_name(e);
@@ -297,32 +281,28 @@ public:
     int SourceCount() override { return static_cast<int>(m_sources.size()); }
 
     MixerLine Source(int index) override {
-        if (index < 0 || index >= SourceCount())
-            return {};
+        if (index < 0 || index >= SourceCount()) return {};
         snd_mixer_elem_t* e = m_sources[static_cast<size_t>(index)];
         const std::string name = snd_mixer_selem_get_name(e);
         MixerLine line = Describe(e);
         line.type = name.find("Mic") != std::string::npos ? MixerLineType::Microphone
-                                                           : MixerLineType::Other;
+                                                          : MixerLineType::Other;
         return line;
     }
 
     bool SetSourceVolume(int index, unsigned volume) override {
-        if (index < 0 || index >= SourceCount())
-            return false;
+        if (index < 0 || index >= SourceCount()) return false;
         return SetVolume(m_sources[static_cast<size_t>(index)], volume);
     }
 
     bool SetSourceMute(int index, bool mute) override {
-        if (index < 0 || index >= SourceCount())
-            return false;
+        if (index < 0 || index >= SourceCount()) return false;
         return snd_mixer_selem_set_capture_switch_all(m_sources[static_cast<size_t>(index)],
                                                       mute ? 0 : 1) == 0;
     }
 
     MixerLine Destination() override {
-        if (!m_destination)
-            return {};
+        if (!m_destination) return {};
         return Describe(m_destination);
     }
 
@@ -335,7 +315,7 @@ public:
                snd_mixer_selem_set_capture_switch_all(m_destination, mute ? 0 : 1) == 0;
     }
 
-private:
+  private:
     static MixerLine Describe(snd_mixer_elem_t* e) {
         MixerLine line;
         line.hasVolume = snd_mixer_selem_has_capture_volume(e) != 0;
@@ -346,9 +326,9 @@ private:
     static bool SetVolume(snd_mixer_elem_t* e, unsigned volume) {
         long lo = 0;
         long hi = 0;
-        if (snd_mixer_selem_get_capture_volume_range(e, &lo, &hi) < 0 || hi < lo)
-            return false;
-        const long value = lo + static_cast<long>((static_cast<long long>(hi - lo) * volume) / 65535);
+        if (snd_mixer_selem_get_capture_volume_range(e, &lo, &hi) < 0 || hi < lo) return false;
+        const long value =
+            lo + static_cast<long>((static_cast<long long>(hi - lo) * volume) / 65535);
         return snd_mixer_selem_set_capture_volume_all(e, value) == 0;
     }
 
@@ -358,7 +338,7 @@ private:
 };
 
 class CAlsaDevices : public IAudioDevices {
-public:
+  public:
     std::unique_ptr<ICaptureDevice> CreateCapture() override {
         return std::make_unique<CAlsaCapture>();
     }
@@ -371,7 +351,9 @@ public:
 
 } // namespace
 
-std::unique_ptr<IAudioDevices> CreateAlsaDevices() { return std::make_unique<CAlsaDevices>(); }
+std::unique_ptr<IAudioDevices> CreateAlsaDevices() {
+    return std::make_unique<CAlsaDevices>();
+}
 
 bool AlsaHasSoundCard() {
     SilenceAlsaErrors();

@@ -29,29 +29,28 @@ int AmrFrameSize(uint8_t firstByte) {
 }
 
 int FirstFreeHeader(uint32_t mask) {
-    if (mask == 0)
-        return -1;
+    if (mask == 0) return -1;
     int i = 31 - std::countl_zero(mask);
     while (i > 0 && (mask & (1u << (i - 1))))
         --i;
     return i;
 }
 
-int CountQueuedHeaders(uint32_t mask, int count) { return count - std::popcount(mask); }
+int CountQueuedHeaders(uint32_t mask, int count) {
+    return count - std::popcount(mask);
+}
 
 } // namespace voice
 
 CAmrDecoder::CAmrDecoder() : m_state(Decoder_Interface_init()) {}
 
 CAmrDecoder::~CAmrDecoder() {
-    if (m_state)
-        Decoder_Interface_exit(m_state);
+    if (m_state) Decoder_Interface_exit(m_state);
 }
 
 void CAmrDecoder::DecodeFrame(const uint8_t* frame) {
     short pcm[kFrameSamples] = {};
-    if (m_state)
-        Decoder_Interface_Decode(m_state, frame, pcm, 0);
+    if (m_state) Decoder_Interface_Decode(m_state, frame, pcm, 0);
     m_pcm.AppendData(pcm, sizeof pcm);
 }
 
@@ -61,21 +60,18 @@ CAmrPlayer::CAmrPlayer(std::unique_ptr<voice::IPlaybackDevice> device, voice::IC
       m_feedStop(std::make_unique<voice::CEvent>()),
       m_feedPriority(std::make_unique<voice::ThreadPriority>()), m_clock(clock) {}
 
-CAmrPlayer::~CAmrPlayer() { Stop(); }
+CAmrPlayer::~CAmrPlayer() {
+    Stop();
+}
 
 int CAmrPlayer::Init(EventCallback callback, int priority, int count, uint32_t size, int channels,
                      int rate, int bits) {
-    if (m_configured)
-        return 0;
-    if (priority >= -14 && priority <= -1)
-        return 0;
+    if (m_configured) return 0;
+    if (priority >= -14 && priority <= -1) return 0;
     // The free mask holds one bit per buffer.
-    if (count < 8 || count > kMaxBuffers || size < 80)
-        return 0;
-    if ((channels != 1 && channels != 2) || (bits != 8 && bits != 16))
-        return 0;
-    if (rate != 8000 && rate != 11025 && rate != 22050 && rate != 44100)
-        return 0;
+    if (count < 8 || count > kMaxBuffers || size < 80) return 0;
+    if ((channels != 1 && channels != 2) || (bits != 8 && bits != 16)) return 0;
+    if (rate != 8000 && rate != 11025 && rate != 22050 && rate != 44100) return 0;
     try {
         m_waveBuffers.assign(static_cast<size_t>(count) * size, 0);
         m_pcmScratch.reserve(size);
@@ -101,14 +97,12 @@ void CAmrPlayer::Close() {
 }
 
 int CAmrPlayer::Start() {
-    if (!m_configured || !m_device || m_feedThread.joinable() || m_doneThread.joinable())
-        return 0;
+    if (!m_configured || !m_device || m_feedThread.joinable() || m_doneThread.joinable()) return 0;
     {
         std::lock_guard<std::mutex> hold(m_lock);
         m_freeMask = 0;
         m_deviceOpen = m_device->Open(m_format, m_bufferSize, m_bufferCount);
-        if (!m_deviceOpen)
-            return 0;
+        if (!m_deviceOpen) return 0;
         std::memset(m_waveBuffers.data(), 0, m_waveBuffers.size());
         m_freeMask = m_bufferCount == 32 ? 0xFFFFFFFFu : (1u << m_bufferCount) - 1;
         // Silent until the first full set of buffers is queued.
@@ -131,18 +125,15 @@ int CAmrPlayer::Start() {
 }
 
 int CAmrPlayer::Stop() {
-    if (!m_feedThread.joinable() && !m_doneThread.joinable())
-        return 0;
+    if (!m_feedThread.joinable() && !m_doneThread.joinable()) return 0;
     m_feedPriority->Request(kPriorityNormal);
     m_feedStop->Set();
     m_donePriority->Request(kPriorityNormal);
     {
         std::lock_guard<std::mutex> hold(m_lock);
-        if (m_deviceOpen)
-            m_device->Pause();
+        if (m_deviceOpen) m_device->Pause();
     }
-    if (m_feedThread.joinable())
-        m_feedThread.join();
+    if (m_feedThread.joinable()) m_feedThread.join();
     {
         std::lock_guard<std::mutex> hold(m_lock);
         if (m_deviceOpen) {
@@ -152,18 +143,15 @@ int CAmrPlayer::Stop() {
         m_paused = 0;
     }
     m_doneStop->Set();
-    if (m_doneThread.joinable())
-        m_doneThread.join();
+    if (m_doneThread.joinable()) m_doneThread.join();
     return 1;
 }
 
 int CAmrPlayer::Write(const uint8_t* bytes, uint32_t n) {
-    if (!bytes)
-        return 0;
+    if (!bytes) return 0;
     std::lock_guard<std::mutex> hold(m_lock);
     const size_t queued = m_queue.size() - m_queueBegin;
-    if (n > kMaxQueued - queued)
-        return 0;
+    if (n > kMaxQueued - queued) return 0;
     if (m_queueBegin > 0 && m_queueBegin >= queued) {
         m_queue.erase(m_queue.begin(), m_queue.begin() + static_cast<std::ptrdiff_t>(m_queueBegin));
         m_queueBegin = 0;
@@ -198,10 +186,8 @@ uint32_t CAmrPlayer::FreeMask() {
 }
 
 void CAmrPlayer::SetVolume(int percent) {
-    if (percent < 0)
-        percent = 0;
-    if (percent > 100)
-        percent = 100;
+    if (percent < 0) percent = 0;
+    if (percent > 100) percent = 100;
     std::lock_guard<std::mutex> hold(m_lock);
     m_volume = percent;
     if (!m_deviceOpen) {
@@ -216,11 +202,9 @@ void CAmrPlayer::DoneThreadProc() {
     while (!m_doneStop->Wait(5)) {
         m_donePriority->Apply();
         std::lock_guard<std::mutex> hold(m_lock);
-        if (!m_deviceOpen)
-            continue;
+        if (!m_deviceOpen) continue;
         for (int done = m_device->Poll(); done >= 0; done = m_device->Poll()) {
-            if (done < m_bufferCount)
-                m_freeMask |= 1u << done;
+            if (done < m_bufferCount) m_freeMask |= 1u << done;
         }
     }
     m_donePriority->Request(kPriorityNormal);
@@ -236,13 +220,12 @@ void CAmrPlayer::FeedThreadProc() {
         int sleep = 5;
         if (length > 0) {
             const int play = length / 16;
-            const int left = static_cast<int>(start + static_cast<uint32_t>(play) - m_clock.TickMs());
+            const int left =
+                static_cast<int>(start + static_cast<uint32_t>(play) - m_clock.TickMs());
             sleep = play < left ? play : left;
-            if (sleep < 5)
-                sleep = 5;
+            if (sleep < 5) sleep = 5;
         }
-        if (m_feedStop->Wait(sleep))
-            break;
+        if (m_feedStop->Wait(sleep)) break;
     } while (!m_feedStop->Wait(5));
     m_feedPriority->Request(kPriorityNormal);
     m_feedPriority->Apply();
@@ -251,8 +234,7 @@ void CAmrPlayer::FeedThreadProc() {
 void CAmrPlayer::WriteHeader(int index, uint32_t bytes) {
     // Called under the lock.
     uint8_t* data = m_waveBuffers.data() + static_cast<size_t>(index) * m_bufferSize;
-    if (m_device->Write(index, data, bytes))
-        m_freeMask &= ~(1u << index);
+    if (m_device->Write(index, data, bytes)) m_freeMask &= ~(1u << index);
 }
 
 int CAmrPlayer::FeedPass() {
@@ -260,8 +242,7 @@ int CAmrPlayer::FeedPass() {
     bool queueEmpty;
     {
         std::lock_guard<std::mutex> hold(m_lock);
-        if (!m_deviceOpen || m_freeMask == 0)
-            return length;
+        if (!m_deviceOpen || m_freeMask == 0) return length;
         queueEmpty = m_queue.size() == m_queueBegin;
         if (queueEmpty) {
             if (voice::CountQueuedHeaders(m_freeMask, m_bufferCount) < 2) {
@@ -278,11 +259,11 @@ int CAmrPlayer::FeedPass() {
         int index;
         {
             std::lock_guard<std::mutex> hold(m_lock);
-            if (m_queue.size() == m_queueBegin)
-                break;
+            if (m_queue.size() == m_queueBegin) break;
             index = voice::FirstFreeHeader(m_freeMask);
             if (index < 0) {
-                if (m_paused && voice::CountQueuedHeaders(m_freeMask, m_bufferCount) == m_bufferCount) {
+                if (m_paused &&
+                    voice::CountQueuedHeaders(m_freeMask, m_bufferCount) == m_bufferCount) {
                     m_device->Restart();
                     m_paused = 0;
                 }
@@ -290,22 +271,19 @@ int CAmrPlayer::FeedPass() {
             }
         }
         const int gathered = GatherFrames();
-        if (gathered == 0)
-            break; // only the front of a frame has arrived so far
+        if (gathered == 0) break; // only the front of a frame has arrived so far
         m_decoder.Pcm().Clear();
         for (int at = 0; at < gathered; at += voice::AmrFrameSize(m_frameBuffer[at]))
             m_decoder.DecodeFrame(m_frameBuffer + at);
         m_pcmScratch.resize(m_bufferSize);
         const int decoded = m_decoder.Pcm().TakeData(m_pcmScratch.data(), m_bufferSize);
         std::lock_guard<std::mutex> hold(m_lock);
-        if (!m_deviceOpen)
-            break;
+        if (!m_deviceOpen) break;
         uint8_t* data = m_waveBuffers.data() + static_cast<size_t>(index) * m_bufferSize;
         std::memset(data, 0, m_bufferSize);
         uint32_t bytes = m_bufferSize;
         if (decoded >= 320) {
-            if (m_volume != 0)
-                std::memcpy(data, m_pcmScratch.data(), static_cast<size_t>(decoded));
+            if (m_volume != 0) std::memcpy(data, m_pcmScratch.data(), static_cast<size_t>(decoded));
             bytes = static_cast<uint32_t>(decoded);
         }
         WriteHeader(index, bytes);
@@ -326,12 +304,10 @@ int CAmrPlayer::GatherFrames() {
     for (int frame = 0; frame < most; ++frame) {
         std::lock_guard<std::mutex> hold(m_lock);
         const size_t queued = m_queue.size() - m_queueBegin;
-        if (queued == 0)
-            break;
+        if (queued == 0) break;
         const int size = voice::AmrFrameSize(m_queue[m_queueBegin]);
         // A frame moves only when it has arrived whole and fits the pass.
-        if (static_cast<size_t>(size) > queued || gathered + size > kFrameBufferSize)
-            break;
+        if (static_cast<size_t>(size) > queued || gathered + size > kFrameBufferSize) break;
         std::memcpy(m_frameBuffer + gathered, m_queue.data() + m_queueBegin,
                     static_cast<size_t>(size));
         m_queueBegin += static_cast<size_t>(size);

@@ -13,8 +13,7 @@ CAmrRecordThread::~CAmrRecordThread() {
         RequestStop();
         m_thread.join();
     }
-    if (m_owner)
-        m_owner->PostRecordThread(0);
+    if (m_owner) m_owner->PostRecordThread(0);
 }
 
 void CAmrRecordThread::Start() {
@@ -41,17 +40,14 @@ int CAmrRecordThread::PumpCapturedAudio(int chunkIndex) {
     const uint8_t* bytes = nullptr;
     int n = 0;
     m_engine.ObtainInternalAudioData(&bytes, &n);
-    if (n < 1 || !bytes)
-        return 0;
-    if (chunkIndex == 0)
-        m_recording.BeginVoiceFile();
+    if (n < 1 || !bytes) return 0;
+    if (chunkIndex == 0) m_recording.BeginVoiceFile();
     m_recording.OnRecordData(bytes, n);
     return n;
 }
 
 void CAmrRecordThread::InitInstance() {
-    if (m_owner)
-        m_owner->PostRecordThread(1);
+    if (m_owner) m_owner->PostRecordThread(1);
     voice::ThreadPriority priority;
     priority.Request(voice::kPriorityHighest);
     priority.Apply();

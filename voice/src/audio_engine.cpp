@@ -19,14 +19,12 @@ CAudioEngineBase::~CAudioEngineBase() = default;
 CAmrEncoder::CAmrEncoder() : m_state(Encoder_Interface_init(0)) {}
 
 CAmrEncoder::~CAmrEncoder() {
-    if (m_state)
-        Encoder_Interface_exit(m_state);
+    if (m_state) Encoder_Interface_exit(m_state);
 }
 
 void CAmrEncoder::EncodeFrame(int16_t* samples) {
     unsigned char out[250] = {};
-    if (!m_state)
-        return;
+    if (!m_state) return;
     const int n = Encoder_Interface_Encode(m_state, static_cast<Mode>(m_mode), samples, out, 0);
     if (n > 0 && n <= static_cast<int>(sizeof out))
         m_encoded.AppendData(out, static_cast<uint32_t>(n));
@@ -37,7 +35,9 @@ CAudioEngine::CAudioEngine(std::shared_ptr<voice::IAudioDevices> devices)
     m_logger.SetModuleName("AMRHandle");
 }
 
-CAudioEngine::~CAudioEngine() { Uninitialize(); }
+CAudioEngine::~CAudioEngine() {
+    Uninitialize();
+}
 
 int CAudioEngine::SetLogLevel(uint32_t mask) {
     m_logger.SetLevelMask(mask);
@@ -51,8 +51,8 @@ int CAudioEngine::Initialize() {
     m_timerPeriod = 2;
     if (!m_initialised && m_devices) {
         m_player = std::make_unique<CAmrPlayer>(m_devices->CreatePlayback(), m_devices->Clock());
-        m_recorder = std::make_unique<CRecordBuffer>(m_devices->CreateCapture(),
-                                                     m_devices->CreateMixer());
+        m_recorder =
+            std::make_unique<CRecordBuffer>(m_devices->CreateCapture(), m_devices->CreateMixer());
         CSilenceDetector::Init();
         m_filter = std::make_unique<CFirFilter>();
         m_playbackFrameMs = 20;
@@ -72,11 +72,9 @@ int CAudioEngine::Uninitialize() {
     if (m_initialised) {
         StopRX();
         StopTX();
-        if (m_player)
-            m_player->Stop();
+        if (m_player) m_player->Stop();
         m_player.reset();
-        if (m_recorder)
-            m_recorder->Stop();
+        if (m_recorder) m_recorder->Stop();
         m_recorder.reset();
         m_filter.reset();
         m_initialised = false;
@@ -99,14 +97,12 @@ int CAudioEngine::SetAudioCodecRX(int codec, int frameMs, int extra1, int extra2
     }
     if (result == 0) {
         const bool wasRunning = m_playbackRunning;
-        if (wasRunning && StopRX() < 0)
-            result = kStopFailed;
+        if (wasRunning && StopRX() < 0) result = kStopFailed;
         if (result == 0) {
             m_logger.Log(CRecordLog::kLevelCodec, "SetAudioCodecRX : Valid Codec # %d\n", codec);
             // A player already configured is closed and opened again with the new size.
             const bool started = m_player->IsRunning();
-            if (m_player->IsConfigured())
-                m_player->Close();
+            if (m_player->IsConfigured()) m_player->Close();
             const int ok = m_player->Init(
                 [this](CAmrPlayer* player, int event) { OnPlayDeviceEvent(player, event); },
                 kPriority, 8, static_cast<uint32_t>(frameMs) * 16, 1, 8000, 16);
@@ -114,8 +110,7 @@ int CAudioEngine::SetAudioCodecRX(int codec, int frameMs, int extra1, int extra2
                 result = kInvalid;
             } else {
                 m_playbackFrameMs = frameMs;
-                if (started && !m_player->Start())
-                    result = kRestartFailed;
+                if (started && !m_player->Start()) result = kRestartFailed;
             }
             if (result == 0 && wasRunning && StartRX(m_playbackStreamId, true) < 0)
                 result = kRestartFailed;
@@ -143,28 +138,25 @@ int CAudioEngine::SetAudioCodecTX(int codec, int frameMs, int extra1, int silenc
     } else {
         count = 100 / (frameMs / 20);
         size = static_cast<uint32_t>(frameMs) * 16;
-        if (!CRecordBuffer::IsValidFormat(kPriority, count, size, 1, 8000, 16))
-            result = kInvalid;
+        if (!CRecordBuffer::IsValidFormat(kPriority, count, size, 1, 8000, 16)) result = kInvalid;
     }
     if (result == 0) {
         const bool wasRunning = m_captureRunning;
-        if (wasRunning && StopTX() < 0)
-            result = kStopFailed;
+        if (wasRunning && StopTX() < 0) result = kStopFailed;
         if (result == 0) {
             m_logger.Log(CRecordLog::kLevelCodec, "SetAudioCodecTX : Valid Codec # %d\n", codec);
             const bool capturing = m_recorder->IsRunning();
-            if (m_recorder->IsConfigured())
-                m_recorder->Close();
-            const int ok = m_recorder->Open(
-                [this](CRecordBuffer* recorder, int event) { OnRecordDeviceEvent(recorder, event); },
-                kPriority, count, size, 1, 8000, 16);
+            if (m_recorder->IsConfigured()) m_recorder->Close();
+            const int ok =
+                m_recorder->Open([this](CRecordBuffer* recorder,
+                                        int event) { OnRecordDeviceEvent(recorder, event); },
+                                 kPriority, count, size, 1, 8000, 16);
             if (!ok) {
                 result = kInvalid;
             } else {
                 m_encoder.m_mode = codec;
                 m_captureFrameMs = frameMs;
-                if (capturing && !m_recorder->Start())
-                    result = kRestartFailed;
+                if (capturing && !m_recorder->Start()) result = kRestartFailed;
             }
             if (result == 0 && wasRunning && StartTX(m_captureStreamId) < 0)
                 result = kRestartFailed;
@@ -184,21 +176,16 @@ int CAudioEngine::InsertExternalAudioData(const uint8_t* bytes, int length) {
 }
 
 int CAudioEngine::ObtainInternalAudioData(const uint8_t** out, int* outLength) {
-    if (out)
-        *out = nullptr;
-    if (outLength)
-        *outLength = 0;
-    if (!m_recorder || !m_filter)
-        return 0;
+    if (out) *out = nullptr;
+    if (outLength) *outLength = 0;
+    if (!m_recorder || !m_filter) return 0;
     int chunk = m_captureFrameMs * 16;
-    if (chunk > kChunkMax)
-        chunk = kChunkMax;
+    if (chunk > kChunkMax) chunk = kChunkMax;
     if (m_recorder->GetAvailable() < static_cast<uint32_t>(chunk)) {
         m_logger.Log(CRecordLog::kLevelDetail, "~ObtainInternalAudioData empty\n");
         return 0;
     }
-    if (!m_recorder->Read(m_pcm, static_cast<uint32_t>(chunk)))
-        return 0;
+    if (!m_recorder->Read(m_pcm, static_cast<uint32_t>(chunk))) return 0;
     int16_t samples[kChunkMax / 2];
     std::memcpy(samples, m_pcm, static_cast<size_t>(chunk));
     const int count = chunk / 2;
@@ -211,30 +198,30 @@ int CAudioEngine::ObtainInternalAudioData(const uint8_t** out, int* outLength) {
     m_encoder.m_encoded.Clear();
     const int frames = count / 160;
     for (int f = 0; f < frames; ++f) {
-        if (f > 0)
-            m_devices->Clock().SleepMs(1);
+        if (f > 0) m_devices->Clock().SleepMs(1);
         m_encoder.EncodeFrame(samples + f * 160);
     }
     int taken = 0;
     if (m_encoder.m_encoded.Length() <= kOutputSize) {
         taken = m_encoder.m_encoded.TakeData(m_output, kOutputSize);
-        if (taken < 0)
-            taken = 0;
+        if (taken < 0) taken = 0;
     } else {
         m_encoder.m_encoded.Clear();
     }
-    if (out)
-        *out = m_output;
-    if (outLength)
-        *outLength = taken;
+    if (out) *out = m_output;
+    if (outLength) *outLength = taken;
     if (taken >= 1)
         m_logger.Log(CRecordLog::kLevelDetail, "~ObtainInternalAudioData : Datalen %d\n", taken);
     return chunk;
 }
 
-int CAudioEngine::StartRecording() { return m_recorder ? m_recorder->Start() : -1; }
+int CAudioEngine::StartRecording() {
+    return m_recorder ? m_recorder->Start() : -1;
+}
 
-int CAudioEngine::StopRecording() { return m_recorder ? m_recorder->Stop() : -1; }
+int CAudioEngine::StopRecording() {
+    return m_recorder ? m_recorder->Stop() : -1;
+}
 
 int CAudioEngine::StartTX(int streamId) {
     std::lock_guard<std::recursive_mutex> hold(m_engineLock);
@@ -254,17 +241,20 @@ int CAudioEngine::StopTX() {
     return 0;
 }
 
-int CAudioEngine::StartPlayback() { return m_player ? m_player->Start() : -1; }
+int CAudioEngine::StartPlayback() {
+    return m_player ? m_player->Start() : -1;
+}
 
-int CAudioEngine::StopPlayback() { return m_player ? m_player->Stop() : -1; }
+int CAudioEngine::StopPlayback() {
+    return m_player ? m_player->Stop() : -1;
+}
 
 int CAudioEngine::StartRX(int streamId, bool startPlayer) {
     std::lock_guard<std::recursive_mutex> hold(m_engineLock);
     m_logger.Log(kEntry, "StartRX\n");
     m_logger.Log(kEntry, "StartRX : brxRunning = %d\n", m_playbackRunning ? 1 : 0);
     m_playbackStreamId = streamId;
-    if (!m_playbackRunning && startPlayer)
-        StartPlayback();
+    if (!m_playbackRunning && startPlayer) StartPlayback();
     m_playbackRunning = true;
     m_logger.Log(kEntry, "~StartRX : returning %d\n", 0);
     return 0;
@@ -279,8 +269,7 @@ int CAudioEngine::StopRX() {
 }
 
 int CAudioEngine::ClearPlaybackQueue() {
-    if (m_player)
-        m_player->Flush();
+    if (m_player) m_player->Flush();
     return 0;
 }
 
@@ -289,26 +278,22 @@ int CAudioEngine::GetPlaybackQueueLength() {
 }
 
 int CAudioEngine::SetRecordVolume(int streamId, int percent) {
-    if (m_recorder)
-        m_recorder->SetVolume(percent);
+    if (m_recorder) m_recorder->SetVolume(percent);
     return 0;
 }
 
 void CAudioEngine::OnRecordDeviceEvent(CRecordBuffer* recorder, int event) {
-    if (event == CRecordBuffer::kEventFull && recorder)
-        recorder->Resume();
+    if (event == CRecordBuffer::kEventFull && recorder) recorder->Resume();
 }
 
 void CAudioEngine::OnPlayDeviceEvent(CAmrPlayer* player, int event) {
-    if (event == 2 && player)
-        player->Flush();
+    if (event == 2 && player) player->Flush();
 }
 
 int InitVoiceEngine(VoiceEngineSlot& slot, std::shared_ptr<voice::IAudioDevices> devices) {
     ReleaseVoiceEngine(slot);
     slot.playWork.reset(new (std::nothrow) uint8_t[VoiceEngineSlot::kPlayWorkSize]());
-    if (!slot.playWork)
-        return -1;
+    if (!slot.playWork) return -1;
     slot.engine = std::make_unique<CAudioEngine>(std::move(devices));
     CAudioEngine& engine = *slot.engine;
     engine.Logger().SetModuleName("AMRHandle");

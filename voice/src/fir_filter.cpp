@@ -20,8 +20,7 @@ int16_t CFirFilter::Filter(int16_t x) {
     int at = m_newest;
     for (int i = 0; i < m_tapCount; ++i) {
         y += m_history[at] * kCoefficients[i];
-        if (++at == m_tapCount)
-            at = 0;
+        if (++at == m_tapCount) at = 0;
     }
     if (y < m_minimum)
         y = m_minimum;

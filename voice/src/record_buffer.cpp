@@ -13,28 +13,24 @@ CRecordBuffer::CRecordBuffer(std::unique_ptr<voice::ICaptureDevice> device,
       m_threadState(std::make_unique<voice::ThreadPriority>()), m_device(std::move(device)),
       m_mixer(std::move(mixer)) {}
 
-CRecordBuffer::~CRecordBuffer() { Stop(); }
+CRecordBuffer::~CRecordBuffer() {
+    Stop();
+}
 
 bool CRecordBuffer::IsValidFormat(int priority, int count, uint32_t size, int channels, int rate,
                                   int bits) {
-    if (priority >= -14 && priority <= -1)
-        return false;
-    if (count < 8 || count > UINT16_MAX || size < 80)
-        return false;
-    if (channels != 1 && channels != 2)
-        return false;
-    if (bits != 8 && bits != 16)
-        return false;
+    if (priority >= -14 && priority <= -1) return false;
+    if (count < 8 || count > UINT16_MAX || size < 80) return false;
+    if (channels != 1 && channels != 2) return false;
+    if (bits != 8 && bits != 16) return false;
     return rate == 8000 || rate == 11025 || rate == 22050 || rate == 44100;
 }
 
 int CRecordBuffer::Open(EventCallback callback, int priority, int count, uint32_t size,
                         int channels, int rate, int bits) {
-    if (m_configured || !IsValidFormat(priority, count, size, channels, rate, bits))
-        return 0;
+    if (m_configured || !IsValidFormat(priority, count, size, channels, rate, bits)) return 0;
     const uint64_t total = static_cast<uint64_t>(count) * size;
-    if (total > UINT32_MAX)
-        return 0;
+    if (total > UINT32_MAX) return 0;
     try {
         m_waveBuffers.assign(total, 0);
         m_ring.assign(total, 0);
@@ -69,8 +65,7 @@ void CRecordBuffer::Close() {
 }
 
 int CRecordBuffer::Start() {
-    if (!m_configured || m_thread.joinable() || !m_device)
-        return 0;
+    if (!m_configured || m_thread.joinable() || !m_device) return 0;
     m_stopEvent->Reset();
     m_threadState->Request(kPriorityNormal);
     m_thread = std::thread(&CRecordBuffer::ThreadProc, this);
@@ -104,14 +99,12 @@ int CRecordBuffer::Start() {
 }
 
 int CRecordBuffer::Stop() {
-    if (!m_thread.joinable())
-        return 0;
+    if (!m_thread.joinable()) return 0;
     m_threadState->Request(kPriorityNormal);
     m_stopEvent->Set();
     {
         std::lock_guard<std::mutex> hold(m_lock);
-        if (m_deviceOpen)
-            m_device->Stop();
+        if (m_deviceOpen) m_device->Stop();
     }
     // The thread sees the event within one 5 ms wait; it is never killed.
     m_thread.join();
@@ -130,8 +123,7 @@ void CRecordBuffer::Resume() {
     m_available = 0;
     if (m_paused) {
         m_threadState->Request(m_threadPriority);
-        if (m_deviceOpen)
-            m_device->Start();
+        if (m_deviceOpen) m_device->Start();
         m_paused = 0;
     }
 }
@@ -148,21 +140,17 @@ bool CRecordBuffer::IsPaused() {
 
 int CRecordBuffer::Read(uint8_t* out, uint32_t n) {
     std::lock_guard<std::mutex> hold(m_lock);
-    if (!out || m_readPosition < 0 || m_available < n)
-        return 0;
+    if (!out || m_readPosition < 0 || m_available < n) return 0;
     auto at = static_cast<uint32_t>(m_readPosition);
     const uint32_t first = n < m_ringSize - at ? n : m_ringSize - at;
     std::memcpy(out, m_ring.data() + at, first);
-    if (first < n)
-        std::memcpy(out + first, m_ring.data(), n - first);
+    if (first < n) std::memcpy(out + first, m_ring.data(), n - first);
     m_readPosition = (static_cast<uint64_t>(at) + n) % m_ringSize;
-    if (m_volume == 0)
-        std::memset(out, 0, n);
+    if (m_volume == 0) std::memset(out, 0, n);
     m_available -= n;
     if (m_paused && m_ringSize - m_available >= m_ringSize / m_bufferCount) {
         m_threadState->Request(m_threadPriority);
-        if (m_deviceOpen)
-            m_device->Start();
+        if (m_deviceOpen) m_device->Start();
         m_paused = 0;
     }
     return 1;
@@ -177,16 +165,15 @@ void CRecordBuffer::ThreadProc() {
             int event = 0;
             {
                 std::lock_guard<std::mutex> hold(m_lock);
-                if (!m_deviceOpen || m_paused)
-                    break;
+                if (!m_deviceOpen || m_paused) break;
                 const int index = m_nextHeader;
                 uint8_t* header = m_waveBuffers.data() + static_cast<size_t>(index) * m_bufferSize;
                 const int got = m_device->Read(header, m_bufferSize);
-                if (got <= 0)
-                    break;
+                if (got <= 0) break;
                 m_nextHeader = (index + 1) % m_bufferCount;
-                const auto recorded =
-                    static_cast<uint32_t>(got) < m_bufferSize ? static_cast<uint32_t>(got) : m_bufferSize;
+                const auto recorded = static_cast<uint32_t>(got) < m_bufferSize
+                                          ? static_cast<uint32_t>(got)
+                                          : m_bufferSize;
                 if (m_readPosition < 0) {
                     m_readPosition = static_cast<int64_t>(index) * m_bufferSize;
                     m_available = 0;
@@ -204,10 +191,8 @@ void CRecordBuffer::ThreadProc() {
                     event = kEventData;
                 }
             }
-            if (event && m_callback)
-                m_callback(this, event);
-            if (event == kEventFull)
-                break;
+            if (event && m_callback) m_callback(this, event);
+            if (event == kEventFull) break;
         }
     }
     m_threadState->Request(kPriorityNormal);
@@ -215,10 +200,8 @@ void CRecordBuffer::ThreadProc() {
 }
 
 int CRecordBuffer::SetVolume(int percent) {
-    if (percent < 0)
-        percent = 0;
-    if (percent > 100)
-        percent = 100;
+    if (percent < 0) percent = 0;
+    if (percent > 100) percent = 100;
     bool open;
     {
         std::lock_guard<std::mutex> hold(m_lock);
@@ -228,8 +211,7 @@ int CRecordBuffer::SetVolume(int percent) {
             m_volumePending = 1;
         }
     }
-    if (!open)
-        return 0;
+    if (!open) return 0;
     ApplyVolume(percent);
     std::lock_guard<std::mutex> hold(m_lock);
     m_volume = percent;
@@ -238,8 +220,7 @@ int CRecordBuffer::SetVolume(int percent) {
 
 void CRecordBuffer::ApplyVolume(int percent) {
     // Every mixer failure ends the change quietly; the percent is still kept.
-    if (!m_mixer || !m_mixer->Open())
-        return;
+    if (!m_mixer || !m_mixer->Open()) return;
     const unsigned volume = static_cast<unsigned>(percent) * 65535u / 100u;
     const bool mute = percent == 0;
     bool setOne = false;
@@ -248,8 +229,7 @@ void CRecordBuffer::ApplyVolume(int percent) {
         const voice::MixerLine line = m_mixer->Source(i);
         const bool candidate = line.type == voice::MixerLineType::Microphone ||
                                line.type == voice::MixerLineType::Undefined;
-        if (!candidate || !line.hasVolume)
-            continue;
+        if (!candidate || !line.hasVolume) continue;
         if (!m_mixer->SetSourceVolume(i, volume)) {
             m_mixer->Close();
             return;
@@ -259,8 +239,7 @@ void CRecordBuffer::ApplyVolume(int percent) {
             m_mixer->SetSourceMute(i, mute);
             break;
         }
-        if (line.type == voice::MixerLineType::Microphone)
-            break;
+        if (line.type == voice::MixerLineType::Microphone) break;
     }
     if (!setOne) {
         const voice::MixerLine destination = m_mixer->Destination();

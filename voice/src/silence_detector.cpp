@@ -10,7 +10,9 @@ CSilenceDetector::State g_state = {0, 10000, 1, 2, 4000, 10.0f, -74.0f, 12000, 1
 
 CSilenceDetector::~CSilenceDetector() = default;
 
-CSilenceDetector::State& CSilenceDetector::Current() { return g_state; }
+CSilenceDetector::State& CSilenceDetector::Current() {
+    return g_state;
+}
 
 void CSilenceDetector::Init() {
     g_state.enabled = 1;
@@ -29,24 +31,19 @@ int CSilenceDetector::IsSilence(const int16_t* samples, int count) {
 }
 
 int CSilenceDetector::VoiceActivity(const int16_t* samples, int count) {
-    if (!g_state.enabled)
-        return 1;
-    if (count <= 0 || !samples)
-        return 0;
+    if (!g_state.enabled) return 1;
+    if (count <= 0 || !samples) return 0;
     int voice = 0;
     for (int at = 0; at < count; at += kBlock) {
         const int n = count - at < kBlock ? count - at : kBlock;
-        if (VoiceActivityBlock(samples + at, n))
-            voice = 1;
+        if (VoiceActivityBlock(samples + at, n)) voice = 1;
     }
     return voice;
 }
 
 int CSilenceDetector::VoiceActivityBlock(const int16_t* samples, int n) {
-    if (n <= 0)
-        return 0;
-    if (n > kBlock)
-        n = kBlock;
+    if (n <= 0) return 0;
+    if (n > kBlock) n = kBlock;
     int16_t d[kBlock];
     DifferenceFilter(samples, d, n);
     uint32_t maxEnergy = 0;
@@ -80,10 +77,8 @@ void CSilenceDetector::TrackEnergy(const int16_t* d, int n, uint32_t* maxEnergy,
             step = static_cast<int32_t>(square >> 8) - static_cast<int32_t>(e >> 9);
         e += static_cast<uint32_t>(step);
         g_state.rising = step > 0 ? 1 : 0;
-        if (e > hi)
-            hi = e;
-        if (e < lo)
-            lo = e;
+        if (e > hi) hi = e;
+        if (e < lo) lo = e;
     }
     g_state.energy = e;
     *maxEnergy = hi;
@@ -92,8 +87,9 @@ void CSilenceDetector::TrackEnergy(const int16_t* d, int n, uint32_t* maxEnergy,
 
 float CSilenceDetector::EnergyToDecibel(uint32_t energy) {
     // The constants are doubles widened to the extended-precision logarithm.
-    const long double db = static_cast<long double>(10.0) * std::log10(static_cast<long double>(energy)) -
-                           static_cast<long double>(93.32);
+    const long double db =
+        static_cast<long double>(10.0) * std::log10(static_cast<long double>(energy)) -
+        static_cast<long double>(93.32);
     return static_cast<float>(db);
 }
 

@@ -41,8 +41,7 @@ void CVoiceRecording::StartRecord() {
 }
 
 void CVoiceRecording::StopRecord() {
-    if (!m_recordThread)
-        return;
+    if (!m_recordThread) return;
     m_recordThread->RequestStop();
     if (!m_recordThread->WaitEnded(2000)) {
         m_recordThread->RequestStop();
@@ -61,8 +60,7 @@ void CVoiceRecording::CloseVoiceFile() {
 FILE* CVoiceRecording::CreateVoiceFile() {
     const std::string base = m_folder.empty() ? std::string() : m_folder + "/";
     const std::string folder = base + "data";
-    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-        return nullptr;
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return nullptr;
     int64_t when = m_clock.EpochMs();
     // Each recording gets a file of its own: a name already taken (two
     // recordings within one millisecond) moves on to the next millisecond.
@@ -71,8 +69,7 @@ FILE* CVoiceRecording::CreateVoiceFile() {
         const std::string path = base + name;
         const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0) {
-            if (errno == EEXIST)
-                continue;
+            if (errno == EEXIST) continue;
             return nullptr;
         }
         FILE* file = fdopen(fd, "wb+");
@@ -98,22 +95,18 @@ int CVoiceRecording::BeginVoiceFile() {
     m_recordedBytes = 0;
     CloseVoiceFile();
     m_voiceFile = CreateVoiceFile();
-    if (m_voiceFile && std::fwrite(kMagic, 1, 6, m_voiceFile) != 6)
-        CloseVoiceFile();
+    if (m_voiceFile && std::fwrite(kMagic, 1, 6, m_voiceFile) != 6) CloseVoiceFile();
     return 0;
 }
 
 int CVoiceRecording::OnRecordData(const uint8_t* bytes, int n) {
-    if (!m_counting || !bytes || n <= 0)
-        return 0;
+    if (!m_counting || !bytes || n <= 0) return 0;
     m_recordedBytes += static_cast<uint32_t>(n);
     if (voice::IRecordWindow* window = m_progressWindow.load())
         window->PostRecordProgress(
             0, static_cast<intptr_t>(static_cast<int64_t>(m_recordedBytes) * 200 / 130));
-    if (m_voiceFile)
-        std::fwrite(bytes, 1, static_cast<size_t>(n), m_voiceFile);
-    if (m_live)
-        return m_stream->Feed(bytes, n);
+    if (m_voiceFile) std::fwrite(bytes, 1, static_cast<size_t>(n), m_voiceFile);
+    if (m_live) return m_stream->Feed(bytes, n);
     return 0;
 }
 
@@ -124,8 +117,7 @@ int CVoiceRecording::EndVoiceFile(int send) {
             vesk_msg* record = m_stream->End();
             CloseVoiceFile();
             // The path is on the record before the window hears of it.
-            if (record)
-                m_stream->SetRecordText(record, m_voicePath.c_str());
+            if (record) m_stream->SetRecordText(record, m_voicePath.c_str());
             if (voice::IRecordWindow* window = m_progressWindow.load())
                 window->PostRecordProgress(-1, reinterpret_cast<intptr_t>(record));
         } else {

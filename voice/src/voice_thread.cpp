@@ -9,12 +9,9 @@ namespace voice {
 namespace {
 
 int NiceFor(int priority) {
-    if (priority >= kPriorityTimeCritical)
-        return -15;
-    if (priority > 0)
-        return -5 * priority / kPriorityHighest;
-    if (priority < 0)
-        return 5;
+    if (priority >= kPriorityTimeCritical) return -15;
+    if (priority > 0) return -5 * priority / kPriorityHighest;
+    if (priority < 0) return 5;
     return 0;
 }
 
@@ -22,8 +19,7 @@ int NiceFor(int priority) {
 
 void ThreadPriority::Apply() {
     const int wanted = m_wanted.load();
-    if (wanted == m_applied)
-        return;
+    if (wanted == m_applied) return;
     m_applied = wanted;
     // Raising needs privileges; without them the thread simply keeps its niceness.
     const auto tid = static_cast<id_t>(syscall(SYS_gettid));

@@ -14,7 +14,7 @@ constexpr int kPriorityHighest = 2;
 constexpr int kPriorityTimeCritical = 15;
 
 class CEvent {
-public:
+  public:
     void Set() {
         std::lock_guard<std::mutex> hold(m_mutex);
         m_signalled = true;
@@ -33,7 +33,7 @@ public:
         m_signalled = false;
     }
 
-private:
+  private:
     std::mutex m_mutex;
     std::condition_variable m_cond;
     bool m_signalled = false;
@@ -42,11 +42,11 @@ private:
 // Any thread may ask for a priority; the thread itself applies it on its next
 // pass (Linux sets scheduling niceness per thread, on the calling thread).
 class ThreadPriority {
-public:
+  public:
     void Request(int priority) { m_wanted.store(priority); }
     void Apply();
 
-private:
+  private:
     std::atomic<int> m_wanted{kPriorityNormal};
     int m_applied = kPriorityNormal;
 };

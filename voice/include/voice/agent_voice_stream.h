@@ -8,7 +8,7 @@
 #include <mutex>
 
 class CAgentVoiceStream : public voice::IVoiceStream {
-public:
+  public:
     // agent: the application's agent, null while none exists. liveLink: true
     // when the connection carries live voice (no HTTP proxy and the UDP voice
     // socket open).
@@ -22,7 +22,7 @@ public:
     vesk_msg* End() override;
     void SetRecordText(vesk_msg* record, const char* path) override;
 
-private:
+  private:
     std::recursive_mutex& m_agentLock;
     std::function<vesk_agent*()> m_agent;
     std::function<bool()> m_liveLink;

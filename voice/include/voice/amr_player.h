@@ -28,7 +28,7 @@ int CountQueuedHeaders(uint32_t mask, int count);
 } // namespace voice
 
 class CAmrDecoder {
-public:
+  public:
     static constexpr int kFrameSamples = 160;
     static constexpr int kFrameBytes = 320;
 
@@ -42,13 +42,13 @@ public:
     void DecodeFrame(const uint8_t* frame);
     CLockedBuffer& Pcm() { return m_pcm; }
 
-private:
+  private:
     void* m_state = nullptr;
     CLockedBuffer m_pcm{130};
 };
 
 class CAmrPlayer {
-public:
+  public:
     static constexpr int kMaxBuffers = 32;
     static constexpr int kFrameBufferSize = 320;
     using EventCallback = std::function<void(CAmrPlayer* player, int event)>;
@@ -74,7 +74,7 @@ public:
     bool IsPaused();
     uint32_t FreeMask();
 
-private:
+  private:
     void DoneThreadProc();
     void FeedThreadProc();
     // One feeder pass; returns the pass length that paces the next one.

@@ -20,7 +20,7 @@ namespace voice {
 
 // The windows a recording reports to; every call posts and never waits.
 class IRecordWindow {
-public:
+  public:
     virtual ~IRecordWindow() = default;
     // state 1 when the recording thread starts, 0 when its object is gone.
     virtual void PostRecordThread(int state) = 0;
@@ -38,7 +38,7 @@ class CAmrRecordThread;
 
 // The recording state and operations of the application object.
 class CVoiceRecording {
-public:
+  public:
     static constexpr const char kMagic[] = "#!AMR\n";
 
     // programFolder: the folder that holds data/ (empty: the working folder).
@@ -66,7 +66,7 @@ public:
     bool Recording() const { return m_recording != 0; }
     uint32_t RecordedBytes() const { return m_recordedBytes; }
 
-private:
+  private:
     void CloseVoiceFile();
     FILE* CreateVoiceFile();
 
@@ -86,7 +86,7 @@ private:
 };
 
 class CAmrRecordThread {
-public:
+  public:
     CAmrRecordThread(CVoiceRecording& recording, voice::IEncodedAudioSource& engine,
                      voice::IRecordWindow* owner, voice::IClock& clock);
     // Waits for the loop and tells the owner window the thread is gone.
@@ -104,7 +104,7 @@ public:
     void InitInstance();
     int PumpCapturedAudio(int chunkIndex);
 
-private:
+  private:
     CVoiceRecording& m_recording;
     voice::IEncodedAudioSource& m_engine;
     voice::IRecordWindow* m_owner;

@@ -19,7 +19,7 @@ struct PcmFormat {
 
 // Time as the engine's threads see it.
 class IClock {
-public:
+  public:
     virtual ~IClock() = default;
     // A millisecond tick count; wraps like a 32-bit system tick.
     virtual uint32_t TickMs() = 0;
@@ -30,7 +30,7 @@ public:
 
 // Capture: the device fills whole buffers of the size given to Open, in order.
 class ICaptureDevice {
-public:
+  public:
     virtual ~ICaptureDevice() = default;
     virtual bool Open(const PcmFormat& format, size_t bufferBytes) = 0;
     virtual bool Start() = 0;
@@ -46,7 +46,7 @@ public:
 // back by index once played. Poll drives the device and returns one finished
 // buffer index, or -1.
 class IPlaybackDevice {
-public:
+  public:
     virtual ~IPlaybackDevice() = default;
     virtual bool Open(const PcmFormat& format, size_t bufferBytes, int bufferCount) = 0;
     // Returns every queued buffer as finished and closes.
@@ -71,7 +71,7 @@ struct MixerLine {
 // The capture side of the system mixer: the capture destination and its
 // source lines. Volumes run 0..65535.
 class IMixer {
-public:
+  public:
     virtual ~IMixer() = default;
     virtual bool Open() = 0;
     virtual void Close() = 0;
@@ -86,7 +86,7 @@ public:
 
 // Makes the devices of one engine.
 class IAudioDevices {
-public:
+  public:
     virtual ~IAudioDevices() = default;
     virtual std::unique_ptr<ICaptureDevice> CreateCapture() = 0;
     virtual std::unique_ptr<IPlaybackDevice> CreatePlayback() = 0;

@@ -19,7 +19,7 @@ namespace voice {
 
 // Where the recording pump takes its encoded chunks from.
 class IEncodedAudioSource {
-public:
+  public:
     virtual ~IEncodedAudioSource() = default;
     // PCM bytes consumed; *out and *outLength give the encoded bytes, if any.
     virtual int ObtainInternalAudioData(const uint8_t** out, int* outLength) = 0;
@@ -30,18 +30,18 @@ public:
 } // namespace voice
 
 class CAudioEngineBase {
-public:
+  public:
     virtual ~CAudioEngineBase();
     virtual int GetState() { return 0; }
 
     CRecordLog& Logger() { return m_logger; }
 
-protected:
+  protected:
     CRecordLog m_logger;
 };
 
 class CAmrEncoder {
-public:
+  public:
     CAmrEncoder();
     ~CAmrEncoder();
     CAmrEncoder(const CAmrEncoder&) = delete;
@@ -58,7 +58,7 @@ public:
 };
 
 class CAudioEngine : public CAudioEngineBase, public voice::IEncodedAudioSource {
-public:
+  public:
     static constexpr int kStopFailed = -10;
     static constexpr int kRestartFailed = -20;
     static constexpr int kInvalid = -30;
@@ -100,7 +100,7 @@ public:
     CRecordBuffer* Recorder() { return m_recorder.get(); }
     CAmrPlayer* Player() { return m_player.get(); }
 
-private:
+  private:
     std::shared_ptr<voice::IAudioDevices> m_devices;
     CAmrEncoder m_encoder;
     CSilenceDetector m_silenceDetector;

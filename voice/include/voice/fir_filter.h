@@ -8,7 +8,7 @@
 #include <cstdint>
 
 class CFirFilter {
-public:
+  public:
     static constexpr int kTaps = 29;
     static const double kCoefficients[kTaps];
 
@@ -18,7 +18,7 @@ public:
     int16_t Filter(int16_t x);
     void Filter(int16_t* samples, size_t count);
 
-private:
+  private:
     // Ring of the last kTaps inputs; m_newest indexes x[n].
     int m_history[kTaps] = {};
     int m_newest = 0;

@@ -7,7 +7,7 @@
 #include <mutex>
 
 class CLockedBuffer {
-public:
+  public:
     explicit CLockedBuffer(uint32_t capacity = 0);
     ~CLockedBuffer();
     CLockedBuffer(const CLockedBuffer&) = delete;
@@ -21,7 +21,7 @@ public:
     void Clear();
     uint32_t Length() const;
 
-private:
+  private:
     mutable std::mutex m_lock;
     uint8_t* m_data = nullptr;
     uint32_t m_length = 0;

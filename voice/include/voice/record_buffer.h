@@ -19,12 +19,13 @@ class ThreadPriority;
 } // namespace voice
 
 class CRecordBuffer {
-public:
+  public:
     static constexpr int kEventData = 1;
     static constexpr int kEventFull = 2;
     using EventCallback = std::function<void(CRecordBuffer* recorder, int event)>;
 
-    CRecordBuffer(std::unique_ptr<voice::ICaptureDevice> device, std::unique_ptr<voice::IMixer> mixer);
+    CRecordBuffer(std::unique_ptr<voice::ICaptureDevice> device,
+                  std::unique_ptr<voice::IMixer> mixer);
     ~CRecordBuffer();
     CRecordBuffer(const CRecordBuffer&) = delete;
     CRecordBuffer& operator=(const CRecordBuffer&) = delete;
@@ -52,7 +53,7 @@ public:
     bool IsPaused();
     uint32_t RingSize() const { return m_ringSize; }
 
-private:
+  private:
     void ThreadProc();
     void OnBufferDone(int index, uint32_t recorded);
     void ApplyVolume(int percent);

@@ -8,7 +8,7 @@
 #include <string>
 
 class CRecordLog {
-public:
+  public:
     using Sink = std::function<void(const char* line)>;
 
     static constexpr uint32_t kLevelEntry = 0x100000;
@@ -29,7 +29,7 @@ public:
 
     void Log(uint32_t level, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
-private:
+  private:
     int32_t m_enabled = 1;
     uint32_t m_levelMask = 0;
     char m_instanceName[64] = {};

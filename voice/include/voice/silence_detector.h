@@ -5,7 +5,7 @@
 #include <cstdint>
 
 class CSilenceDetector {
-public:
+  public:
     struct State {
         uint8_t enabled;
         uint32_t energy;

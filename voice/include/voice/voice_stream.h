@@ -10,7 +10,7 @@
 namespace voice {
 
 class IVoiceStream {
-public:
+  public:
     virtual ~IVoiceStream() = default;
     // Whether an agent exists; without one and outside live mode nothing is recorded.
     virtual bool HasAgent() = 0;
