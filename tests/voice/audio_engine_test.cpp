@@ -127,6 +127,16 @@ TEST_F(AudioEngine, ReconfiguringCaptureReopensTheDevice) {
     EXPECT_EQ(engine.Recorder()->RingSize(), 20u * 1600u);
 }
 
+TEST_F(AudioEngine, CaptureThatCannotRestartGives20AndKeepsSilenceSuppression) {
+    SetUpCapture();
+    ASSERT_EQ(engine.StartTX(-1), 0);
+    devices->capture->failOpen = true;
+    EXPECT_EQ(engine.SetAudioCodecTX(0, 200, 0, 1, 0, 0), CAudioEngine::kRestartFailed);
+    EXPECT_TRUE(engine.SilenceSuppression());
+    EXPECT_FALSE(engine.Recorder()->IsRunning());
+    EXPECT_EQ(engine.StartRecording(), 0);
+}
+
 TEST_F(AudioEngine, ReceiveCodecCodesAndReconfiguration) {
     EXPECT_EQ(engine.SetAudioCodecRX(0, 40, 0, 0), CAudioEngine::kInvalid);
     ASSERT_EQ(engine.Initialize(), 0);

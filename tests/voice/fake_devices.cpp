@@ -40,6 +40,7 @@ size_t CaptureState::Pending() {
 
 bool FakeCapture::Open(const voice::PcmFormat& format, size_t bufferBytes) {
     std::lock_guard<std::mutex> hold(m_state->lock);
+    if (m_state->failOpen) return false;
     m_state->open = true;
     m_state->format = format;
     m_state->bufferBytes = bufferBytes;

@@ -37,6 +37,7 @@ struct CaptureState {
     std::deque<std::vector<uint8_t>> pending;
     bool open = false;
     bool running = false;
+    bool failOpen = false;
     int opens = 0;
     int starts = 0;
     int stops = 0;
