@@ -156,3 +156,50 @@ TEST(AgentInit, NullOutIsRefused) {
 }
 
 } // namespace
+
+namespace {
+
+struct Seen {
+    std::vector<std::string> events;
+    std::vector<std::string> sent;
+};
+
+// The agent as the application wires it: stanzas reach the real handlers and
+// come back out through the callbacks.
+TEST(AgentWired, StanzasReachTheHandlersAndTheCallbacks) {
+    vesk_agent* a = nullptr;
+    ASSERT_EQ(vesk_agent_init(&a), 0);
+    Seen seen;
+    vesk_agent_set_userdata(a, reinterpret_cast<vesk_userdata>(&seen));
+    vesk_agent_set_send_cb(
+        a, [](const char*, int, vesk_socket, const void* data, int len, vesk_userdata ud) {
+            reinterpret_cast<Seen*>(ud)->sent.emplace_back(static_cast<const char*>(data),
+                                                           static_cast<size_t>(len));
+            return len;
+        });
+    vesk_agent_set_roster_cb(a, [](vesk_contacts*, vesk_userdata ud) {
+        reinterpret_cast<Seen*>(ud)->events.push_back("roster");
+    });
+    vesk_agent_set_message_cb(a, [](vesk_msg*, vesk_userdata ud) {
+        reinterpret_cast<Seen*>(ud)->events.push_back("message");
+    });
+    vesk_agent_set_error_cb(a, [](int code, const char*, vesk_userdata ud) {
+        reinterpret_cast<Seen*>(ud)->events.push_back("error " + std::to_string(code));
+    });
+    const std::string in =
+        "<stream:stream xmlns='jabber:client' id='x'>"
+        "<iq type='result' from='vesk'><query xmlns='jabber:iq:roster'>"
+        "<item jid='2@vesk' name='two' subscription='both'><group>friends</group></item>"
+        "</query></iq>"
+        "<message from='2@vesk/pc' type='chat'><body>hello</body></message>"
+        "<iq type='error' from='vesk'><error code='503'>gone</error></iq>";
+    EXPECT_EQ(vesk_agent_recv(a, in.data(), static_cast<int>(in.size())), IKS_OK);
+    EXPECT_EQ(seen.events, (std::vector<std::string>{"roster", "message", "error 503"}));
+    EXPECT_NE(vesk_contacts_find(a->contacts, "2@vesk"), nullptr);
+    ASSERT_FALSE(seen.sent.empty());
+    EXPECT_EQ(seen.sent[0].rfind("<presence", 0), 0u) << seen.sent[0];
+    EXPECT_NE(seen.sent[0].find("id='jcl-"), std::string::npos);
+    vesk_agent_free(a);
+}
+
+} // namespace
