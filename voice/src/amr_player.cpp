@@ -242,8 +242,16 @@ int CAmrPlayer::FeedPass() {
     bool queueEmpty;
     {
         std::lock_guard<std::mutex> hold(m_lock);
-        if (!m_deviceOpen || m_freeMask == 0) return length;
+        if (!m_deviceOpen) return length;
         queueEmpty = m_queue.size() == m_queueBegin;
+        if (m_freeMask == 0) {
+            // Every buffer is held: a paused device may start now.
+            if (m_paused && !queueEmpty) {
+                m_device->Restart();
+                m_paused = 0;
+            }
+            return length;
+        }
         if (queueEmpty) {
             if (voice::CountQueuedHeaders(m_freeMask, m_bufferCount) < 2) {
                 const int index = voice::FirstFreeHeader(m_freeMask);
