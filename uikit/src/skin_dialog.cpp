@@ -106,6 +106,12 @@ void CSkinDialog::showEvent(QShowEvent* event) {
     if (!m_initialised) {
         m_initialised = true;
         OnInitDialog();
+        // Children made during the initialisation come after the dialog showed
+        // its children; show those nobody hid on purpose.
+        for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (!child->isWindow() && !child->testAttribute(Qt::WA_WState_ExplicitShowHide))
+                child->show();
+        }
     }
     QDialog::showEvent(event);
 }
