@@ -68,7 +68,7 @@ QImage ArrowButton(int w, int h, int dir) {
     QImage img = NewPicture(w, h, kTrack);
     CrispRoundRectGradient(&img, img.rect(), 2, QColor(250, 252, 255), QColor(222, 234, 248),
                            QColor(160, 186, 220));
-    Triangle(&img, QRectF(w / 2.0 - 3, h / 2.0 - 3, 6, 6), dir, kArrowInk);
+    Triangle(&img, QRectF(w / 2.0 - 4, h / 2.0 - 4, 8, 8), dir, kArrowInk);
     return img;
 }
 

@@ -28,13 +28,13 @@ QColor DriftBand(int y) {
     return Mix(QColor(70, 124, 186), kDeep, y / 21.0);
 }
 
-QColor Backdrop(const QString& spec, int y) {
-    if (spec == QLatin1String("white")) return kWhite;
-    if (spec == QLatin1String("panel")) return kPanel;
-    if (spec.startsWith(QLatin1String("band:"))) {
-        const int at = spec.indexOf(QLatin1Char('@'));
-        const QString band = spec.mid(5, at < 0 ? -1 : at - 5);
-        const int top = at < 0 ? 0 : spec.mid(at + 1).toInt();
+QColor Backdrop(const QString& backdrop, int y) {
+    if (backdrop == QLatin1String("white")) return kWhite;
+    if (backdrop == QLatin1String("panel")) return kPanel;
+    if (backdrop.startsWith(QLatin1String("band:"))) {
+        const int at = backdrop.indexOf(QLatin1Char('@'));
+        const QString band = backdrop.mid(5, at < 0 ? -1 : at - 5);
+        const int top = at < 0 ? 0 : backdrop.mid(at + 1).toInt();
         if (band == QLatin1String("light")) return LightBand(top + y);
         if (band == QLatin1String("main")) return MainBand(top + y);
         if (band == QLatin1String("drift")) return DriftBand(top + y);
@@ -42,9 +42,9 @@ QColor Backdrop(const QString& spec, int y) {
     return kBody;
 }
 
-void FillBackdrop(QImage* img, const QString& spec) {
+void FillBackdrop(QImage* img, const QString& backdrop) {
     for (int y = 0; y < img->height(); ++y) {
-        const QRgb c = Backdrop(spec, y).rgb();
+        const QRgb c = Backdrop(backdrop, y).rgb();
         QRgb* row = reinterpret_cast<QRgb*>(img->scanLine(y));
         std::fill(row, row + img->width(), c);
     }

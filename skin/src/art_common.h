@@ -36,8 +36,8 @@ QColor DriftBand(int y);
 // Colour behind a picture at its row y, from a look value: body, white,
 // panel, band:light@N, band:main@N or band:drift@N (N: the picture's top
 // within the band).
-QColor Backdrop(const QString& spec, int y);
-void FillBackdrop(QImage* img, const QString& spec);
+QColor Backdrop(const QString& backdrop, int y);
+void FillBackdrop(QImage* img, const QString& backdrop);
 
 // A new picture of the entry's size filled with its backdrop.
 QImage NewPicture(int w, int h, const QColor& fill);

@@ -268,7 +268,7 @@ void Draw(QPainter& p, int index, int f) {
         p.setPen(Line(kFeature, 1.2));
         p.drawLine(QPointF(9, 16), QPointF(15, 16));
         p.save();
-        p.translate(20, 2);
+        p.translate(19, 4.5);
         p.rotate(f ? -10 : 25);
         p.setPen(Line(QColor(110, 70, 30), 1.6));
         p.drawLine(QPointF(0, 0), QPointF(0, 8));

@@ -28,7 +28,7 @@ const Look kMale[4] = {
     {QColor(252, 226, 198), QColor(206, 112, 48), QColor(236, 196, 160), QColor(96, 62, 30),
      Hair::Side},
     {QColor(218, 222, 250), QColor(70, 84, 172), kSkin, QColor(28, 28, 40), Hair::Short, true},
-    {QColor(234, 234, 218), QColor(110, 112, 120), QColor(230, 190, 150), QColor(150, 96, 50),
+    {QColor(250, 230, 222), QColor(176, 50, 62), QColor(230, 190, 150), QColor(150, 96, 50),
      Hair::Short, false, true},
 };
 const Look kFemale[4] = {
@@ -40,8 +40,8 @@ const Look kFemale[4] = {
      false, true},
 };
 const Look kBrand = {QColor(214, 232, 252), kAccent, kAccent, kAccent, Hair::None};
-const Look kOffline = {QColor(222, 226, 232), QColor(150, 158, 172), QColor(150, 158, 172),
-                       QColor(150, 158, 172), Hair::None};
+const Look kOffline = {QColor(224, 225, 228), QColor(150, 153, 160), QColor(150, 153, 160),
+                       QColor(150, 153, 160), Hair::None};
 const Look kDefault = {QColor(232, 240, 250), QColor(172, 188, 210), QColor(172, 188, 210),
                        QColor(172, 188, 210), Hair::None};
 
@@ -71,7 +71,7 @@ void DrawPerson(QPainter& p, const Look& l) {
         top.cubicTo(20, 9, 12, 9, 9.2, 12.5);
     p.drawPath(top);
     if (l.cap) {
-        p.setBrush(QColor(200, 60, 50));
+        p.setBrush(QColor(40, 110, 200));
         p.drawChord(QRectF(9, 3.8, 14, 10.5), 0, 180 * 16);
         p.drawRect(QRectF(16, 8.4, 9.5, 1.8));
     }
