@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QColor>
+#include <QPoint>
+#include <QRect>
+#include <QTextCharFormat>
+#include <QTextEdit>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+class QMenu;
+
+namespace uikit {
+
+constexpr int kChatLineCap = 500;
+// Pictures at or right of this x are never hit.
+constexpr int kPictureHitLimitX = 500;
+// Text format property holding a picture's user value.
+constexpr int kPictureUserValue = QTextFormat::UserProperty + 1;
+
+// A picture of the text: its character position, its top-left in the view, its value.
+struct PictureSpot {
+    int position = 0;
+    QPoint topLeft;
+    std::uint32_t value = 0;
+};
+
+// The first picture with a nonzero value whose box (16 x 16 for clicks, 30 x 16
+// for pointer moves) holds the point.
+std::optional<PictureSpot> HitPicture(const std::vector<PictureSpot>& spots, QPoint point,
+                                      bool forClick);
+
+} // namespace uikit
+
+// The chat text box: coloured runs, links, pictures with a user value, a line
+// cap, and a copy-and-paste menu. All text is inserted as plain text.
+class CChatRichEdit : public QTextEdit {
+    Q_OBJECT
+  public:
+    enum Command { kUndo = 101, kCut, kCopy, kPaste, kClear, kSelectAll, kFont };
+
+    explicit CChatRichEdit(QWidget* parent = nullptr);
+    ~CChatRichEdit() override;
+
+    // Appends at the end (position -1) or inserts at a position, in "宋体" 10 pt.
+    bool AppendText(const QString& text, QColor color, int position = -1);
+    bool AppendLink(const QString& text);
+    bool AppendFormatted(const QString& text, const QTextCharFormat& format);
+    // Inserts a picture file at the selection; false for an empty path or a file
+    // that cannot be decoded.
+    bool InsertImageFile(const QString& path, std::uint32_t userValue);
+    void Clear();
+    void ClearAll();
+    void OnCommand(int id);
+
+    std::vector<uikit::PictureSpot> Pictures() const;
+    // The copy-and-paste menu for the current state; the caller owns it.
+    QMenu* BuildContextMenu();
+
+    std::uint32_t m_leftClickedPicture = 0;
+    std::uint32_t m_rightClickedPicture = 0;
+    QPoint m_hitPoint;
+
+  signals:
+    void PictureLeftClicked(int position);
+    void PictureRightClicked(int position);
+    void LinkClicked(int start, int end, QPoint position);
+
+  protected:
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+  private:
+    void ApplyLineCap();
+    void InsertAt(const QString& text, const QTextCharFormat& format, int position);
+    std::optional<uikit::PictureSpot> PictureAt(QPoint viewportPoint, bool forClick) const;
+
+    int m_imageSerial = 0;
+};

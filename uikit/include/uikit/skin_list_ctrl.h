@@ -1,0 +1,121 @@
+#pragma once
+
+#include <QHeaderView>
+#include <QRect>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QWidget>
+
+namespace uikit {
+
+// Thumb places and drag positions of the list's bars, for a bar of length W
+// (horizontal) or H (vertical), scroll position p and limit m.
+int HorizontalThumbX(int width, int position, int limit);
+int HorizontalDragPosition(int width, int pointerX, int limit);
+int VerticalThumbY(int height, int position, int limit);
+int VerticalDragPosition(int height, int pointerY, int limit);
+
+enum BarAction { kBarNone, kBarLineLess, kBarLineMore, kBarPageLess, kBarPageMore };
+// What a release does: an arrow scrolls a line (the vertical bar's only when it
+// was also the arrow pressed), the track a page towards the point, the thumb nothing.
+BarAction HorizontalRelease(int width, int x, int y, int thumbX);
+BarAction VerticalRelease(int height, int x, int y, int thumbY, bool upPressed, bool downPressed);
+
+struct ListBarPlacement {
+    QRect vertical;
+    QRect horizontal;
+};
+// The bars along the list's right and bottom edges, from its rectangle in the
+// parent's coordinates; the same rule at creation and on every resize.
+ListBarPlacement PlaceListBars(const QRect& list);
+
+} // namespace uikit
+
+// The list's column header drawn from the three header pictures.
+class CSkinHeaderCtrl : public QHeaderView {
+    Q_OBJECT
+  public:
+    explicit CSkinHeaderCtrl(QWidget* parent = nullptr);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
+};
+
+class CSkinListCtrl;
+
+// The bars the list shows in place of its own, as siblings of the list.
+class CSkinHScrollBar : public QWidget {
+    Q_OBJECT
+  public:
+    CSkinHScrollBar(QWidget* parent, CSkinListCtrl* list);
+    void UpdateThumb();
+    int ThumbX() const { return m_thumbX; }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+  private:
+    void Repeat();
+
+    CSkinListCtrl* m_list;
+    bool m_rightPressed = false;
+    bool m_leftPressed = false;
+    bool m_dragging = false;
+    int m_thumbX = 25;
+    QTimer m_delay;
+    QTimer m_repeat;
+};
+
+class CSkinVScrollBar : public QWidget {
+    Q_OBJECT
+  public:
+    CSkinVScrollBar(QWidget* parent, CSkinListCtrl* list);
+    void UpdateThumb();
+    int ThumbY() const { return m_thumbY; }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+  private:
+    void Repeat();
+
+    CSkinListCtrl* m_list;
+    bool m_upPressed = false;
+    bool m_downPressed = false;
+    bool m_dragging = false;
+    int m_thumbY = 36;
+    QTimer m_delay;
+    QTimer m_repeat;
+};
+
+// The report-style list of the search results and history windows.
+class CSkinListCtrl : public QTreeWidget {
+    Q_OBJECT
+  public:
+    explicit CSkinListCtrl(QWidget* parent = nullptr);
+    ~CSkinListCtrl() override;
+
+    // Replaces the list's own bars with the skinned ones; call once it has its parent.
+    void Init();
+    CSkinHeaderCtrl* Header() const { return m_header; }
+    CSkinVScrollBar* VerticalBar() const { return m_vbar; }
+    CSkinHScrollBar* HorizontalBar() const { return m_hbar; }
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+
+  private:
+    void PlaceBars();
+
+    CSkinHeaderCtrl* m_header;
+    CSkinVScrollBar* m_vbar = nullptr;
+    CSkinHScrollBar* m_hbar = nullptr;
+};

@@ -1,0 +1,266 @@
+#include "uikit/chat_rich_edit.h"
+
+#include "uikit/bitmap_file.h"
+
+#include <QColorDialog>
+#include <QFontDialog>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QUrl>
+
+namespace uikit {
+
+std::optional<PictureSpot> HitPicture(const std::vector<PictureSpot>& spots, QPoint p,
+                                      bool forClick) {
+    if (p.x() >= kPictureHitLimitX) return std::nullopt;
+    const QSize box = forClick ? QSize(16, 16) : QSize(30, 16);
+    for (const PictureSpot& s : spots) {
+        if (s.value != 0 && QRect(s.topLeft, box).contains(p)) return s;
+    }
+    return std::nullopt;
+}
+
+} // namespace uikit
+
+namespace {
+
+QTextCharFormat PlainRun(QColor color) {
+    QTextCharFormat f;
+    f.setFontFamilies({QStringLiteral("SimSun"), QStringLiteral("WenQuanYi Micro Hei")});
+    f.setFontPointSize(10);
+    f.setForeground(color);
+    f.setFontWeight(QFont::Normal);
+    f.setFontItalic(false);
+    f.setFontUnderline(false);
+    f.setFontStrikeOut(false);
+    f.setAnchor(false);
+    return f;
+}
+
+} // namespace
+
+CChatRichEdit::CChatRichEdit(QWidget* parent) : QTextEdit(parent) {
+    // Pasted and dropped text is plain: nothing from outside is read as HTML.
+    setAcceptRichText(false);
+    viewport()->setMouseTracking(true);
+}
+
+CChatRichEdit::~CChatRichEdit() = default;
+
+void CChatRichEdit::ApplyLineCap() {
+    QTextDocument* doc = document();
+    while (doc->blockCount() > uikit::kChatLineCap) {
+        QTextCursor c(doc->firstBlock());
+        c.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
+        c.removeSelectedText();
+    }
+}
+
+void CChatRichEdit::InsertAt(const QString& text, const QTextCharFormat& format, int position) {
+    ApplyLineCap();
+    QTextCursor c(document());
+    if (position < 0 || position > document()->characterCount() - 1)
+        c.movePosition(QTextCursor::End);
+    else
+        c.setPosition(position);
+    c.insertText(text, format);
+    ApplyLineCap();
+    QTextCursor end(document());
+    end.movePosition(QTextCursor::End);
+    setTextCursor(end);
+}
+
+bool CChatRichEdit::AppendText(const QString& text, QColor color, int position) {
+    InsertAt(text, PlainRun(color), position);
+    return true;
+}
+
+bool CChatRichEdit::AppendLink(const QString& text) {
+    QTextCursor at(document());
+    at.movePosition(QTextCursor::End);
+    QTextCharFormat f = at.charFormat();
+    f.setAnchor(true);
+    f.setAnchorHref(text);
+    f.setFontPointSize(11.5);
+    f.setFontUnderline(true);
+    f.setForeground(QColor(Qt::blue));
+    InsertAt(text, f, -1);
+    return true;
+}
+
+bool CChatRichEdit::AppendFormatted(const QString& text, const QTextCharFormat& format) {
+    InsertAt(text, format, -1);
+    return true;
+}
+
+bool CChatRichEdit::InsertImageFile(const QString& path, std::uint32_t userValue) {
+    if (path.isEmpty()) return false;
+    const QImage image = DecodePictureFile(path);
+    if (image.isNull()) return false;
+    const QUrl name(QStringLiteral("vesk-picture://%1").arg(++m_imageSerial));
+    document()->addResource(QTextDocument::ImageResource, name, image);
+    QTextImageFormat f;
+    f.setName(name.toString());
+    f.setWidth(image.width());
+    f.setHeight(image.height());
+    f.setProperty(uikit::kPictureUserValue, QVariant::fromValue<quint32>(userValue));
+    ApplyLineCap();
+    QTextCursor c = textCursor();
+    c.insertImage(f);
+    setTextCursor(c);
+    return true;
+}
+
+void CChatRichEdit::Clear() {
+    selectAll();
+    textCursor().removeSelectedText();
+}
+
+void CChatRichEdit::ClearAll() {
+    clear();
+    QTextCursor c(document());
+    setTextCursor(c);
+}
+
+void CChatRichEdit::OnCommand(int id) {
+    switch (id) {
+    case kUndo:
+        undo();
+        break;
+    case kCut:
+        cut();
+        break;
+    case kCopy:
+        copy();
+        break;
+    case kPaste:
+        paste();
+        break;
+    case kClear:
+        textCursor().removeSelectedText();
+        break;
+    case kSelectAll:
+        selectAll();
+        break;
+    case kFont: {
+        QTextCursor c = textCursor();
+        const QTextCharFormat current = c.hasSelection() ? c.charFormat() : currentCharFormat();
+        bool ok = false;
+        const QFont font = QFontDialog::getFont(&ok, current.font(), this);
+        if (!ok) break;
+        const QColor color = QColorDialog::getColor(current.foreground().color(), this);
+        QTextCharFormat f;
+        f.setFont(font);
+        if (color.isValid()) f.setForeground(color);
+        mergeCurrentCharFormat(f);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+std::vector<uikit::PictureSpot> CChatRichEdit::Pictures() const {
+    std::vector<uikit::PictureSpot> spots;
+    for (QTextBlock b = document()->begin(); b.isValid(); b = b.next()) {
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment frag = it.fragment();
+            if (!frag.charFormat().isImageFormat()) continue;
+            const QTextImageFormat f = frag.charFormat().toImageFormat();
+            for (int i = 0; i < frag.length(); ++i) {
+                QTextCursor c(document());
+                c.setPosition(frag.position() + i);
+                const QRect r = cursorRect(c);
+                uikit::PictureSpot s;
+                s.position = frag.position() + i;
+                s.topLeft = r.topLeft();
+                s.value = f.property(uikit::kPictureUserValue).value<quint32>();
+                spots.push_back(s);
+            }
+        }
+    }
+    return spots;
+}
+
+std::optional<uikit::PictureSpot> CChatRichEdit::PictureAt(QPoint p, bool forClick) const {
+    if (p.x() >= uikit::kPictureHitLimitX) return std::nullopt;
+    return uikit::HitPicture(Pictures(), p, forClick);
+}
+
+void CChatRichEdit::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint p = event->position().toPoint();
+    if (auto hit = PictureAt(p, false)) {
+        m_rightClickedPicture = hit->value;
+        m_hitPoint = viewport()->mapToGlobal(p);
+        viewport()->setCursor(Qt::PointingHandCursor);
+    } else {
+        viewport()->setCursor(Qt::IBeamCursor);
+    }
+    QTextEdit::mouseMoveEvent(event);
+}
+
+void CChatRichEdit::mousePressEvent(QMouseEvent* event) {
+    const QPoint p = event->position().toPoint();
+    if (event->button() == Qt::LeftButton) {
+        QTextEdit::mousePressEvent(event);
+        if (auto hit = PictureAt(p, true)) {
+            m_leftClickedPicture = hit->value;
+            m_hitPoint = viewport()->mapToGlobal(p);
+            emit PictureLeftClicked(hit->position);
+        }
+        return;
+    }
+    if (event->button() == Qt::RightButton) {
+        // Keep the selection for the menu.
+        if (textCursor().hasSelection()) return;
+        if (auto hit = PictureAt(p, true)) {
+            m_rightClickedPicture = hit->value;
+            m_hitPoint = viewport()->mapToGlobal(p);
+            emit PictureRightClicked(hit->position);
+        }
+    }
+    QTextEdit::mousePressEvent(event);
+}
+
+QMenu* CChatRichEdit::BuildContextMenu() {
+    auto* menu = new QMenu(this);
+    QAction* copyItem = menu->addAction(QStringLiteral("复制"));
+    copyItem->setData(int(kCopy));
+    copyItem->setEnabled(textCursor().hasSelection());
+    QAction* pasteItem = menu->addAction(QStringLiteral("粘贴"));
+    pasteItem->setData(int(kPaste));
+    pasteItem->setEnabled(canPaste());
+    return menu;
+}
+
+void CChatRichEdit::mouseReleaseEvent(QMouseEvent* event) {
+    const QPoint p = event->position().toPoint();
+    if (event->button() == Qt::RightButton) {
+        setFocus();
+        std::unique_ptr<QMenu> menu(BuildContextMenu());
+        if (QAction* chosen = menu->exec(event->globalPosition().toPoint()))
+            OnCommand(chosen->data().toInt());
+        QTextEdit::mouseReleaseEvent(event);
+        return;
+    }
+    QTextEdit::mouseReleaseEvent(event);
+    if (event->button() != Qt::LeftButton || anchorAt(p).isEmpty()) return;
+    const QTextCursor at = cursorForPosition(p);
+    const QTextBlock block = at.block();
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment frag = it.fragment();
+        if (!frag.charFormat().isAnchor()) continue;
+        if (at.position() < frag.position() || at.position() > frag.position() + frag.length())
+            continue;
+        emit LinkClicked(frag.position(), frag.position() + frag.length(), p);
+        return;
+    }
+}
+
+void CChatRichEdit::contextMenuEvent(QContextMenuEvent* event) {
+    // The menu comes with the right button's release instead.
+    event->accept();
+}
