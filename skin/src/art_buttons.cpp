@@ -133,9 +133,6 @@ QImage Tab(const SkinEntry& e, int pixelSize) {
     bool bold = false;
     if (e.state == QLatin1String("selected")) {
         CrispRoundRect(&img, img.rect(), 3, kWhite, kAccent);
-        for (int y = 3; y < e.height - 3 && pixelSize > 10; ++y)
-            for (int x = 1; x < 3; ++x)
-                img.setPixel(x, y, kAccent.rgb());
         ink = kAccent;
         bold = pixelSize > 10;
     } else if (Hover(e)) {

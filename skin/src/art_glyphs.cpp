@@ -54,7 +54,7 @@ void Envelope(QPainter& p, const QColor&) {
 
 void Speaker(QPainter& p, const QColor&) {
     const QColor ink(40, 110, 70);
-    p.setPen(Pen(ink));
+    p.setPen(Pen(ink, 1.3));
     p.setBrush(QColor(90, 170, 110));
     p.drawPolygon(QPolygonF() << QPointF(2, 6) << QPointF(5, 6) << QPointF(9, 2.5)
                               << QPointF(9, 13.5) << QPointF(5, 10) << QPointF(2, 10));
@@ -67,12 +67,14 @@ void Clip(QPainter& p, const QColor&) {
     p.setPen(Pen(QColor(70, 90, 130), 1.3));
     p.setBrush(Qt::NoBrush);
     QPainterPath c;
-    c.moveTo(10.5, 5);
-    c.lineTo(10.5, 11.5);
-    c.arcTo(QRectF(5.5, 9, 5, 5), 0, -180);
-    c.lineTo(5.5, 3.5);
-    c.arcTo(QRectF(5.5, 1, 3.5, 3.5), 180, -180);
-    c.lineTo(9, 11);
+    c.moveTo(9, 5.5);
+    c.lineTo(9, 11.2);
+    c.cubicTo(9, 12.8, 6.8, 12.8, 6.8, 11.2);
+    c.lineTo(6.8, 3.8);
+    c.cubicTo(6.8, 1.2, 11.8, 1.2, 11.8, 3.8);
+    c.lineTo(11.8, 12);
+    c.cubicTo(11.8, 15.4, 4.2, 15.4, 4.2, 12);
+    c.lineTo(4.2, 6);
     p.drawPath(c);
 }
 
@@ -127,11 +129,11 @@ void Phone(QPainter& p, double x) {
 }
 
 void MobileVoice(QPainter& p, const QColor&) {
-    Phone(p, 1);
-    p.setPen(Pen(QColor(40, 150, 70), 1.2));
+    Phone(p, 0.5);
+    p.setPen(Pen(QColor(30, 140, 60), 1.8));
     p.setBrush(Qt::NoBrush);
-    p.drawArc(QRectF(7, 5, 4, 6), -60 * 16, 120 * 16);
-    p.drawArc(QRectF(7, 3, 8, 10), -60 * 16, 120 * 16);
+    p.drawArc(QRectF(7.5, 5.5, 3.5, 5), -60 * 16, 120 * 16);
+    p.drawArc(QRectF(7.5, 3, 7.5, 10), -60 * 16, 120 * 16);
 }
 
 void Blog(QPainter& p, const QColor&) {
