@@ -317,7 +317,7 @@ QImage PaintMenuStrip(const SkinEntry& e) {
     }
     // The menu shows the strip's bottom part, so the name sits at the bottom.
     QPainter p(&img);
-    p.translate(e.width / 2.0 + 6, e.height - 6);
+    p.translate((e.width - 14) / 2.0, e.height - 8);
     p.rotate(-90);
     DrawText(p, QRectF(0, 0, 90, 14), e.label, kWhite, 13, true, Qt::AlignLeft | Qt::AlignVCenter);
     return img;
