@@ -1,0 +1,139 @@
+#include "support/skin_fixture.h"
+
+#include "uikit/chat_rich_edit.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QSignalSpy>
+#include <QTextBlock>
+
+namespace {
+
+using namespace uikit;
+
+TEST(HitPicture, BoxesValuesAndTheXLimit) {
+    const std::vector<PictureSpot> spots = {
+        {3, QPoint(10, 10), 0}, // value 0: never hit
+        {4, QPoint(10, 10), 42},
+        {9, QPoint(490, 40), 7},
+    };
+    struct Case {
+        QPoint point;
+        bool click;
+        std::optional<int> position;
+    } cases[] = {
+        {{12, 12}, true, 4},
+        {{26, 12}, true, std::nullopt},
+        {{26, 12}, false, 4},
+        {{39, 12}, false, 4},
+        {{40, 12}, false, std::nullopt},
+        {{495, 45}, true, 9},
+        {{500, 45}, true, std::nullopt},
+        {{12, 26}, true, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        auto hit = HitPicture(spots, c.point, c.click);
+        EXPECT_EQ(hit ? std::optional<int>(hit->position) : std::nullopt, c.position)
+            << c.point.x() << "," << c.point.y();
+    }
+}
+
+using ChatRichEditTest = SkinFixture;
+
+TEST_F(ChatRichEditTest, RunsAreColouredPlainText) {
+    CChatRichEdit edit;
+    edit.AppendText(QStringLiteral("<b>hi</b>"), QColor(255, 0, 0));
+    edit.AppendText(QStringLiteral(" there"), QColor(0, 0, 255));
+    EXPECT_EQ(edit.toPlainText(), QStringLiteral("<b>hi</b> there"));
+    QTextCursor c(edit.document());
+    c.setPosition(2);
+    EXPECT_EQ(c.charFormat().foreground().color(), QColor(255, 0, 0));
+    c.setPosition(12);
+    EXPECT_EQ(c.charFormat().foreground().color(), QColor(0, 0, 255));
+    EXPECT_EQ(c.charFormat().fontPointSize(), 10);
+    edit.AppendText(QStringLiteral("X"), QColor(0, 0, 0), 0);
+    EXPECT_TRUE(edit.toPlainText().startsWith(QStringLiteral("X<b>")));
+}
+
+TEST_F(ChatRichEditTest, TheLineCapRemovesWholeFirstLines) {
+    CChatRichEdit edit;
+    for (int i = 0; i < 501; ++i)
+        edit.AppendText(QStringLiteral("line %1\n").arg(i), Qt::black);
+    EXPECT_LE(edit.document()->blockCount(), kChatLineCap);
+    edit.AppendText(QStringLiteral("one\ntwo\nthree\n"), Qt::black);
+    EXPECT_LE(edit.document()->blockCount(), kChatLineCap);
+    // The first line left is a whole line, not a cut one.
+    EXPECT_TRUE(edit.document()->firstBlock().text().startsWith(QStringLiteral("line ")));
+    EXPECT_TRUE(edit.toPlainText().endsWith(QStringLiteral("three\n")));
+}
+
+TEST_F(ChatRichEditTest, PicturesCarryTheirValueAndAreClicked) {
+    QImage face(16, 16, QImage::Format_RGB32);
+    face.fill(Qt::yellow);
+    const QString path = Put(QStringLiteral("face/1.bmp"), face);
+    CChatRichEdit edit;
+    edit.resize(400, 200);
+    edit.show();
+    EXPECT_FALSE(edit.InsertImageFile(QString(), 5));
+    EXPECT_FALSE(edit.InsertImageFile(ProgramPath(QStringLiteral("face/none.bmp")), 5));
+    ASSERT_TRUE(edit.InsertImageFile(path, 0));
+    ASSERT_TRUE(edit.InsertImageFile(path, 1234));
+    const auto spots = edit.Pictures();
+    ASSERT_EQ(spots.size(), 2u);
+    EXPECT_EQ(spots[1].value, 1234u);
+    QSignalSpy left(&edit, &CChatRichEdit::PictureLeftClicked);
+    const QPoint at = spots[1].topLeft + QPoint(4, 4);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at),
+                      edit.viewport()->mapToGlobal(QPointF(at)), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(edit.viewport(), &press);
+    ASSERT_EQ(left.count(), 1);
+    EXPECT_EQ(left.at(0).at(0).toInt(), spots[1].position);
+    EXPECT_EQ(edit.m_leftClickedPicture, 1234u);
+    // The picture with value 0 posts nothing.
+    const QPoint zero = spots[0].topLeft + QPoint(2, 2);
+    QMouseEvent press0(QEvent::MouseButtonPress, QPointF(zero),
+                       edit.viewport()->mapToGlobal(QPointF(zero)), Qt::LeftButton, Qt::LeftButton,
+                       Qt::NoModifier);
+    QApplication::sendEvent(edit.viewport(), &press0);
+    EXPECT_EQ(left.count(), 1);
+}
+
+TEST_F(ChatRichEditTest, LinkClickGivesItsRange) {
+    CChatRichEdit edit;
+    edit.resize(400, 200);
+    edit.show();
+    edit.AppendText(QStringLiteral("see "), Qt::black);
+    edit.AppendLink(QStringLiteral("http://example.org/x"));
+    edit.AppendText(QStringLiteral(" ok"), Qt::black);
+    QTextCursor c(edit.document());
+    c.setPosition(8);
+    const QPoint at = edit.cursorRect(c).center();
+    QSignalSpy links(&edit, &CChatRichEdit::LinkClicked);
+    for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent e(t, QPointF(at), edit.viewport()->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                      t == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                      Qt::NoModifier);
+        QApplication::sendEvent(edit.viewport(), &e);
+    }
+    ASSERT_EQ(links.count(), 1);
+    EXPECT_EQ(links.at(0).at(0).toInt(), 4);
+    EXPECT_EQ(links.at(0).at(1).toInt(), 24);
+}
+
+TEST_F(ChatRichEditTest, MenuOffersCopyOnlyWithASelection) {
+    CChatRichEdit edit;
+    edit.AppendText(QStringLiteral("hello"), Qt::black);
+    std::unique_ptr<QMenu> menu(edit.BuildContextMenu());
+    ASSERT_EQ(menu->actions().size(), 2);
+    EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("复制"));
+    EXPECT_FALSE(menu->actions()[0]->isEnabled());
+    edit.OnCommand(CChatRichEdit::kSelectAll);
+    menu.reset(edit.BuildContextMenu());
+    EXPECT_TRUE(menu->actions()[0]->isEnabled());
+    edit.OnCommand(CChatRichEdit::kClear);
+    EXPECT_TRUE(edit.toPlainText().isEmpty());
+}
+
+} // namespace
