@@ -28,6 +28,14 @@ TEST(WrapTipText, BreaksLongTextIntoLinesNarrowerThanTheLimit) {
         EXPECT_EQ(WrapTipText(c.text, kTenEach), c.wrapped) << c.text.toStdString();
 }
 
+TEST(WrapTipText, ALineBreakDoesNotShortenTheNextLine) {
+    const QString text = QStringLiteral("name\n") + QString(25, QLatin1Char('c'));
+    EXPECT_EQ(WrapTipText(text, kTenEach), QStringLiteral("name\n") +
+                                               QString(19, QLatin1Char('c')) + "\n" +
+                                               QString(6, QLatin1Char('c')));
+    EXPECT_EQ(WrapTipText(QStringLiteral("a\n\nb"), kTenEach), QStringLiteral("a\n\nb"));
+}
+
 TEST(WrapTipText, ALineTakesAtLeastOneCharacterAndNeverSplitsAPair) {
     const TextWidth wide = [](QStringView s) { return int(s.size()) * 300; };
     EXPECT_EQ(WrapTipText(QStringLiteral("abc"), wide), QStringLiteral("a\nb\nc"));

@@ -25,9 +25,10 @@ qsizetype SafeCut(QStringView text, qsizetype n) {
 
 } // namespace
 
-QString WrapTipText(const QString& text, const TextWidth& width, int limit) {
+namespace {
+
+QString WrapOneLine(QStringView rest, const TextWidth& width, int limit) {
     QString result;
-    QStringView rest(text);
     while (rest.size() > 1 && width(rest) > limit) {
         // Longest prefix narrower than the limit, found by halving: widths grow
         // with the prefix, so this gives the same line as shortening step by step.
@@ -47,6 +48,20 @@ QString WrapTipText(const QString& text, const TextWidth& width, int limit) {
         rest = rest.mid(cut);
     }
     result += rest;
+    return result;
+}
+
+} // namespace
+
+QString WrapTipText(const QString& text, const TextWidth& width, int limit) {
+    // Each line of the text is wrapped on its own, so a line break never
+    // shortens the line that follows it.
+    QString result;
+    const QList<QStringView> lines = QStringView(text).split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i > 0) result += QLatin1Char('\n');
+        result += WrapOneLine(lines[i], width, limit);
+    }
     return result;
 }
 
@@ -91,7 +106,7 @@ bool CTipWnd::ShowTip(const QString& text, QPoint point, QWidget* parent) {
         return fm.horizontalAdvance(s.toString());
     };
     m_text = uikit::WrapTipText(text, width);
-    const QSize size = uikit::MeasureTipText(m_text, width, fm.height());
+    const QSize size = uikit::MeasureTipText(m_text, width, fm.lineSpacing());
     const QPoint global = parent ? parent->mapToGlobal(point) : point;
     const QScreen* screen = QGuiApplication::screenAt(global);
     if (!screen) screen = QGuiApplication::primaryScreen();
@@ -108,7 +123,8 @@ void CTipWnd::paintEvent(QPaintEvent*) {
     p.setPen(Qt::black);
     p.drawRect(rect().adjusted(0, 0, -1, -1));
     p.setFont(m_font);
-    p.drawText(rect(), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, m_text);
+    // The text is wrapped already; drawing it wrapped again could break it elsewhere.
+    p.drawText(rect().adjusted(1, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop, m_text);
 }
 
 void CTipWnd::mousePressEvent(QMouseEvent* event) {

@@ -15,8 +15,8 @@ constexpr int kTipWrapWidth = 200;
 
 using TextWidth = std::function<int(QStringView)>;
 
-// Breaks the text into lines narrower than the limit (existing line breaks count
-// as characters). A line takes at least one character; a character is never split.
+// Breaks each line of the text into lines narrower than the limit. A line takes
+// at least one character; a character is never split.
 QString WrapTipText(const QString& text, const TextWidth& width, int limit = kTipWrapWidth);
 
 // (widest line + 3, line height x lines + 1) of wrapped text.
