@@ -125,7 +125,7 @@ void take_string(char** field, const char* text) {
 
 // Builds and sends the message; 0 when it went out, the record in *out.
 int send_hypertext(vesk_agent* a, const char* body, const char* link, const char* subject,
-                   const char* const* tags, int tag_count, vesk_msg** out) {
+                   const char** tags, int tag_count, vesk_msg** out) {
     *out = nullptr;
     int32_t thread = 0;
     if (!a || !build_receivers(a, &thread)) return -1;
@@ -173,8 +173,7 @@ void vesk_agent_set_string2(vesk_agent* a, const char* text) {
 }
 
 vesk_msg* vesk_agent_jsnd_c2s_hypertext(vesk_agent* a, const char* body, const char* link,
-                                        const char* subject, const char* const* tags,
-                                        int tag_count) {
+                                        const char* subject, const char** tags, int tag_count) {
     vesk_msg* msg = nullptr;
     send_hypertext(a, body, link, subject, tags, tag_count, &msg);
     return msg;
