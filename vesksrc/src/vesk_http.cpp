@@ -228,12 +228,14 @@ int hex_value(char c) {
 }
 
 // Length of s cut to at most max bytes without splitting a UTF-8 sequence.
+// Bytes that are no UTF-8 at all are cut at max: walking back over them
+// could leave nothing of the name.
 size_t utf8_cut(const char* s, size_t len, size_t max) {
     if (len <= max) return len;
     size_t n = max;
     while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80)
         --n;
-    return n;
+    return n > 0 ? n : max;
 }
 
 // Creates data/<name>, or data/<stem>-<k><ext> when taken. Never follows a

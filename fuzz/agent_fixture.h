@@ -1,0 +1,100 @@
+#pragma once
+// A wired agent for the receive-path targets: every callback reads what it is
+// handed, so a record freed too early or left dangling shows up under ASan.
+
+#include "vesksrc/vesk_agent.h"
+#include "vesksrc/vesk_contacts.h"
+#include "vesksrc/vesk_inbox.h"
+#include "vesksrc/vesk_msg.h"
+
+#include "fuzz_support.h"
+
+#include <cstring>
+#include <string>
+
+namespace fuzzsupport {
+
+inline void touch(const char* text) {
+    if (text) sink(strlen(text));
+}
+
+inline int on_send(const char*, int, vesk_socket, const void* data, int len, vesk_userdata) {
+    if (len > 0) sink(static_cast<const uint8_t*>(data)[len - 1]);
+    return len;
+}
+inline void on_roster(vesk_contacts* list, vesk_userdata) {
+    for (vesk_group* g = list ? list->groups.first : nullptr; g; g = g->next) {
+        touch(g->name);
+        for (vesk_contact* c = g->first; c; c = c->next)
+            touch(c->identifier);
+    }
+}
+inline void on_presence(int, int, vesk_contact* c, vesk_userdata) {
+    if (c) touch(c->identifier);
+}
+inline void on_error(int, const char* text, vesk_userdata) { touch(text); }
+inline void on_message(vesk_msg* m, vesk_userdata) {
+    touch(vesk_msg_get_body(m));
+    touch(vesk_msg_get_sender(m));
+    touch(vesk_msg_get_text(m));
+    touch(vesk_msg_get_style(m));
+    for (int i = 0; i < vesk_msg_receiver_count(m); ++i)
+        touch(vesk_msg_receiver(m, i));
+}
+inline void on_event(int, void*, vesk_userdata) {}
+inline void on_item(int, int, vesk_userdata) {}
+
+// Kinds of agent state the input starts in.
+enum AgentState {
+    STATE_OPEN = 0,        // the stream is open, nothing sent
+    STATE_LOGIN_SENT = 1,  // the login packet went out, its answer is awaited
+    STATE_LOGGED_IN = 2,   // the login result came
+};
+
+constexpr char kStreamStart[] = "<?xml version='1.0'?><stream:stream xmlns='jabber:client' "
+                                "xmlns:stream='http://etherx.jabber.org/streams' id='s1' "
+                                "from='vesk'>";
+constexpr char kLoginResult[] = "<iq type='result' id='jcl-0'><query xmlns='jabber:iq:auth'>"
+                                "<x xmlns='jabber:x:config'/></query></iq>";
+
+inline void feed(vesk_agent* a, const std::string& text) {
+    vesk_agent_recv(a, text.data(), static_cast<int>(text.size()));
+}
+
+inline vesk_agent* make_agent() {
+    vesk_agent* a = nullptr;
+    if (vesk_agent_init(&a) != 0) {
+        vesk_agent_free(a);
+        return nullptr;
+    }
+    vesk_agent_set_send_cb(a, on_send);
+    vesk_agent_set_roster_cb(a, on_roster);
+    vesk_agent_set_presence_cb(a, on_presence);
+    vesk_agent_set_error_cb(a, on_error);
+    vesk_agent_set_message_cb(a, on_message);
+    vesk_agent_set_event_cb(a, on_event);
+    vesk_agent_set_roster_item_cb(a, on_item);
+    vesk_agent_set_userdata(a, 1);
+    strcpy(a->own_jid, "100@vesk");
+    strcpy(a->user, "100");
+    strcpy(a->domain, "vesk");
+    strcpy(a->server_host, "10.9.8.7");
+    a->server_port = 5222;
+    vesk_inbox_set_own(a->inbox, a->own_jid);
+    return a;
+}
+
+// The login packet's answer awaited, or already applied.
+inline void enter_state(vesk_agent* a, int state) {
+    if (state == STATE_OPEN) return;
+    a->login_pending = 1;
+    strcpy(a->login_id, "jcl-0");
+    if (state == STATE_LOGGED_IN) {
+        if (a->http_mode)
+            feed(a, std::string("<jabber>") + kLoginResult + "</jabber>");
+        else
+            feed(a, kLoginResult);
+    }
+}
+
+} // namespace fuzzsupport

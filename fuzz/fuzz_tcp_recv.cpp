@@ -1,0 +1,26 @@
+// The agent's receive path in stream mode: the first byte picks the state
+// (stream open, login sent, logged in) and the piece size the bytes arrive
+// in; the rest is what the server sends.
+#include "agent_fixture.h"
+#include "fuzz_support.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzsupport::enter_work_dir();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1) return 0;
+    const int state = data[0] % 3;
+    const size_t piece = data[0] >> 2 ? data[0] >> 2 : size;
+    vesk_agent* a = fuzzsupport::make_agent();
+    if (!a) return 0;
+    fuzzsupport::feed(a, fuzzsupport::kStreamStart);
+    fuzzsupport::enter_state(a, state);
+    for (size_t at = 1; at < size; at += piece) {
+        size_t n = size - at < piece ? size - at : piece;
+        vesk_agent_recv(a, reinterpret_cast<const char*>(data + at), static_cast<int>(n));
+    }
+    vesk_agent_free(a);
+    return 0;
+}
