@@ -1,6 +1,7 @@
 #include "vesksrc/vesk_agent.h"
 #include "vesksrc/vesk_cluster.h"
 #include "vesksrc/vesk_crypto.h"
+#include "vesksrc/vesk_session.h"
 
 #include <gtest/gtest.h>
 
@@ -284,11 +285,13 @@ TEST_F(Stanza, HttpReplyStoresTheFirstSidAndDispatchesTheRest) {
          "<message from='1@vesk' type='chat'><body>b</body></message></jabber>");
     EXPECT_STREQ(m_agent->sid, "S1");
     EXPECT_EQ(g_routes, (std::vector<std::string>{"login_error:bad", "message"}));
-    ASSERT_EQ(g_sent.size(), 1u);
-    EXPECT_EQ(g_sent[0], " ");
+    // The first poll waits in the queue for the next tick.
+    EXPECT_TRUE(g_sent.empty());
+    ASSERT_EQ(m_agent->queue->count, 1);
+    EXPECT_TRUE(vesk_http_queue_contains(m_agent->queue, "GET /cache.xml?sid=S1 HTTP/1.1\r\n"));
     feed("<jabber><sid>S2</sid></jabber>");
     EXPECT_STREQ(m_agent->sid, "S1");
-    EXPECT_EQ(g_sent.size(), 1u);
+    EXPECT_EQ(m_agent->queue->count, 1);
 }
 
 TEST_F(Stanza, PacketsLeaveWithTheirIds) {

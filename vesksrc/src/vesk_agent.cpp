@@ -3,6 +3,7 @@
 #include "vesksrc/vesk_agent.h"
 
 #include "vesk_agent_voice.h"
+#include "vesk_session_internal.h"
 #include "vesksrc/vesk_chatrooms.h"
 #include "vesksrc/vesk_cluster.h"
 #include "vesksrc/vesk_config.h"
@@ -12,6 +13,7 @@
 #include "vesksrc/vesk_inbox.h"
 #include "vesksrc/vesk_port.h"
 #include "vesksrc/vesk_search.h"
+#include "vesksrc/vesk_session.h"
 #include "vesksrc/vesk_url.h"
 
 #include <cstdlib>
@@ -81,6 +83,10 @@ int vesk_agent_init(vesk_agent** out) {
     if (vesk_agent_init_voice_records(a) != 0 || vesk_config_init(&a->config) != 0 ||
         vesk_http_init(&a->http) != 0)
         return -1;
+    a->body = vesk_http_buffer_create(VESK_HTTP_BODY_SIZE);
+    a->queue = vesk_http_request_queue_create(VESK_HTTP_QUEUE_SIZE);
+    if (!a->body || !a->queue)
+        return -1;
     a->request_timeout = 30;
     if (vesk_url_init(&a->url) != 0)
         return -1;
@@ -115,6 +121,8 @@ void vesk_agent_free(vesk_agent* a) {
         vesk_http_free(a->http);
     if (a->url)
         vesk_url_free(a->url);
+    vesk_http_buffer_free(a->body);
+    vesk_http_queue_free(a->queue);
     char* owned[] = {a->request_data, a->dispatch_url, a->dispatch_version, a->dispatch_dest,
                      a->dispatch_mo,  a->string1,      a->string2,          a->portrait_host,
                      a->ad_server,    a->cfg_url,      a->fpage,            a->fpage_name,
@@ -212,7 +220,8 @@ void vesk_agent_set_http_header(vesk_agent* a, const char* line) {
 }
 
 int vesk_agent_set_server_address(vesk_agent* a, const char* host, int port) {
-    if (!host || strnlen(host, sizeof a->server_host) >= sizeof a->server_host)
+    // The address goes into request lines and header lines as it stands.
+    if (!vesk_host_is_plain(host, sizeof a->server_host))
         return -1;
     copyFit(a->server_host, sizeof a->server_host, host);
     a->server_port = static_cast<uint16_t>(port);

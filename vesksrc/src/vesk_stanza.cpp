@@ -1,8 +1,8 @@
 // Parser set-up, the stream hook, the dispatch of received stanzas and the
 // send path of built ones.
 #include "vesksrc/vesk_agent.h"
-#include "vesksrc/vesk_log.h"
 #include "vesksrc/vesk_machine_id.h"
+#include "vesksrc/vesk_session.h"
 
 #include <cstdio>
 #include <cstring>
@@ -111,6 +111,9 @@ int vesk_agent_stream_hook(void* user_data, int type, iks* node) {
         if (a->stream_login) {
             a->key_ready = 1;
             vesk_agent_derive_client_key(a, node ? iks_find_attrib(node, "id") : nullptr);
+            // The stream login waited for this start to send its key.
+            if (a->user[0])
+                vesk_agent_send_auth(a);
         }
     } else if (type == VESK_NODE_STOP) {
         vesk_agent_set_im_status(a, 0, 0);
@@ -174,34 +177,19 @@ int vesk_agent_send_packet(vesk_agent* a, int kind, iks* node) {
         if (vesk_machine_id(machine, sizeof machine) && !iks_insert_attrib(node, "id2", machine))
             return IKS_NOMEM;
     }
-    return vesk_iks::iks_send(a->parser, node);
+    if (!a->http_mode)
+        return vesk_iks::iks_send(a->parser, node);
+    char* text = iks_string(iks_stack(node), node);
+    if (!text)
+        return IKS_NOMEM;
+    if (vesk_http_buffer_append(a->body, text, static_cast<int>(strlen(text))) != 0)
+        return -1;
+    // While a response is handled the stanzas wait and leave in one POST.
+    if (!a->body_pending)
+        vesk_agent_post_raw(a);
+    return 0;
 }
 
 int vesk_agent_send_raw(vesk_agent* a, const char* text) {
     return a->parser ? vesk_iks::iks_send_raw(a->parser, text) : VESK_IKS_SEND_FAILED;
-}
-
-int vesk_agent_send_hook(void* user_data, vesk_socket, const char* data, int len, int) {
-    return vesk_agent_transport_send(static_cast<vesk_agent*>(user_data), data, len);
-}
-
-int vesk_agent_transport_send(vesk_agent* a, const char* data, int len) {
-    a->idle_ticks = 0;
-    if (!a->send_cb)
-        return 0;
-    int sent = a->send_cb(nullptr, 0, a->socket, data, len, a->user_data);
-    // Part of a stanza on the wire is as bad as none.
-    return sent == len ? sent : -1;
-}
-
-int vesk_agent_recv(vesk_agent* a, const char* data, int len) {
-    if (!a->parser || !data || len <= 0)
-        return 0;
-    int rc = vesk_iks::iks_stream_parse(a->parser, data, static_cast<size_t>(len));
-    if (rc == IKS_BADXML && !a->http_mode) {
-        vesk_log("xml: bad input at byte %lu, line %lu", iks_nr_bytes(a->parser->parser),
-                 iks_nr_lines(a->parser->parser));
-        vesk_agent_send_raw(a, "</stream:stream>");
-    }
-    return rc;
 }

@@ -153,6 +153,9 @@ struct vesk_agent {
     // Id of the login packet, so the login result is its answer; empty for
     // the HTTP login request, which is no packet.
     char login_id[48];
+    // HTTP mode: a response head arriving in pieces is kept until its blank line.
+    char http_head[2048];
+    int32_t http_head_len;
 };
 
 // Creates the agent; 0, or -1 when an allocation or a sub-record failed (the
