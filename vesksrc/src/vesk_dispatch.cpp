@@ -196,7 +196,10 @@ void failure(vesk_agent* a) {
 } // namespace
 
 int vesk_agent_dispatch(vesk_agent* a, const char* number, const char* version, const char* type) {
-    if (!a || !number) return -1;
+    // The number and version are held to the sizes of the login's fields.
+    if (!a || !number || strnlen(number, sizeof a->user) >= sizeof a->user ||
+        (version && strnlen(version, sizeof a->version) >= sizeof a->version))
+        return -1;
     const char* suffix = a->bare_numbers || strchr(number, '@') ? "" : "@vesk";
     a->disp_host[0] = '\0';
     a->disp_port = 0;
