@@ -88,7 +88,7 @@ TEST_F(Hypertext, ARemovedMessageIsNoLongerRepliedTo) {
     vesk_msg* in = received();
     vesk_agent_set_chat_mode(agent, in, VESK_CHAT_REPLY);
     ASSERT_EQ(vesk_agent_inbox_remove(agent, vesk_agent_inbox_index(agent, in)), 1);
-    EXPECT_EQ(vesk_agent_send_text(agent, "late"), -1);
+    EXPECT_EQ(vesk_agent_send_text(agent, "late"), nullptr);
     EXPECT_TRUE(take().empty());
 }
 
@@ -104,7 +104,7 @@ TEST_F(Hypertext, ChildrenInOrderAndStringsUsedOnce) {
               Strings{"<message to='200@vesk'><body>b&lt;</body><style>font</style><gsid>gs1</gsid>"
                       "<thread>7</thread><subject>subj</subject><tag>t1</tag><tag>t2</tag>"
                       "<x xmlns='jabber:x:oob'><url>http://h/f.jpg</url><desc/></x></message>"});
-    ASSERT_EQ(vesk_agent_send_text(agent, "again"), 0);
+    ASSERT_NE(vesk_agent_send_text(agent, "again"), nullptr);
     EXPECT_EQ(take(), Strings{"<message to='200@vesk'><body>again</body><thread>7</thread>"
                               "</message>"});
 }
@@ -151,10 +151,10 @@ TEST_F(Hypertext, ReceiversThatDoNotFitAreRefusedWhole) {
     for (int i = 0; i < 16; ++i)
         ASSERT_EQ(vesk_agent_contact_mark(agent, ids[static_cast<size_t>(i)].c_str()), 0);
     vesk_agent_set_string1(agent, "style");
-    ASSERT_EQ(vesk_agent_send_text(agent, "sixteen"), 0);
+    ASSERT_NE(vesk_agent_send_text(agent, "sixteen"), nullptr);
     EXPECT_EQ(to_of_sent().size(), 1021u);
     vesk_agent_contact_mark(agent, ids[16].c_str());
-    EXPECT_EQ(vesk_agent_send_text(agent, "seventeen"), -1);
+    EXPECT_EQ(vesk_agent_send_text(agent, "seventeen"), nullptr);
     EXPECT_TRUE(take().empty());
 }
 

@@ -7,6 +7,7 @@
 #include "vesksrc/vesk_contacts.h"
 #include "vesksrc/vesk_inbox.h"
 #include "vesksrc/vesk_msg.h"
+#include "vesksrc/vesk_session.h"
 
 #include <gtest/gtest.h>
 
@@ -215,6 +216,33 @@ TEST_F(Requests, LocalPathOfALinkedFile) {
     vesk_msg* msg = vesk_agent_inbox_get(agent, 0);
     EXPECT_STREQ(vesk_msg_local_path(agent, msg), "data/abc.jpg");
     EXPECT_STREQ(vesk_msg_local_path(agent, nullptr), "");
+}
+
+TEST_F(Requests, SeveralStanzasLeaveInOnePost) {
+    vesk_agent_set_http_mode(agent, 1);
+    std::snprintf(agent->sid, sizeof agent->sid, "S1");
+    vesk_agent_set_server_address(agent, "10.0.0.2", 8081);
+    ASSERT_EQ(vesk_agent_block(agent, "200"), 0);
+    EXPECT_EQ(agent->body_pending, 0);
+    ASSERT_EQ(agent->queue->count, 1);
+    vesk_http_slot* post = vesk_http_queue_pop(agent->queue);
+    ASSERT_NE(post, nullptr);
+    std::string request(post->data, static_cast<size_t>(post->len));
+    EXPECT_EQ(request.rfind("POST /raw.xml?sid=S1 HTTP/1.1\r\n", 0), 0u) << request;
+    size_t unavailable = request.find("<presence type='unavailable' to='200@vesk'");
+    size_t unsubscribe = request.find("<presence type='unsubscribe' to='200@vesk'");
+    size_t blacklist = request.find("jabber:iq:blacklist");
+    EXPECT_LT(unavailable, unsubscribe);
+    EXPECT_LT(unsubscribe, blacklist);
+    EXPECT_NE(blacklist, std::string::npos);
+
+    // While a response is handled its end posts them.
+    agent->body_pending = 1;
+    ASSERT_EQ(vesk_agent_add_contact(agent, "G", "202", "", ""), 0);
+    EXPECT_EQ(agent->body_pending, 1);
+    EXPECT_EQ(agent->queue->count, 0);
+    EXPECT_FALSE(vesk_http_buffer_is_empty(agent->body));
+    EXPECT_TRUE(sent.empty());
 }
 
 } // namespace

@@ -179,9 +179,8 @@ vesk_msg* vesk_agent_jsnd_c2s_hypertext(vesk_agent* a, const char* body, const c
     return msg;
 }
 
-int vesk_agent_send_text(vesk_agent* a, const char* body) {
-    vesk_msg* msg = nullptr;
-    return send_hypertext(a, body, nullptr, nullptr, nullptr, 0, &msg);
+vesk_msg* vesk_agent_send_text(vesk_agent* a, const char* body) {
+    return vesk_agent_jsnd_c2s_hypertext(a, body, nullptr, nullptr, nullptr, 0);
 }
 
 vesk_msg* vesk_agent_send_file(vesk_agent* a, const char* body, const char* path_or_link) {

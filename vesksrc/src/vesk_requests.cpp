@@ -10,6 +10,7 @@
 #include "vesksrc/vesk_contacts.h"
 #include "vesksrc/vesk_profile.h"
 #include "vesksrc/vesk_search.h"
+#include "vesksrc/vesk_session.h"
 
 namespace vesk_requests {
 
@@ -44,8 +45,9 @@ int group_begin(vesk_agent* a) {
 
 void group_end(vesk_agent* a, int token) {
     if (!a->http_mode) return;
-    // An enclosing group (or a response being handled) posts for us.
     a->body_pending = token;
+    // Otherwise an enclosing group, or the end of the response being handled, posts them.
+    if (!token && !vesk_http_buffer_is_empty(a->body)) vesk_agent_post_raw(a);
 }
 
 int send(vesk_agent* a, iks* node) {

@@ -90,7 +90,8 @@ void vesk_agent_set_string2(vesk_agent* agent, const char* text);
 // 1022 characters, a failed send) or when no record was kept.
 vesk_msg* vesk_agent_jsnd_c2s_hypertext(vesk_agent* agent, const char* body, const char* link,
                                         const char* subject, const char** tags, int tag_count);
-int vesk_agent_send_text(vesk_agent* agent, const char* body);
+// The same without link, subject or tags.
+vesk_msg* vesk_agent_send_text(vesk_agent* agent, const char* body);
 // An "http://" link is sent as it is; anything else is a local file, uploaded
 // first. Null when nothing was sent.
 vesk_msg* vesk_agent_send_file(vesk_agent* agent, const char* body, const char* path_or_link);
