@@ -1,6 +1,7 @@
 #include "vesksrc/vesk_agent.h"
 #include "vesksrc/vesk_chatrooms.h"
 #include "vesksrc/vesk_contacts.h"
+#include "vesksrc/vesk_session.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,10 @@ TEST_F(Agent, CreationStateAndSubRecords) {
     EXPECT_EQ(a->body_stream.size, 1015);
     EXPECT_TRUE(a->contacts && a->inbox && a->chatrooms && a->clusters && a->recv_cache &&
                 a->send_cache && a->sessions && a->config && a->http && a->url);
+    ASSERT_TRUE(a->body && a->queue);
+    EXPECT_EQ(a->body->capacity, 4096);
+    EXPECT_TRUE(vesk_http_buffer_is_empty(a->body));
+    EXPECT_EQ(a->queue->capacity, 8);
     EXPECT_TRUE(a->parser && a->filter && a->stack && a->stack_small && a->stack_info &&
                 a->own_info);
     EXPECT_STREQ(a->rules[20].ns, "vesk:cast:casturl");
@@ -65,6 +70,11 @@ TEST_F(Agent, SettersKeepTheirBounds) {
     EXPECT_EQ(vesk_agent_set_server_address(a, "192.168.100.200", 8080), 0);
     EXPECT_STREQ(a->server_host, "192.168.100.200");
     EXPECT_EQ(vesk_agent_set_server_address(a, "a-host-name-too-long.example", 1), -1);
+    EXPECT_STREQ(a->server_host, "192.168.100.200");
+    // It goes into request lines: nothing but a host name is taken.
+    for (const char* bad :
+         std::initializer_list<const char*>{"", "a b", "h\r\nX: 1", "h/x", "-h", "h@x", nullptr})
+        EXPECT_EQ(vesk_agent_set_server_address(a, bad, 1), -1) << (bad ? bad : "null");
     EXPECT_STREQ(a->server_host, "192.168.100.200");
 
     vesk_agent_set_http_mode(a, 5);

@@ -321,6 +321,20 @@ TEST_F(HttpSession, OverlongHeadGivesTheExchangeUp) {
     EXPECT_EQ(m_agent->http_remaining, 0);
 }
 
+TEST_F(HttpSession, NewLoginForgetsTheOldSession) {
+    logIn();
+    ticks(1); // the poll is in flight
+    m_agent->body_pending = 1;
+    sendStanza("2@vesk");
+    ASSERT_EQ(vesk_agent_login(m_agent, "10001", "pw", "1.0", 0), 0);
+    EXPECT_EQ(m_wire.events, (std::vector<std::string>{"send", "reset"}));
+    EXPECT_EQ(m_agent->request_stamp, 0);
+    EXPECT_TRUE(vesk_http_buffer_is_empty(m_agent->body));
+    ASSERT_EQ(m_agent->queue->count, 1);
+    EXPECT_TRUE(vesk_http_queue_contains(m_agent->queue, "GET /login-sid.xml?"));
+    EXPECT_STREQ(m_agent->sid, "");
+}
+
 TEST_F(HttpSession, ServerSessionIdIsEncodedInRequestLines) {
     ASSERT_EQ(vesk_agent_login(m_agent, "10001", "pw", "1.0", 0), 0);
     ticks(1);

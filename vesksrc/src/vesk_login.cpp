@@ -131,6 +131,20 @@ void machinePart(const char* number, const char* password, const char* version, 
     OPENSSL_cleanse(key, sizeof key);
 }
 
+// Requests and stanzas of an earlier session would be answered with its
+// end and taken for a refusal of this login.
+void forgetHttpSession(vesk_agent* a) {
+    if (a->request_stamp && a->reset_cb) a->reset_cb(a->user_data);
+    a->request_stamp = 0;
+    a->request_len = 0;
+    vesk_http_queue_clear(a->queue);
+    vesk_http_buffer_reset(a->body);
+    a->body_pending = 0;
+    a->http_head_len = 0;
+    a->http_content_length = 0;
+    a->http_remaining = 0;
+}
+
 } // namespace
 
 int vesk_agent_login(vesk_agent* a, const char* number, const char* password, const char* version,
@@ -150,6 +164,7 @@ int vesk_agent_login(vesk_agent* a, const char* number, const char* password, co
     a->login_id[0] = '\0';
     a->login_pending = 0;
     a->stream_open = 0;
+    if (a->http_mode) forgetHttpSession(a);
     if (a->http_mode && !a->stream_login)
         return vesk_agent_login_request(a, number, password, version);
     if (a->stream_login) return streamLogin(a, number, password, version);
