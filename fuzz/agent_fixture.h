@@ -6,6 +6,7 @@
 #include "vesksrc/vesk_contacts.h"
 #include "vesksrc/vesk_inbox.h"
 #include "vesksrc/vesk_msg.h"
+#include "vesksrc/vesk_session.h"
 
 #include "fuzz_support.h"
 
@@ -32,7 +33,9 @@ inline void on_roster(vesk_contacts* list, vesk_userdata) {
 inline void on_presence(int, int, vesk_contact* c, vesk_userdata) {
     if (c) touch(c->identifier);
 }
-inline void on_error(int, const char* text, vesk_userdata) { touch(text); }
+inline void on_error(int, const char* text, vesk_userdata) {
+    touch(text);
+}
 inline void on_message(vesk_msg* m, vesk_userdata) {
     touch(vesk_msg_get_body(m));
     touch(vesk_msg_get_sender(m));
@@ -46,22 +49,27 @@ inline void on_item(int, int, vesk_userdata) {}
 
 // Kinds of agent state the input starts in.
 enum AgentState {
-    STATE_OPEN = 0,        // the stream is open, nothing sent
-    STATE_LOGIN_SENT = 1,  // the login packet went out, its answer is awaited
-    STATE_LOGGED_IN = 2,   // the login result came
+    STATE_OPEN = 0,         // the stream is open, nothing sent
+    STATE_LOGIN_SENT = 1,   // the login went out, its answer is awaited
+    STATE_LOGGED_IN = 2,    // the login result came
+    STATE_STREAM_LOGIN = 3, // the stream login waits for the server's start
+    STATE_COUNT = 4,
 };
 
 constexpr char kStreamStart[] = "<?xml version='1.0'?><stream:stream xmlns='jabber:client' "
                                 "xmlns:stream='http://etherx.jabber.org/streams' id='s1' "
                                 "from='vesk'>";
-constexpr char kLoginResult[] = "<iq type='result' id='jcl-0'><query xmlns='jabber:iq:auth'>"
-                                "<x xmlns='jabber:x:config'/></query></iq>";
 
 inline void feed(vesk_agent* a, const std::string& text) {
     vesk_agent_recv(a, text.data(), static_cast<int>(text.size()));
 }
 
-inline vesk_agent* make_agent() {
+inline std::string http_ok(const std::string& body) {
+    return "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+inline vesk_agent* make_agent(bool http) {
     vesk_agent* a = nullptr;
     if (vesk_agent_init(&a) != 0) {
         vesk_agent_free(a);
@@ -75,26 +83,29 @@ inline vesk_agent* make_agent() {
     vesk_agent_set_event_cb(a, on_event);
     vesk_agent_set_roster_item_cb(a, on_item);
     vesk_agent_set_userdata(a, 1);
-    strcpy(a->own_jid, "100@vesk");
-    strcpy(a->user, "100");
-    strcpy(a->domain, "vesk");
-    strcpy(a->server_host, "10.9.8.7");
-    a->server_port = 5222;
-    vesk_inbox_set_own(a->inbox, a->own_jid);
+    vesk_agent_set_http_mode(a, http ? 1 : 0);
+    vesk_agent_set_server_address(a, "10.9.8.7", http ? 8000 : 5222);
     return a;
 }
 
-// The login packet's answer awaited, or already applied.
+// Brings the agent to the state by the exchanges a real session has.
 inline void enter_state(vesk_agent* a, int state) {
-    if (state == STATE_OPEN) return;
-    a->login_pending = 1;
-    strcpy(a->login_id, "jcl-0");
-    if (state == STATE_LOGGED_IN) {
-        if (a->http_mode)
-            feed(a, std::string("<jabber>") + kLoginResult + "</jabber>");
-        else
-            feed(a, kLoginResult);
+    const bool http = a->http_mode != 0;
+    if (state == STATE_STREAM_LOGIN) a->stream_login = 1;
+    if (state != STATE_OPEN) vesk_agent_login(a, "100", "secret", "1.0", 0);
+    if (http) {
+        if (state == STATE_OPEN) return;
+        vesk_agent_tick(a);
+        if (state != STATE_LOGGED_IN) return;
+        feed(a, http_ok("<jabber><sid>S1</sid><id>0123456789abcdef0123456789abcdef</id>"
+                        "<iq type='result'><x xmlns='jabber:x:config'/></iq></jabber>"));
+        vesk_agent_tick(a);
+        return;
     }
+    if (state != STATE_STREAM_LOGIN) feed(a, kStreamStart);
+    if (state == STATE_LOGGED_IN)
+        feed(a, std::string("<iq type='result' id='") + a->login_id +
+                    "'><query xmlns='jabber:iq:auth'><x xmlns='jabber:x:config'/></query></iq>");
 }
 
 } // namespace fuzzsupport

@@ -23,7 +23,9 @@ namespace fuzzsupport {
 
 // Sink for reads whose only purpose is to touch memory.
 inline volatile size_t g_touched = 0;
-inline void sink(size_t v) { g_touched = g_touched + v; }
+inline void sink(size_t v) {
+    g_touched = g_touched + v;
+}
 
 // Moves the process into a fresh folder with an empty "data/" in it, in
 // memory when /dev/shm is there (the inbox save syncs its file each time);

@@ -1,6 +1,6 @@
 // The agent's receive path in stream mode: the first byte picks the state
-// (stream open, login sent, logged in) and the piece size the bytes arrive
-// in; the rest is what the server sends.
+// (stream open, login sent, logged in, stream login) and the piece size the
+// bytes arrive in; the rest is what the server sends.
 #include "agent_fixture.h"
 #include "fuzz_support.h"
 
@@ -11,11 +11,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
-    const int state = data[0] % 3;
+    const int state = data[0] % fuzzsupport::STATE_COUNT;
     const size_t piece = data[0] >> 2 ? data[0] >> 2 : size;
-    vesk_agent* a = fuzzsupport::make_agent();
+    vesk_agent* a = fuzzsupport::make_agent(false);
     if (!a) return 0;
-    fuzzsupport::feed(a, fuzzsupport::kStreamStart);
     fuzzsupport::enter_state(a, state);
     for (size_t at = 1; at < size; at += piece) {
         size_t n = size - at < piece ? size - at : piece;

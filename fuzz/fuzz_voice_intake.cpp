@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    vesk_agent* a = fuzzsupport::make_agent();
+    vesk_agent* a = fuzzsupport::make_agent(false);
     if (!a) return 0;
     a->session_id = 77;
     a->audio_port = 9000;

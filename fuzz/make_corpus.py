@@ -74,19 +74,52 @@ def write(target, name, data):
         f.write(data)
 
 
+def http_ok(body):
+    return "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: %d\r\n\r\n%s" % (
+        len(body.encode("latin-1")), body)
+
+
 def agent_seeds():
-    # First byte: state (value % 3) and piece size (value >> 2, 0 = whole).
+    # First byte of the stream target: state (value % 4: open, login sent,
+    # logged in, stream login) and piece size (value >> 2, 0 = whole).
+    # Of the HTTP target: state, tick flag (4) and piece size (value >> 3).
     for name, text in STANZAS.items():
-        state = 0 if name == "login_error" else (1 if name == "config" else 2)
+        state = 1 if name in ("config", "login_error") else 2
         write("fuzz_tcp_recv", name, bytes([state]) + text.encode("latin-1"))
-        poll = "<jabber>" + text + "</jabber>"
-        write("fuzz_http_recv", name, bytes([state]) + poll.encode("latin-1"))
+        write("fuzz_http_recv", name, bytes([state]) + http_ok("<jabber>" + text + "</jabber>")
+              .encode("latin-1"))
     session = "".join(STANZAS[k] for k in ("roster", "presence", "message", "voice_link"))
     write("fuzz_tcp_recv", "session_in_pieces", bytes([2 | (7 << 2)]) + session.encode("latin-1"))
-    write("fuzz_http_recv", "login_reply",
-          b"\x01<jabber><sid>S1</sid><id>0123456789abcdef0123456789abcdef</id></jabber>")
-    write("fuzz_http_recv", "refusal",
-          b"\x01<jabber><jerror>\xe5\xaf\x86\xe7\xa0\x81\xe9\x94\x99\xe8\xaf\xaf</jerror></jabber>")
+    write("fuzz_tcp_recv", "stream_login",
+          b"\x03" + b"<?xml version='1.0'?><stream:stream xmlns='jabber:client' "
+          b"xmlns:stream='http://etherx.jabber.org/streams' id='0123456789abcdef0123' from='vesk'>"
+          + STANZAS["config"].replace("jcl-0", "x").encode("latin-1"))
+    login = "<jabber><sid>S1</sid><id>0123456789abcdef0123456789abcdef</id></jabber>"
+    write("fuzz_http_recv", "login_reply", b"\x01" + http_ok(login).encode("latin-1"))
+    write("fuzz_http_recv", "refusal", b"\x01" + http_ok(
+        "<jabber><jerror>\xe5\xaf\x86\xe7\xa0\x81\xe9\x94\x99\xe8\xaf\xaf</jerror></jabber>")
+        .encode("latin-1"))
+    two = http_ok("<jabber>" + STANZAS["message"] + "</jabber>") + http_ok(
+        "<jabber>" + STANZAS["presence"] + "</jabber>")
+    write("fuzz_http_recv", "two_in_pieces_with_ticks", bytes([2 | 4 | (5 << 3)]) + two.encode("latin-1"))
+    write("fuzz_http_recv", "no_length", b"\x02HTTP/1.1 200 OK\r\n\r\n<jabber>" +
+          STANZAS["message"].encode("latin-1") + b"</jabber>")
+    write("fuzz_http_recv", "empty_answer", b"\x06HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n")
+
+
+def dispatch_seeds():
+    bodies = [
+        "id=10001@vesk&ip=10.0.0.5:8000&10.0.0.6:8001&port2=443",
+        "ID_x=9&IPADDR=host-a.example:80&ZWP=host-b:81&Port2x=5",
+        "&&&id=3&&&what=1&notice=x&ip=1.2.3.4:5",
+        "id=1&password=pw&ip=2.2.2.2:3&disp_ip=3.3.3.3:4&dest=d&mo=m&version=2.1"
+        "&ad_interval=60&ad=1&url=http://u.example/a?b=1&amp;c=2",
+    ]
+    for i, body in enumerate(bodies):
+        reply = "HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n%s" % (len(body), body)
+        write("fuzz_dispatch_reply", "reply%d" % i, bytes([i & 1]) + reply.encode("latin-1"))
+    write("fuzz_dispatch_reply", "not_found", b"\x00HTTP/1.1 404 Not Found\r\n\r\nid=1&ip=1.2.3.4:80")
+    write("fuzz_dispatch_reply", "no_body", b"\x01HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n")
 
 
 def u16(v):
@@ -208,6 +241,7 @@ def http_seeds():
 
 def main():
     agent_seeds()
+    dispatch_seeds()
     inbox_seeds()
     link_seeds()
     voice_seeds()

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "vesksrc/vesk_agent.h"
+#include "vesksrc/vesk_dispatch.h"
 #include "vesksrc/vesk_http.h"
 
 namespace {
@@ -30,6 +32,32 @@ TEST(FuzzRegression, LocalNameOfBytesThatAreNoUtf8KeepsAName) {
         EXPECT_EQ(strchr(out, '/'), nullptr);
         const size_t n = strlen(out), e = strlen(c.ext);
         EXPECT_EQ(std::string(out + n - e), c.ext);
+    }
+}
+
+std::string g_dispatched;
+void on_dispatch(const char* host, int port, vesk_userdata) {
+    g_dispatched = std::string(host) + ":" + std::to_string(port);
+}
+
+// Items without "=" in a dispatch reply: the url one is trimmed in place,
+// which once wrote into a shared empty literal.
+TEST(FuzzRegression, DispatchItemsWithoutValueAreEmpty) {
+    const std::string bodies[] = {"ip=1.2.3.4:5&url", "url&ip=1.2.3.4:5&ad&version",
+                                  "ip=1.2.3.4:5&url..&amp://u.example/"};
+    for (const std::string& body : bodies) {
+        SCOPED_TRACE(body);
+        vesk_agent* a = nullptr;
+        ASSERT_EQ(vesk_agent_init(&a), 0);
+        vesk_agent_set_dispatch_cb(a, on_dispatch);
+        g_dispatched.clear();
+        a->dispatch_pending = 1;
+        const std::string reply =
+            "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+        vesk_agent_recv(a, reply.data(), static_cast<int>(reply.size()));
+        EXPECT_EQ(g_dispatched, "1.2.3.4:5");
+        EXPECT_STREQ(a->dispatch_url ? a->dispatch_url : "", "");
+        vesk_agent_free(a);
     }
 }
 

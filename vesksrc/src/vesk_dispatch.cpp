@@ -60,9 +60,11 @@ long clampedNumber(const char* text, long max) {
     return v < 0 ? max : v;
 }
 
+// An item without "=" has the empty value at its own end: the url's value
+// is trimmed in place, which a shared literal would not survive.
 const char* valueOf(const char* item) {
     const char* eq = strchr(item, '=');
-    return eq ? eq + 1 : "";
+    return eq ? eq + 1 : item + strlen(item);
 }
 
 // 1 when read, 0 when the value has no ":" (the target stays), -1 when the
