@@ -212,6 +212,30 @@ TEST_F(HttpSession, PostWithoutAnswerIsSentAgainAfter30TicksPollIsNot) {
     EXPECT_EQ(m_wire.events[m_wire.events.size() - 2], "reset");
 }
 
+TEST_F(HttpSession, StanzasWaitInTheBodyWhileTheQueueIsFull) {
+    logIn(); // the first poll is queued
+    for (int i = 0; i < 7; ++i)
+        sendStanza("2@vesk"); // seven POSTs fill the queue
+    ASSERT_EQ(m_agent->queue->count, 8);
+    sendStanza("3@vesk");
+    sendStanza("4@vesk");
+    EXPECT_EQ(m_agent->queue->count, 8);
+    EXPECT_FALSE(vesk_http_buffer_is_empty(m_agent->body)) << "the stanzas are kept";
+
+    // Each exchange makes room; the kept stanzas leave together in the end.
+    std::string all;
+    for (int round = 0; round < 12 && m_agent->queue->count + !vesk_http_buffer_is_empty(m_agent->body); ++round) {
+        ticks(1);
+        all += last();
+        feed(response("<jabber></jabber>"));
+    }
+    ticks(1);
+    all += last();
+    EXPECT_NE(all.find("to='3@vesk'"), std::string::npos);
+    EXPECT_NE(all.find("to='4@vesk'"), std::string::npos);
+    EXPECT_TRUE(vesk_http_buffer_is_empty(m_agent->body));
+}
+
 TEST_F(HttpSession, PostWhoseHeadArrivedIsNotSentAgain) {
     logIn();
     vesk_http_queue_clear(m_agent->queue);

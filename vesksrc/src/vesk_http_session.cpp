@@ -213,6 +213,9 @@ void vesk_http_tick(vesk_agent* a) {
 
 int vesk_agent_post_raw(vesk_agent* a) {
     if (!a || !a->http_mode || !a->sid[0] || vesk_http_buffer_is_empty(a->body)) return -1;
+    // A full queue would drop the POST and its stanzas with it: they stay in
+    // the body instead, and the tick posts them once a request has gone.
+    if (vesk_http_queue_is_full(a->queue)) return -1;
     if (vesk_http_buffer_set_target(a->body, a->sid, a->server_host, a->server_port) != 0)
         return -1;
     const char* request = vesk_http_post_header(a->body, a->extra_header, a->extra_header[0]);
