@@ -91,6 +91,8 @@ TEST_F(LocalService, DispatchNamesTheServerOrRefusesUnknownNumbers) {
         {"http://127.0.0.1:80/dispatch.xml?id=10001&version=1&type=a&source=pc",
          "id=10001&ip=127.0.0.1:5222&127.0.0.1:5223"},
         {"/dispatch.xml?id=99999@vesk&version=1&type=a&source=pc", "id=99999@vesk&ip=0.0.0.0:1"},
+        // An id that tries to add items of its own comes back encoded.
+        {"/dispatch.xml?id=1%26ip%3D6.6.6.6:9&version=1", "id=1%26ip%3D6.6.6.6%3A9&ip=0.0.0.0:1"},
     };
     for (const auto& c : cases) {
         const HttpResponse r = get(c.target);

@@ -307,7 +307,8 @@ HttpResponse FrontDoor::dispatch(const HttpRequest& req) {
     const Account* a = m_hub.accounts().find(numberOf(id));
     const ServiceAddress& addr = m_hub.address();
     HttpResponse resp;
-    QByteArray body = "id=" + id.toUtf8();
+    // The id goes back inside an "&"-separated answer: encoded, it cannot add items.
+    QByteArray body = "id=" + QUrl::toPercentEncoding(id, "@.");
     if (!a) {
         body += "&ip=0.0.0.0:1";
     } else {
