@@ -1,0 +1,119 @@
+#pragma once
+// Plays the application's part for end-to-end runs: starts the local service,
+// connects agents to it (TLS stream, plain stream or HTTP session mode), feeds
+// every received byte to the agent and ticks it, and records the callbacks.
+
+#include "testsupport/tempdir.h"
+
+#include <openssl/ssl.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "vesksrc/vesk_types.h"
+
+namespace e2e {
+
+class Service {
+public:
+    // Accounts 10001, 10002 and 10003 with passwords 111111, 222222, 333333;
+    // 10001 and 10002 are buddies.
+    Service();
+    ~Service();
+    Service(const Service&) = delete;
+    Service& operator=(const Service&) = delete;
+
+    int port() const { return m_port; }
+    int udpPort() const { return m_udp; }
+    const std::string& caFile() const { return m_ca; }
+
+private:
+    testsupport::TempDir m_dir;
+    int m_pid = -1;
+    int m_port = 0;
+    int m_udp = 0;
+    std::string m_ca;
+};
+
+struct Message {
+    std::string from, body, style, link;
+    int kind = 0;
+    vesk_msg* record = nullptr;
+};
+
+enum class Transport { Tls, Plain, Http };
+
+class Client {
+public:
+    Client(const Service& service, std::string number, std::string password);
+    ~Client();
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
+
+    vesk_agent* agent() const { return m_agent; }
+
+    // Asks the dispatch server for the number's stream server; false when no
+    // answer came. host()/port() give the answer.
+    bool dispatch();
+    const std::string& dispatchedHost() const { return m_dispatchHost; }
+    int dispatchedPort() const { return m_dispatchPort; }
+
+    // Connects and logs in; returns when the roster arrived, an error came or
+    // the time ran out. True when the roster arrived.
+    bool login(Transport transport);
+
+    // Opens the UDP voice socket and gives it to the agent.
+    void openVoice();
+
+    // Reads, feeds and ticks until the condition holds or the time runs out.
+    bool pumpUntil(const std::function<bool()>& done,
+                   std::chrono::milliseconds limit = std::chrono::seconds(10));
+    void pumpFor(std::chrono::milliseconds span);
+    // One round: reads what is there, and ticks when a tick is due.
+    void step(int waitMs);
+
+    // Recorded callbacks.
+    int rosterCalls = 0;
+    std::vector<std::pair<int, std::string>> errors;
+    std::vector<std::pair<int, std::string>> presences; // status, identifier
+    std::vector<Message> messages;
+    std::vector<std::string> voiceFrames;
+
+    bool connected() const { return m_fd >= 0; }
+
+private:
+    static int onSend(const char* host, int port, int sock, const void* data, int len, uintptr_t ud);
+    static void onRoster(vesk_contacts*, uintptr_t ud);
+    static void onError(int code, const char* text, uintptr_t ud);
+    static void onPresence(int status, int previous, vesk_contact* c, uintptr_t ud);
+    static void onMessage(vesk_msg* msg, uintptr_t ud);
+    static void onVoice(void* owner, const void* frame, int len, unsigned seq, uintptr_t ud);
+    static void onReset(uintptr_t ud);
+    static void onDispatch(const char* host, int port, uintptr_t ud);
+
+    bool connectTo(int port);
+    void closeConnection();
+    bool pumpOnce(int waitMs);
+
+    const Service& m_service;
+    std::string m_number, m_password;
+    vesk_agent* m_agent = nullptr;
+    Transport m_transport = Transport::Tls;
+    int m_fd = -1;
+    int m_udp = -1;
+    SSL_CTX* m_ctx = nullptr;
+    SSL* m_ssl = nullptr;
+    std::string m_dispatchHost;
+    int m_dispatchPort = -1;
+    bool m_dispatchDone = false;
+    std::chrono::steady_clock::time_point m_lastTick;
+};
+
+// Runs several clients side by side, as their applications would, until the
+// condition holds or the time runs out.
+bool pumpAll(std::initializer_list<Client*> clients, const std::function<bool()>& done,
+             std::chrono::milliseconds limit = std::chrono::seconds(10));
+
+} // namespace e2e
