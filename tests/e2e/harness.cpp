@@ -29,7 +29,8 @@ const char kAccounts[] =
     "account 10001 sha256:69359d3a696080a1:397dac8972fd4e2b9e1d854335b1d05cae74cbc29d51cdec5be70665bb389251 Alice\n"
     "account 10002 sha256:887f63286a4d1b53:031e95ed6012a1682ce9c53dd804a4dd10bba20633346356616fc12af85204e4 Bob\n"
     "account 10003 sha256:babe9cd4bd92f8ce:fa5f4817a180de4b6301c103be667ee1eb35e2bef0e110c6ed5bd2fcd749f709 Carol\n"
-    "buddy 10001 10002 -\n";
+    "buddy 10001 10002 -\n"
+    "block 10001 13900000000\n";
 
 constexpr milliseconds kTick{50}; // the agent's second, sped up
 

@@ -19,7 +19,7 @@ namespace e2e {
 class Service {
 public:
     // Accounts 10001, 10002 and 10003 with passwords 111111, 222222, 333333;
-    // 10001 and 10002 are buddies.
+    // 10001 and 10002 are buddies; 10001 blocks 13900000000.
     Service();
     ~Service();
     Service(const Service&) = delete;

@@ -62,6 +62,11 @@ TEST_P(EndToEnd, LoginGivesTheRosterAndRefusalsGiveTheirCodes) {
     EXPECT_EQ(alice.dispatchedPort(), service.port());
     ASSERT_TRUE(alice.login(GetParam()));
     EXPECT_TRUE(vesk_contacts_find(alice.agent()->contacts, "10002@vesk"));
+    // The blacklist arrives behind the roster.
+    ASSERT_TRUE(alice.pumpUntil([&] { return vesk_contacts_find(alice.agent()->contacts, "13900000000@vesk"); }));
+    const vesk_group* blocked = vesk_contacts_group_of(alice.agent()->contacts, "13900000000@vesk");
+    ASSERT_TRUE(blocked);
+    EXPECT_STREQ(blocked->name, "黑名单");
     EXPECT_TRUE(alice.errors.empty());
 
     Client wrong(service, "10002", "not-it");
