@@ -251,6 +251,19 @@ TEST_F(HandlersTest, InvisibleLoginSendsTheInvisibleShow) {
     EXPECT_EQ(agent->im_status[0], 7);
 }
 
+TEST_F(HandlersTest, RosterResultPresenceCarriesTheOwnDescription) {
+    agent->client_kind = 2;
+    feed("<iq type='result' from='100@vesk'><query xmlns='vcard-temp'><DESC>mood</DESC>"
+         "</query></iq>");
+    seen.sent.clear();
+    feed("<iq type='result' id='r'><query xmlns='jabber:iq:roster'/></iq>");
+    ASSERT_FALSE(seen.sent.empty());
+    const std::string& presence = seen.sent[0];
+    EXPECT_NE(presence.find("<status>Online</status>"), std::string::npos) << presence;
+    EXPECT_NE(presence.find("<pc>yes</pc>"), std::string::npos) << presence;
+    EXPECT_NE(presence.find("<descr>mood</descr>"), std::string::npos) << presence;
+}
+
 TEST_F(HandlersTest, RosterPushesOnlyFromTheServerOrTheOwnAccount) {
     const char* push =
         "<query xmlns='jabber:iq:roster'><item jid='%s' subscription='both'/></query>";

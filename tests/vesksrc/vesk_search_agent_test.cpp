@@ -159,6 +159,45 @@ TEST_F(SearchAgent, OwnVcardHasStorageOfItsOwn) {
     EXPECT_STREQ(vesk_agent_own_nickname(agent), "Me2");
 }
 
+TEST_F(SearchAgent, OwnVcardSetRepeatsThePresenceWhenDescriptionsAreKept) {
+    struct Case {
+        const char* what;
+        const char* type;
+        int descriptions;
+        int status;
+        bool presence;
+    };
+    const Case cases[] = {
+        {"set, descriptions kept", "set", 1, 3, true},
+        {"set, descriptions not kept", "set", 0, 3, false},
+        {"result", "result", 1, 3, false},
+        {"set while offline", "set", 1, 0, false},
+    };
+    vesk_agent_set_event_cb(agent, on_event);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        vesk_agent_set_flags(agent, c.descriptions, 2);
+        agent->im_status[0] = static_cast<uint8_t>(c.status);
+        sent.stanzas.clear();
+        seen = {};
+        feed(std::string("<iq type='") + c.type +
+             "' from='100@vesk' id='v'><query xmlns='vcard-temp'><DESC>new mood</DESC>"
+             "</query></iq>");
+        EXPECT_EQ(seen.codes, std::vector<int>{2});
+        EXPECT_EQ(vesk_agent_get_im_status(agent, 0), c.status);
+        if (!c.presence) {
+            EXPECT_TRUE(sent.stanzas.empty()) << sent.stanzas.front();
+            continue;
+        }
+        ASSERT_EQ(sent.stanzas.size(), 1u);
+        Tree p = last_sent();
+        EXPECT_STREQ(iks_name(p.get()), "presence");
+        EXPECT_EQ(child_text(p.get(), "show"), "away");
+        EXPECT_EQ(child_text(p.get(), "status"), "Online");
+        EXPECT_EQ(child_text(p.get(), "descr"), "new mood");
+    }
+}
+
 TEST_F(SearchAgent, OthersVcardGoesToTheOneShotCallbackOnly) {
     agent->vcard_cb = on_vcard;
     feed("<iq type='result' from='200@vesk/x' id='b'><query xmlns='vcard-temp' version='3'>"

@@ -13,6 +13,7 @@
 #include "vesksrc/vesk_inbox.h"
 #include "vesksrc/vesk_log.h"
 #include "vesksrc/vesk_port.h"
+#include "vesksrc/vesk_requests.h"
 #include "vesksrc/vesk_url.h"
 #include "vesksrc/vesk_util.h"
 
@@ -150,25 +151,6 @@ void fill_vcard(vesk_agent*, iks* iq) {
 
 void fill_source(vesk_agent* a, iks* iq) {
     if (iks* q = iks_child(iq)) iks_insert_cdata(iks_insert(q, "source"), a->source, 0);
-}
-
-// The own presence with the capability children.
-void send_own_presence(vesk_agent* a, int show, const char* status) {
-    iks* p = vesk_iks::iks_make_pres(show, status, a->stack);
-    if (!p) return;
-    char icon[12];
-    snprintf(icon, sizeof icon, "%d", a->icon);
-    iks_insert_cdata(iks_insert(p, "icon"), icon, 0);
-    iks_insert_cdata(iks_insert(p, "v_stream"), a->v_stream ? "yes" : "no", 0);
-    iks_insert_cdata(iks_insert(p, "v_msg"), a->v_msg ? "yes" : "no", 0);
-    const char* kind = a->client_kind == 1   ? "brew"
-                       : a->client_kind == 2 ? "pc"
-                       : a->client_kind == 7 ? "ppc"
-                                             : nullptr;
-    if (kind) iks_insert_cdata(iks_insert(p, kind), "yes", 0);
-    iks_insert_cdata(iks_insert(p, "source"), a->source, 0);
-    vesk_agent_send_packet(a, VESK_PACKET_NORMAL, p);
-    vesk_agent_set_im_status(a, 0, show);
 }
 
 int filter_roster(void* data, ikspak* pak) {
@@ -337,7 +319,7 @@ int vesk_agent_on_roster(vesk_agent* a, ikspak* pak) {
 
 int vesk_agent_on_roster_result(vesk_agent* a, ikspak* pak) {
     if (!a || !pak) return 0;
-    send_own_presence(a, a->invisible_login ? 7 : 1, "Online");
+    vesk_agent_send_presence(a, a->invisible_login ? VESK_SHOW_IV : IKS_SHOW_AVAILABLE, "Online");
     if (pak->ns && strcmp(pak->ns, "jabber:iq:roster") == 0) vesk_contacts_clear(a->contacts);
     if (vesk_contacts_update(a->contacts, pak->query, pak->ns) != 0)
         raise_error(a, VESK_ERR_NO_MEMORY, "NO MEMORY");

@@ -10,6 +10,7 @@
 #include "vesksrc/vesk_cluster.h"
 #include "vesksrc/vesk_log.h"
 #include "vesksrc/vesk_port.h"
+#include "vesksrc/vesk_requests.h"
 
 namespace {
 
@@ -135,6 +136,10 @@ int vesk_agent_on_vcard(vesk_agent* agent, ikspak* pak) {
                       profile.nickname ? profile.nickname : "");
         if (agent->event_cb) {
             agent->icon = profile.icon;
+            // Contacts see the new description at once. Offline there is no
+            // presence to repeat: show 0 would end the session.
+            if (pak->subtype == IKS_TYPE_SET && agent->bare_numbers && agent->im_status[0])
+                vesk_agent_send_presence(agent, agent->im_status[0], "Online");
             bool secure = pak->query && iks_find(pak->query, "X_SECURITY_NUMBER");
             agent->event_cb(secure ? kEventOwnProfileSecure : kEventOwnProfile, &r->own,
                             agent->user_data);

@@ -5,13 +5,9 @@
 #include "vesk_voice_internal.h"
 #include "vesksrc/vesk_agent.h"
 #include "vesksrc/vesk_audio_cache.h"
+#include "vesksrc/vesk_requests.h"
 
 #include <cstdio>
-
-// The request module's hypertext message: sent to the receivers of the chat
-// mode and filed as the user's own message, whose record it returns.
-vesk_msg* vesk_agent_jsnd_c2s_hypertext(vesk_agent* agent, const char* body, const char* link,
-                                        const char* subject, const char** tags, int tag_count);
 
 namespace {
 
