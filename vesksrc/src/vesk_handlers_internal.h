@@ -17,5 +17,8 @@ const char* domain_of(const char* identifier);
 void copy_text(char* out, size_t size, const char* text);
 // The child element with that name and "xmlns", or null.
 iks* child_with_ns(iks* x, const char* name, const char* xmlns);
+// The user's own message leaves the service when a receiver is a zone contact
+// or has none of the service's domains: it is then flagged VESK_MSG_OUTSIDE.
+void mark_own_outside(const vesk_agent* agent, vesk_msg* msg);
 
 } // namespace vesk_handlers

@@ -48,13 +48,7 @@ const vesk_contact* zone_contact(const vesk_agent* a, const char* identifier) {
 // Flags 16 and 32 and the show mark of a one-to-one message.
 void mark_outside(const vesk_agent* a, vesk_msg* msg) {
     if (msg->flags & VESK_MSG_OWN) {
-        for (int i = 0; i < msg->receiver_count; ++i) {
-            const char* r = vesk_msg_receiver(msg, i);
-            if (zone_contact(a, r) || !inside_service(r)) {
-                msg->flags |= VESK_MSG_OUTSIDE;
-                break;
-            }
-        }
+        mark_own_outside(a, msg);
         return;
     }
     const char* sender = vesk_msg_get_sender(msg);
@@ -96,6 +90,16 @@ int child_yes(iks* x, const char* name) {
 }
 
 } // namespace
+
+void vesk_handlers::mark_own_outside(const vesk_agent* a, vesk_msg* msg) {
+    for (int i = 0; i < msg->receiver_count; ++i) {
+        const char* r = vesk_msg_receiver(msg, i);
+        if (zone_contact(a, r) || !inside_service(r)) {
+            msg->flags |= VESK_MSG_OUTSIDE;
+            return;
+        }
+    }
+}
 
 int vesk_presence_terminal_type(iks* x) {
     static const char* const order[] = {"pc", "kjava", "sms", "wap", "ivr", "ppc"};

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "vesk_handlers_internal.h"
 #include "vesk_requests_internal.h"
 #include "vesksrc/vesk_agent.h"
 #include "vesksrc/vesk_cluster.h"
@@ -79,30 +80,6 @@ bool build_receivers(vesk_agent* a, int32_t* thread) {
     return true;
 }
 
-// Domains of the service's own accounts and gateways.
-bool inside_service(const char* identifier) {
-    static const char* const domains[] = {"vesk", "msn.vesk", "qq.vesk", "cluster.qq.vesk",
-                                          "freesms.vesk"};
-    const char* at = identifier ? strchr(identifier, '@') : nullptr;
-    if (!at) return false;
-    for (const char* d : domains)
-        if (strcasecmp(at + 1, d) == 0) return true;
-    return false;
-}
-
-// A message to a zone contact or outside the service is not written to the
-// inbox file, as the same message received would not be.
-void mark_outside(const vesk_agent* a, vesk_msg* msg) {
-    for (int i = 0; i < msg->receiver_count; ++i) {
-        const char* r = vesk_msg_receiver(msg, i);
-        const vesk_contact* c = vesk_contacts_find(a->contacts, r);
-        if ((c && c->kind_class == VESK_CLASS_ZONE) || !inside_service(r)) {
-            msg->flags |= VESK_MSG_OUTSIDE;
-            return;
-        }
-    }
-}
-
 // The sent stanza as the user's own message, filed where a received one
 // would be. Null when no record is kept.
 vesk_msg* file_own(vesk_agent* a, iks* node) {
@@ -114,7 +91,9 @@ vesk_msg* file_own(vesk_agent* a, iks* node) {
         vesk_msg_destroy(msg);
         return nullptr;
     }
-    if (!(msg->flags & VESK_MSG_ROOM)) mark_outside(a, msg);
+    // Not written to the inbox file when it leaves the service, as the same
+    // message received would not be.
+    if (!(msg->flags & VESK_MSG_ROOM)) vesk_handlers::mark_own_outside(a, msg);
     return msg;
 }
 
