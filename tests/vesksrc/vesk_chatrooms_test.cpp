@@ -1,3 +1,5 @@
+#include "iks_test_support.h"
+
 #include "vesksrc/vesk_chatrooms.h"
 
 #include <gtest/gtest.h>
@@ -8,17 +10,7 @@
 
 namespace {
 
-struct TreeDeleter {
-    void operator()(iks* x) const { iks_delete(x); }
-};
-using Tree = std::unique_ptr<iks, TreeDeleter>;
-
-Tree parse(const std::string& xml) {
-    int err = 0;
-    iks* x = iks_tree(xml.c_str(), xml.size(), &err);
-    EXPECT_EQ(err, IKS_OK) << xml;
-    return Tree(x);
-}
+using namespace iks_test;
 
 struct RoomsDeleter {
     void operator()(vesk_chatrooms* r) const { vesk_chatrooms_free(r); }

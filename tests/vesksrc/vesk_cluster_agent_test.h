@@ -2,6 +2,8 @@
 // An agent with the group, room and directory handlers in its dispatch, fed
 // stanza text as if read from the stream, and the stanzas it sends.
 
+#include "iks_test_support.h"
+
 #include "vesksrc/vesk_agent.h"
 #include "vesksrc/vesk_cluster.h"
 #include "vesksrc/vesk_search.h"
@@ -25,17 +27,8 @@ inline int capture(const char*, int, vesk_socket, const void* data, int len, ves
     return len;
 }
 
-struct TreeDeleter {
-    void operator()(iks* x) const { iks_delete(x); }
-};
-using Tree = std::unique_ptr<iks, TreeDeleter>;
-
-inline Tree parse(const std::string& xml) {
-    int err = 0;
-    iks* x = iks_tree(xml.c_str(), xml.size(), &err);
-    EXPECT_EQ(err, IKS_OK) << xml;
-    return Tree(x);
-}
+using iks_test::parse;
+using iks_test::Tree;
 
 class AgentTest : public ::testing::Test {
   protected:

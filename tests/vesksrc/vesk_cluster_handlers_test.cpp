@@ -1,3 +1,5 @@
+#include "iks_test_support.h"
+
 #include "vesksrc/vesk_cluster.h"
 #include "vesksrc/vesk_iks.h"
 #include "vesksrc/vesk_msg.h"
@@ -13,10 +15,7 @@
 
 namespace {
 
-struct TreeDeleter {
-    void operator()(iks* x) const { iks_delete(x); }
-};
-using Tree = std::unique_ptr<iks, TreeDeleter>;
+using iks_test::Tree;
 
 struct Event {
     vesk_cluster* cluster;

@@ -1,3 +1,5 @@
+#include "iks_test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,10 +10,6 @@
 #include "vesksrc/vesk_contacts.h"
 
 namespace {
-
-struct NodeDelete {
-    void operator()(iks* x) const { iks_delete(x); }
-};
 
 int g_calls = 0;
 vesk_contacts* g_seen = nullptr;
@@ -37,7 +35,7 @@ class ContactsTest : public ::testing::Test {
     int update(const std::string& items, const char* ns = "jabber:iq:roster") {
         std::string xml = std::string("<query xmlns='") + ns + "'>" + items + "</query>";
         int err = 0;
-        std::unique_ptr<iks, NodeDelete> q(iks_tree(xml.c_str(), 0, &err));
+        iks_test::Tree q(iks_tree(xml.c_str(), 0, &err));
         EXPECT_NE(q, nullptr) << xml;
         return vesk_contacts_update(list, q.get(), ns);
     }

@@ -1,30 +1,16 @@
+#include "iks_test_support.h"
+
 #include "vesksrc/vesk_ecard.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <map>
-#include <memory>
 #include <string>
 
 namespace {
 
-struct TreeDeleter {
-    void operator()(iks* x) const { iks_delete(x); }
-};
-using Tree = std::unique_ptr<iks, TreeDeleter>;
-
-struct StackDeleter {
-    void operator()(ikstack* s) const { iks_stack_delete(s); }
-};
-using Stack = std::unique_ptr<ikstack, StackDeleter>;
-
-Tree parse(const std::string& xml) {
-    int err = 0;
-    iks* x = iks_tree(xml.c_str(), xml.size(), &err);
-    EXPECT_EQ(err, IKS_OK) << xml;
-    return Tree(x);
-}
+using namespace iks_test;
 
 // An ecard element carrying every field, each with the text "v<i>".
 std::string full_card() {

@@ -1,3 +1,5 @@
+#include "iks_test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,10 +14,6 @@
 
 namespace {
 
-struct NodeDelete {
-    void operator()(iks* x) const { iks_delete(x); }
-};
-
 class MsgTest : public ::testing::Test {
   protected:
     void SetUp() override { ASSERT_EQ(vesk_url_init(&url), 0); }
@@ -28,7 +26,7 @@ class MsgTest : public ::testing::Test {
     // The record of one stanza; the tree is gone afterwards, as it is in the agent.
     vesk_msg* make(const std::string& xml, const char* cluster_domain = "cluster.vesk") {
         int err = 0;
-        std::unique_ptr<iks, NodeDelete> x(iks_tree(xml.c_str(), 0, &err));
+        iks_test::Tree x(iks_tree(xml.c_str(), 0, &err));
         EXPECT_NE(x, nullptr) << xml;
         if (!x) return nullptr;
         ikspak* pak = iks_packet(x.get());

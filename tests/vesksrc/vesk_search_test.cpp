@@ -1,32 +1,14 @@
+#include "iks_test_support.h"
+
 #include "vesksrc/vesk_search.h"
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 
 namespace {
 
-struct TreeDeleter {
-    void operator()(iks* x) const { iks_delete(x); }
-};
-using Tree = std::unique_ptr<iks, TreeDeleter>;
-
-Tree parse(const std::string& xml) {
-    int err = 0;
-    iks* x = iks_tree(xml.c_str(), xml.size(), &err);
-    EXPECT_EQ(err, IKS_OK) << xml;
-    return Tree(x);
-}
-
-struct StackDeleter {
-    void operator()(ikstack* s) const { iks_stack_delete(s); }
-};
-using Stack = std::unique_ptr<ikstack, StackDeleter>;
-
-std::string str(const char* s) {
-    return s ? s : "(null)";
-}
+using namespace iks_test;
 
 TEST(SearchResult, PageOfPersonsParsedInDocumentOrder) {
     Tree iq = parse("<iq type='result' from='search.vesk'><query xmlns='jabber:iq:newsearch'>"
