@@ -1,5 +1,6 @@
 #include "vesksrc/vesk_port.h"
 
+#include "loopback_test_support.h"
 #include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -47,15 +48,8 @@ struct Listener {
     int fd = -1;
     int port = 0;
     Listener() {
-        fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a = {};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        fd = loopback_test::BoundSocket(SOCK_STREAM, &port);
         listen(fd, 4);
-        socklen_t len = sizeof a;
-        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-        port = ntohs(a.sin_port);
     }
     ~Listener() { close(fd); }
 };

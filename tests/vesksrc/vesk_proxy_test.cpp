@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "loopback_test_support.h"
 #include "testsupport/tempdir.h"
 
 #include <arpa/inet.h>
@@ -22,35 +23,7 @@
 
 namespace {
 
-bool WaitReadable(int fd, int ms) {
-    pollfd p{fd, POLLIN, 0};
-    return ::poll(&p, 1, ms) == 1;
-}
-
-sockaddr_in Loopback(int port) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    return a;
-}
-
-int BoundSocket(int type, int* port) {
-    int fd = ::socket(AF_INET, type, 0);
-    sockaddr_in a = Loopback(0);
-    socklen_t len = sizeof a;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), len);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    *port = ntohs(a.sin_port);
-    return fd;
-}
-
-// A port that was free a moment ago.
-int FreePort() {
-    int port = 0;
-    ::close(BoundSocket(SOCK_STREAM, &port));
-    return port;
-}
+using namespace loopback_test;
 
 // TCP and UDP echo on 127.0.0.1, each on a port of its own.
 class EchoServers {

@@ -1,3 +1,4 @@
+#include "loopback_test_support.h"
 #include "vesk_requests_test.h"
 
 #include "vesksrc/vesk_api.h"
@@ -7,16 +8,9 @@
 
 #include "testsupport/tempdir.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -24,62 +18,11 @@ namespace {
 
 using namespace requests_test;
 
-// Answers one HTTP request on 127.0.0.1 with a fixed reply and keeps what it got.
-class OneShotServer {
-  public:
-    explicit OneShotServer(std::string reply) : m_reply(std::move(reply)) {
-        m_listen = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a = {};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(m_listen, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t len = sizeof a;
-        getsockname(m_listen, reinterpret_cast<sockaddr*>(&a), &len);
-        m_port = ntohs(a.sin_port);
-        listen(m_listen, 1);
-        m_thread = std::thread([this] { run(); });
-    }
-    ~OneShotServer() {
-        if (m_thread.joinable()) m_thread.join();
-        close(m_listen);
-    }
-    std::string base() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/"; }
-    std::string request() {
-        if (m_thread.joinable()) m_thread.join();
-        return m_request;
-    }
-
-  private:
-    void run() {
-        pollfd p = {m_listen, POLLIN, 0};
-        if (poll(&p, 1, 5000) <= 0) return;
-        int fd = accept(m_listen, nullptr, nullptr);
-        if (fd < 0) return;
-        char buf[2048];
-        for (;;) {
-            size_t head = m_request.find("\r\n\r\n");
-            if (head != std::string::npos) {
-                size_t cl = m_request.find("Content-Length: ");
-                size_t body = cl != std::string::npos && cl < head
-                                  ? std::stoul(m_request.substr(cl + 16))
-                                  : 0;
-                if (m_request.size() >= head + 4 + body) break;
-            }
-            pollfd c = {fd, POLLIN, 0};
-            if (poll(&c, 1, 5000) <= 0) break;
-            ssize_t n = recv(fd, buf, sizeof buf, 0);
-            if (n <= 0) break;
-            m_request.append(buf, static_cast<size_t>(n));
-        }
-        send(fd, m_reply.data(), m_reply.size(), MSG_NOSIGNAL);
-        close(fd);
-    }
-
-    std::string m_reply;
-    int m_listen = -1;
-    int m_port = 0;
-    std::thread m_thread;
-    std::string m_request;
+// Answers one HTTP request with a fixed reply; its address ends in "/".
+struct OneShotServer : loopback_test::ScriptedServer {
+    explicit OneShotServer(std::string reply)
+        : ScriptedServer(std::vector<Step>{Step{std::move(reply)}}) {}
+    std::string base() const { return ScriptedServer::base() + "/"; }
 };
 
 struct Progress {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "loopback_test_support.h"
+
 #include <arpa/inet.h>
 #include <chrono>
 #include <cstring>
@@ -54,25 +56,17 @@ std::string Hex(const std::string& bytes) {
     return out;
 }
 
-bool WaitReadable(int fd, int ms) {
-    pollfd p{fd, POLLIN, 0};
-    return ::poll(&p, 1, ms) == 1;
-}
+using loopback_test::BoundSocket;
+using loopback_test::FreePort;
+using loopback_test::WaitReadable;
 
 // A SOCKS proxy played from a script on 127.0.0.1: accepts one client, runs
 // the steps, then holds the connection until the client closes it.
 class ScriptedProxy {
   public:
     explicit ScriptedProxy(std::vector<Step> steps) : m_steps(std::move(steps)) {
-        m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        ::bind(m_listen, reinterpret_cast<sockaddr*>(&a), len);
+        m_listen = BoundSocket(SOCK_STREAM, &m_port);
         ::listen(m_listen, 1);
-        ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&a), &len);
-        m_port = ntohs(a.sin_port);
         m_thread = std::thread([this] { Run(); });
     }
     ~ScriptedProxy() {
@@ -383,19 +377,10 @@ TEST(SocksValidate, ChecksVersionCommandHostsAndPorts) {
 }
 
 TEST(SocksNegotiate, UnreachableProxyAndUnknownHost) {
-    // A port nobody listens on: take a free one and let it go.
-    int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    ::bind(s, reinterpret_cast<sockaddr*>(&a), len);
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(s);
-
+    // A port nobody listens on.
     CSocksClient client;
     client.SetProxyHost("127.0.0.1");
-    client.SetProxyPort(ntohs(a.sin_port));
+    client.SetProxyPort(FreePort());
     client.SetTargetHost("127.0.0.1");
     client.SetTargetPort(80);
     ASSERT_EQ(client.Validate(), 0);
@@ -414,22 +399,10 @@ TEST(SocksNegotiate, UnreachableProxyAndUnknownHost) {
 struct UdpPeer {
     int fd = -1;
     int port = 0;
-    UdpPeer() {
-        fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        ::bind(fd, reinterpret_cast<sockaddr*>(&a), len);
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-        port = ntohs(a.sin_port);
-    }
+    UdpPeer() { fd = BoundSocket(SOCK_DGRAM, &port); }
     ~UdpPeer() { ::close(fd); }
     void SendTo(int toPort, const std::string& bytes) const {
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        to.sin_port = htons(static_cast<uint16_t>(toPort));
+        sockaddr_in to = loopback_test::Loopback(toPort);
         ::sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
     }
     std::string Recv() const {
