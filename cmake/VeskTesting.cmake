@@ -15,7 +15,20 @@ function(vesk_add_tests prefix)
     gtest_discover_tests(${target}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
-      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-      PROPERTIES LABELS "${prefix};${ARG_LABELS}" ENVIRONMENT "${ARG_ENV}")
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    # PROPERTIES of gtest_discover_tests loses the list structure (a second
+    # label became a property name), so the list-valued properties are set on
+    # the discovered tests by a file that ctest reads after the discovery.
+    set(labels ${prefix} ${ARG_LABELS})
+    set(values "LABELS [==[${labels}]==]")
+    if(ARG_ENV)
+      string(APPEND values " ENVIRONMENT [==[${ARG_ENV}]==]")
+    endif()
+    set(props ${CMAKE_CURRENT_BINARY_DIR}/${target}_properties.cmake)
+    file(WRITE ${props}
+      "if(DEFINED ${target}_TESTS)\n"
+      "  set_tests_properties(\${${target}_TESTS} PROPERTIES ${values})\n"
+      "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${props})
   endforeach()
 endfunction()
