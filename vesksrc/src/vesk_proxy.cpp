@@ -7,32 +7,22 @@
 #include <openssl/crypto.h>
 #include <unistd.h>
 
-namespace {
-
-void CopyBounded(char* field, size_t capacity, const char* text) {
-    field[0] = '\0';
-    if (!text) return;
-    size_t n = strnlen(text, capacity);
-    if (n >= capacity) return;
-    std::memcpy(field, text, n + 1);
-}
-
-} // namespace
+#include "vesk_socks_internal.h"
 
 void CProxySocket::SetProxyHost(const char* host) {
-    CopyBounded(m_proxyHost, sizeof m_proxyHost, host);
+    vesk_socks_copy_field(m_proxyHost, sizeof m_proxyHost, host);
 }
 
 void CProxySocket::SetTargetHost(const char* host) {
-    CopyBounded(m_targetHost, sizeof m_targetHost, host);
+    vesk_socks_copy_field(m_targetHost, sizeof m_targetHost, host);
 }
 
 void CProxySocket::SetProxyUser(const char* user) {
-    CopyBounded(m_user, sizeof m_user, user);
+    vesk_socks_copy_field(m_user, sizeof m_user, user);
 }
 
 void CProxySocket::SetProxyPassword(const char* password) {
-    CopyBounded(m_password, sizeof m_password, password);
+    vesk_socks_copy_field(m_password, sizeof m_password, password);
 }
 
 vesk_socket CProxySocket::BuildSocket(int type) {

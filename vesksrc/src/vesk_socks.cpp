@@ -10,15 +10,9 @@
 #include <poll.h>
 #include <unistd.h>
 
-namespace {
+#include "vesk_socks_internal.h"
 
-void CopyBounded(char* field, size_t capacity, const char* text) {
-    field[0] = '\0';
-    if (!text) return;
-    size_t n = strnlen(text, capacity);
-    if (n >= capacity) return;
-    std::memcpy(field, text, n + 1);
-}
+namespace {
 
 // The IPv4 address of a dotted text or a host name, network order.
 bool ResolveIPv4(const char* host, uint32_t* addr) {
@@ -66,6 +60,14 @@ void PutU16(uint8_t* p, int v) {
 
 } // namespace
 
+void vesk_socks_copy_field(char* field, size_t capacity, const char* text) {
+    field[0] = '\0';
+    if (!text) return;
+    size_t n = strnlen(text, capacity);
+    if (n >= capacity) return;
+    std::memcpy(field, text, n + 1);
+}
+
 CSocksClient::CSocksClient() = default;
 
 CSocksClient::~CSocksClient() {
@@ -80,19 +82,19 @@ void CSocksClient::Cleanup() {
 }
 
 void CSocksClient::SetProxyHost(const char* host) {
-    CopyBounded(m_proxyHost, sizeof m_proxyHost, host);
+    vesk_socks_copy_field(m_proxyHost, sizeof m_proxyHost, host);
 }
 
 void CSocksClient::SetTargetHost(const char* host) {
-    CopyBounded(m_targetHost, sizeof m_targetHost, host);
+    vesk_socks_copy_field(m_targetHost, sizeof m_targetHost, host);
 }
 
 void CSocksClient::SetUser(const char* user) {
-    CopyBounded(m_user, sizeof m_user, user);
+    vesk_socks_copy_field(m_user, sizeof m_user, user);
 }
 
 void CSocksClient::SetPassword(const char* password) {
-    CopyBounded(m_password, sizeof m_password, password);
+    vesk_socks_copy_field(m_password, sizeof m_password, password);
 }
 
 int CSocksClient::Fail(int error) {
