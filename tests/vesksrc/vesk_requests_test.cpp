@@ -155,6 +155,14 @@ TEST_F(Requests, PresenceSetsTheOwnStatusAndCarriesTheDescription) {
     EXPECT_EQ(vesk_agent_get_im_status(agent, 0), 5);
     EXPECT_EQ(vesk_agent_send_presence(agent, 8, nullptr), -1);
     EXPECT_TRUE(take().empty());
+
+    // An emptied description is no longer sent.
+    feed("<iq type='set' from='100@vesk'><query xmlns='vcard-temp'><DESC/></query></iq>");
+    sent.clear();
+    ASSERT_EQ(vesk_agent_send_presence(agent, 1, nullptr), 0);
+    Strings s = take();
+    ASSERT_EQ(s.size(), 1u);
+    EXPECT_EQ(s[0].find("descr"), std::string::npos) << s[0];
 }
 
 TEST_F(Requests, IdentifiersAreBoundedTo63Characters) {
