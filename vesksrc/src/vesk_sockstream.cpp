@@ -23,6 +23,33 @@ void sockClose(intptr_t h) {
 // closed exactly once.
 void keepOpen(intptr_t) {}
 
+// Opens the file for the mode and copies the socket's read stream into it
+// (write mode) or it into the socket's write stream (read mode), reporting
+// the running total after each piece. A failed write on the receiving side
+// fails the copy.
+long copyFile(vesk_sockstream* s, const char* path, int mode, vesk_progress_fn progress,
+              vesk_userdata arg1, long arg2) {
+    uint8_t fileBuffer[512];
+    vesk_stream file;
+    vesk_stream_init(&file, fileBuffer, sizeof fileBuffer);
+    vesk_stream_open_file(&file, mode, path);
+    if (file.handle == VESK_STREAM_NO_HANDLE) return -1;
+    const bool toFile = mode == VESK_STREAM_WRITE;
+    vesk_stream* from = toFile ? &s->in : &file;
+    vesk_stream* to = toFile ? &file : &s->out;
+    long total = 0;
+    uint8_t piece[128];
+    for (;;) {
+        int got = vesk_stream_read(from, piece, sizeof piece);
+        if (got <= 0) break;
+        vesk_stream_write(to, piece, got);
+        total += got;
+        if (progress) progress(arg1, total, arg2);
+    }
+    vesk_stream_close(&file);
+    return to->failed ? -1 : total;
+}
+
 } // namespace
 
 void vesk_sockstream_attach(vesk_sockstream* s, vesk_socket sock) {
@@ -65,40 +92,10 @@ int vesk_sockstream_eof(vesk_sockstream* s) {
 
 long vesk_sockstream_recv_file(vesk_sockstream* s, const char* path, vesk_progress_fn progress,
                                vesk_userdata arg1, long arg2) {
-    uint8_t fileBuffer[512];
-    vesk_stream file;
-    vesk_stream_init(&file, fileBuffer, sizeof fileBuffer);
-    vesk_stream_open_file(&file, VESK_STREAM_WRITE, path);
-    if (file.handle == VESK_STREAM_NO_HANDLE) return -1;
-    long total = 0;
-    uint8_t piece[128];
-    for (;;) {
-        int got = vesk_stream_read(&s->in, piece, sizeof piece);
-        if (got <= 0) break;
-        vesk_stream_write(&file, piece, got);
-        total += got;
-        if (progress) progress(arg1, total, arg2);
-    }
-    vesk_stream_close(&file);
-    return file.failed ? -1 : total;
+    return copyFile(s, path, VESK_STREAM_WRITE, progress, arg1, arg2);
 }
 
 long vesk_sockstream_send_file(vesk_sockstream* s, const char* path, vesk_progress_fn progress,
                                vesk_userdata arg1, long arg2) {
-    uint8_t fileBuffer[512];
-    vesk_stream file;
-    vesk_stream_init(&file, fileBuffer, sizeof fileBuffer);
-    vesk_stream_open_file(&file, VESK_STREAM_READ, path);
-    if (file.handle == VESK_STREAM_NO_HANDLE) return -1;
-    long total = 0;
-    uint8_t piece[128];
-    for (;;) {
-        int got = vesk_stream_read(&file, piece, sizeof piece);
-        if (got <= 0) break;
-        vesk_stream_write(&s->out, piece, got);
-        total += got;
-        if (progress) progress(arg1, total, arg2);
-    }
-    vesk_stream_close(&file);
-    return s->out.failed ? -1 : total;
+    return copyFile(s, path, VESK_STREAM_READ, progress, arg1, arg2);
 }
