@@ -155,22 +155,66 @@ void CSkinHeaderCtrl::paintSection(QPainter* p, const QRect& r, int logicalIndex
                 p->fontMetrics().elidedText(text, Qt::ElideRight, textRect.width()));
 }
 
-CSkinHScrollBar::CSkinHScrollBar(QWidget* parent, CSkinListCtrl* list)
-    : QWidget(parent), m_list(list) {
+CSkinListBar::CSkinListBar(QWidget* parent, CSkinListCtrl* list, Qt::Orientation orientation,
+                           int thumb)
+    : QWidget(parent), m_thumb(thumb), m_list(list), m_orientation(orientation) {
     m_delay.setSingleShot(true);
     m_delay.setInterval(250);
     m_repeat.setInterval(50);
     connect(&m_delay, &QTimer::timeout, this, [this] {
-        if (m_leftPressed || m_rightPressed) m_repeat.start();
+        if (m_lessPressed || m_morePressed) m_repeat.start();
     });
-    connect(&m_repeat, &QTimer::timeout, this, &CSkinHScrollBar::Repeat);
+    connect(&m_repeat, &QTimer::timeout, this, &CSkinListBar::Repeat);
 }
 
-void CSkinHScrollBar::UpdateThumb() {
-    QScrollBar* bar = m_list->horizontalScrollBar();
-    m_thumbX = uikit::HorizontalThumbX(width(), bar->value(), bar->maximum());
+QScrollBar* CSkinListBar::Bar() const {
+    return m_orientation == Qt::Horizontal ? m_list->horizontalScrollBar()
+                                           : m_list->verticalScrollBar();
+}
+
+void CSkinListBar::UpdateThumb() {
+    QScrollBar* bar = Bar();
+    m_thumb = m_orientation == Qt::Horizontal
+                  ? uikit::HorizontalThumbX(width(), bar->value(), bar->maximum())
+                  : uikit::VerticalThumbY(height(), bar->value(), bar->maximum());
     update();
 }
+
+void CSkinListBar::PressArrow(bool more) {
+    (more ? m_morePressed : m_lessPressed) = true;
+    m_delay.start();
+}
+
+void CSkinListBar::Repeat() {
+    Act(Bar(), m_morePressed ? uikit::kBarLineMore : uikit::kBarLineLess);
+    UpdateThumb();
+}
+
+void CSkinListBar::mouseMoveEvent(QMouseEvent* event) {
+    if (!m_dragging) return;
+    QScrollBar* bar = Bar();
+    const bool horizontal = m_orientation == Qt::Horizontal;
+    const int at = int(horizontal ? event->position().x() : event->position().y());
+    bar->setValue(horizontal ? uikit::HorizontalDragPosition(width(), at, bar->maximum())
+                             : uikit::VerticalDragPosition(height(), at, bar->maximum()));
+    UpdateThumb();
+}
+
+void CSkinListBar::mouseReleaseEvent(QMouseEvent* event) {
+    const QPoint p = event->position().toPoint();
+    m_delay.stop();
+    m_repeat.stop();
+    if (!m_dragging)
+        Act(Bar(), m_orientation == Qt::Horizontal
+                       ? uikit::HorizontalRelease(width(), p.x(), p.y(), m_thumb)
+                       : uikit::VerticalRelease(height(), p.x(), p.y(), m_thumb, m_lessPressed,
+                                                m_morePressed));
+    m_lessPressed = m_morePressed = m_dragging = false;
+    UpdateThumb();
+}
+
+CSkinHScrollBar::CSkinHScrollBar(QWidget* parent, CSkinListCtrl* list)
+    : CSkinListBar(parent, list, Qt::Horizontal, 25) {}
 
 void CSkinHScrollBar::paintEvent(QPaintEvent*) {
     QPainter p(this);
@@ -183,62 +227,21 @@ void CSkinHScrollBar::paintEvent(QPaintEvent*) {
     ColumnsOf(p, span, 26, std::max(0, W - 26), 12);
     if (!left.isNull()) p.drawImage(QPoint(0, 0), left);
     if (!right.isNull()) p.drawImage(QPoint(W - 26, 0), right);
-    if (!thumb.isNull()) p.drawImage(QPoint(m_thumbX, 0), thumb);
+    if (!thumb.isNull()) p.drawImage(QPoint(m_thumb, 0), thumb);
 }
 
 void CSkinHScrollBar::mousePressEvent(QMouseEvent* event) {
     const QPoint p = event->position().toPoint();
-    if (p.x() >= m_thumbX && p.x() < m_thumbX + 26 && p.y() < 20) {
+    if (p.x() >= m_thumb && p.x() < m_thumb + 26 && p.y() < 20)
         m_dragging = true;
-    } else if (p.x() >= width() - 26) {
-        m_rightPressed = true;
-        m_delay.start();
-    } else if (p.x() < 26) {
-        m_leftPressed = true;
-        m_delay.start();
-    }
-}
-
-void CSkinHScrollBar::Repeat() {
-    Act(m_list->horizontalScrollBar(), m_rightPressed ? uikit::kBarLineMore : uikit::kBarLineLess);
-    UpdateThumb();
-}
-
-void CSkinHScrollBar::mouseMoveEvent(QMouseEvent* event) {
-    if (!m_dragging) return;
-    QScrollBar* bar = m_list->horizontalScrollBar();
-    bar->setValue(
-        uikit::HorizontalDragPosition(width(), int(event->position().x()), bar->maximum()));
-    UpdateThumb();
-}
-
-void CSkinHScrollBar::mouseReleaseEvent(QMouseEvent* event) {
-    const QPoint p = event->position().toPoint();
-    m_delay.stop();
-    m_repeat.stop();
-    if (!m_dragging)
-        Act(m_list->horizontalScrollBar(),
-            uikit::HorizontalRelease(width(), p.x(), p.y(), m_thumbX));
-    m_leftPressed = m_rightPressed = m_dragging = false;
-    UpdateThumb();
+    else if (p.x() >= width() - 26)
+        PressArrow(true);
+    else if (p.x() < 26)
+        PressArrow(false);
 }
 
 CSkinVScrollBar::CSkinVScrollBar(QWidget* parent, CSkinListCtrl* list)
-    : QWidget(parent), m_list(list) {
-    m_delay.setSingleShot(true);
-    m_delay.setInterval(250);
-    m_repeat.setInterval(50);
-    connect(&m_delay, &QTimer::timeout, this, [this] {
-        if (m_upPressed || m_downPressed) m_repeat.start();
-    });
-    connect(&m_repeat, &QTimer::timeout, this, &CSkinVScrollBar::Repeat);
-}
-
-void CSkinVScrollBar::UpdateThumb() {
-    QScrollBar* bar = m_list->verticalScrollBar();
-    m_thumbY = uikit::VerticalThumbY(height(), bar->value(), bar->maximum());
-    update();
-}
+    : CSkinListBar(parent, list, Qt::Vertical, 36) {}
 
 void CSkinVScrollBar::paintEvent(QPaintEvent*) {
     QPainter p(this);
@@ -255,45 +258,18 @@ void CSkinVScrollBar::paintEvent(QPaintEvent*) {
     RowsOf(p, span, 37, H - 37, 12);
     if (!down.isNull()) p.drawImage(QPoint(0, H - 37), down);
     if (!bottom.isNull()) p.drawImage(QPoint(1, H - 11), bottom);
-    if (!thumb.isNull()) p.drawImage(QPoint(0, m_thumbY), thumb);
+    if (!thumb.isNull()) p.drawImage(QPoint(0, m_thumb), thumb);
 }
 
 void CSkinVScrollBar::mousePressEvent(QMouseEvent* event) {
     const QPoint p = event->position().toPoint();
     const int H = height();
-    if (p.y() >= m_thumbY && p.y() < m_thumbY + 26) {
+    if (p.y() >= m_thumb && p.y() < m_thumb + 26)
         m_dragging = true;
-    } else if (p.y() >= 11 && p.y() < 37) {
-        m_upPressed = true;
-        m_delay.start();
-    } else if (p.y() >= H - 37 && p.y() < H - 11) {
-        m_downPressed = true;
-        m_delay.start();
-    }
-}
-
-void CSkinVScrollBar::Repeat() {
-    Act(m_list->verticalScrollBar(), m_downPressed ? uikit::kBarLineMore : uikit::kBarLineLess);
-    UpdateThumb();
-}
-
-void CSkinVScrollBar::mouseMoveEvent(QMouseEvent* event) {
-    if (!m_dragging) return;
-    QScrollBar* bar = m_list->verticalScrollBar();
-    bar->setValue(
-        uikit::VerticalDragPosition(height(), int(event->position().y()), bar->maximum()));
-    UpdateThumb();
-}
-
-void CSkinVScrollBar::mouseReleaseEvent(QMouseEvent* event) {
-    const QPoint p = event->position().toPoint();
-    m_delay.stop();
-    m_repeat.stop();
-    if (!m_dragging)
-        Act(m_list->verticalScrollBar(),
-            uikit::VerticalRelease(height(), p.x(), p.y(), m_thumbY, m_upPressed, m_downPressed));
-    m_upPressed = m_downPressed = m_dragging = false;
-    UpdateThumb();
+    else if (p.y() >= 11 && p.y() < 37)
+        PressArrow(false);
+    else if (p.y() >= H - 37 && p.y() < H - 11)
+        PressArrow(true);
 }
 
 CSkinListCtrl::CSkinListCtrl(QWidget* parent)
@@ -313,15 +289,13 @@ void CSkinListCtrl::Init() {
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_vbar = new CSkinVScrollBar(parentWidget(), this);
     m_hbar = new CSkinHScrollBar(parentWidget(), this);
+    const auto follow = [this] {
+        m_vbar->UpdateThumb();
+        m_hbar->UpdateThumb();
+    };
     for (QScrollBar* bar : {verticalScrollBar(), horizontalScrollBar()}) {
-        connect(bar, &QScrollBar::valueChanged, this, [this] {
-            m_vbar->UpdateThumb();
-            m_hbar->UpdateThumb();
-        });
-        connect(bar, &QScrollBar::rangeChanged, this, [this] {
-            m_vbar->UpdateThumb();
-            m_hbar->UpdateThumb();
-        });
+        connect(bar, &QScrollBar::valueChanged, this, follow);
+        connect(bar, &QScrollBar::rangeChanged, this, follow);
     }
     PlaceBars();
     m_vbar->show();

@@ -43,56 +43,58 @@ class CSkinHeaderCtrl : public QHeaderView {
 };
 
 class CSkinListCtrl;
+class QScrollBar;
 
-// The bars the list shows in place of its own, as siblings of the list.
-class CSkinHScrollBar : public QWidget {
+// A bar the list shows in place of one of its own, as a sibling of the list:
+// an arrow held scrolls a line, then again and again after a pause; the thumb
+// drags; a release elsewhere scrolls as the release rule of its side says.
+class CSkinListBar : public QWidget {
     Q_OBJECT
   public:
-    CSkinHScrollBar(QWidget* parent, CSkinListCtrl* list);
     void UpdateThumb();
-    int ThumbX() const { return m_thumbX; }
 
   protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
+    CSkinListBar(QWidget* parent, CSkinListCtrl* list, Qt::Orientation orientation, int thumb);
+    // Holds the arrow towards the end (more) or the start of the list.
+    void PressArrow(bool more);
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
+    bool m_dragging = false;
+    int m_thumb;
+
   private:
+    QScrollBar* Bar() const;
     void Repeat();
 
     CSkinListCtrl* m_list;
-    bool m_rightPressed = false;
-    bool m_leftPressed = false;
-    bool m_dragging = false;
-    int m_thumbX = 25;
+    Qt::Orientation m_orientation;
+    bool m_lessPressed = false;
+    bool m_morePressed = false;
     QTimer m_delay;
     QTimer m_repeat;
 };
 
-class CSkinVScrollBar : public QWidget {
+class CSkinHScrollBar : public CSkinListBar {
     Q_OBJECT
   public:
-    CSkinVScrollBar(QWidget* parent, CSkinListCtrl* list);
-    void UpdateThumb();
-    int ThumbY() const { return m_thumbY; }
+    CSkinHScrollBar(QWidget* parent, CSkinListCtrl* list);
+    int ThumbX() const { return m_thumb; }
 
   protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
+};
 
-  private:
-    void Repeat();
+class CSkinVScrollBar : public CSkinListBar {
+    Q_OBJECT
+  public:
+    CSkinVScrollBar(QWidget* parent, CSkinListCtrl* list);
+    int ThumbY() const { return m_thumb; }
 
-    CSkinListCtrl* m_list;
-    bool m_upPressed = false;
-    bool m_downPressed = false;
-    bool m_dragging = false;
-    int m_thumbY = 36;
-    QTimer m_delay;
-    QTimer m_repeat;
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
 };
 
 // The report-style list of the search results and history windows.
