@@ -41,23 +41,34 @@ unsigned DurationUs(const PcmFormat& format, size_t bytes) {
     return static_cast<unsigned>(frames * 1000000u / static_cast<unsigned>(format.rate));
 }
 
+void ClosePcm(snd_pcm_t*& pcm) {
+    if (!pcm) return;
+    snd_pcm_drop(pcm);
+    snd_pcm_close(pcm);
+    pcm = nullptr;
+}
+
+// The default device of that direction, set to the format with a latency of
+// two buffers and at least minLatencyUs; null when it cannot be had.
+snd_pcm_t* OpenPcm(snd_pcm_stream_t stream, const PcmFormat& format, size_t bufferBytes,
+                   unsigned minLatencyUs) {
+    SilenceAlsaErrors();
+    if (format.BlockAlign() <= 0 || bufferBytes == 0) return nullptr;
+    snd_pcm_t* pcm = nullptr;
+    if (snd_pcm_open(&pcm, kDevice, stream, SND_PCM_NONBLOCK) < 0) return nullptr;
+    const unsigned latency = 2 * DurationUs(format, bufferBytes);
+    if (!Configure(pcm, format, latency < minLatencyUs ? minLatencyUs : latency)) ClosePcm(pcm);
+    return pcm;
+}
+
 class CAlsaCapture : public ICaptureDevice {
   public:
     ~CAlsaCapture() override { Close(); }
 
     bool Open(const PcmFormat& format, size_t bufferBytes) override {
         Close();
-        SilenceAlsaErrors();
-        if (format.BlockAlign() <= 0 || bufferBytes == 0) return false;
-        if (snd_pcm_open(&m_pcm, kDevice, SND_PCM_STREAM_CAPTURE, SND_PCM_NONBLOCK) < 0) {
-            m_pcm = nullptr;
-            return false;
-        }
-        const unsigned latency = 2 * DurationUs(format, bufferBytes);
-        if (!Configure(m_pcm, format, latency < 200000 ? 200000 : latency)) {
-            Close();
-            return false;
-        }
+        m_pcm = OpenPcm(SND_PCM_STREAM_CAPTURE, format, bufferBytes, 200000);
+        if (!m_pcm) return false;
         m_format = format;
         m_stage.assign(bufferBytes, 0);
         m_filled = 0;
@@ -79,11 +90,7 @@ class CAlsaCapture : public ICaptureDevice {
     }
 
     void Close() override {
-        if (m_pcm) {
-            snd_pcm_drop(m_pcm);
-            snd_pcm_close(m_pcm);
-            m_pcm = nullptr;
-        }
+        ClosePcm(m_pcm);
         m_running = false;
     }
 
@@ -120,17 +127,8 @@ class CAlsaPlayback : public IPlaybackDevice {
 
     bool Open(const PcmFormat& format, size_t bufferBytes, int bufferCount) override {
         Close();
-        SilenceAlsaErrors();
-        if (format.BlockAlign() <= 0 || bufferBytes == 0) return false;
-        if (snd_pcm_open(&m_pcm, kDevice, SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
-            m_pcm = nullptr;
-            return false;
-        }
-        const unsigned latency = 2 * DurationUs(format, bufferBytes);
-        if (!Configure(m_pcm, format, latency < 100000 ? 100000 : latency)) {
-            Close();
-            return false;
-        }
+        m_pcm = OpenPcm(SND_PCM_STREAM_PLAYBACK, format, bufferBytes, 100000);
+        if (!m_pcm) return false;
         m_format = format;
         m_scratch.assign(bufferBytes, 0);
         m_paused = false;
@@ -138,11 +136,7 @@ class CAlsaPlayback : public IPlaybackDevice {
     }
 
     void Close() override {
-        if (m_pcm) {
-            snd_pcm_drop(m_pcm);
-            snd_pcm_close(m_pcm);
-            m_pcm = nullptr;
-        }
+        ClosePcm(m_pcm);
         m_pending.clear();
     }
 
