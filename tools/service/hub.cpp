@@ -100,15 +100,7 @@ void Hub::pushRosterItem(const QString& owner, const RosterItem& item, const QSt
     auto push = makeIq(QStringLiteral("set"));
     Node& q = push->add(QStringLiteral("query"));
     q.set(QStringLiteral("xmlns"), ns);
-    Node& n = q.add(QStringLiteral("item"));
-    n.set(QStringLiteral("jid"), bareJid(item.number));
-    if (!item.name.isEmpty())
-        n.set(QStringLiteral("name"), item.name);
-    n.set(QStringLiteral("subscription"), item.subscription);
-    if (item.ask)
-        n.set(QStringLiteral("ask"), QStringLiteral("subscribe"));
-    if (!item.group.isEmpty())
-        n.add(QStringLiteral("group"), item.group);
+    addRosterItem(q, item);
     deliver(owner, push, false);
 }
 

@@ -112,6 +112,8 @@ private:
 // Builds "<iq type='result' id=...>" etc.
 NodePtr makeIq(const QString& type, const QString& id = {});
 QString bareJid(const QString& number);
+// The roster item as an "item" child of the query.
+void addRosterItem(Node& query, const RosterItem& item);
 // The client key the service expects for a server text (empty when the text
 // derives none).
 QString expectedClientKey(const QString& serverText);

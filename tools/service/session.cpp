@@ -42,6 +42,18 @@ NodePtr makeIq(const QString& type, const QString& id) {
 
 QString bareJid(const QString& number) { return number + QStringLiteral("@vesk"); }
 
+void addRosterItem(Node& query, const RosterItem& item) {
+    Node& n = query.add(QStringLiteral("item"));
+    n.set(QStringLiteral("jid"), bareJid(item.number));
+    if (!item.name.isEmpty())
+        n.set(QStringLiteral("name"), item.name);
+    n.set(QStringLiteral("subscription"), item.subscription);
+    if (item.ask)
+        n.set(QStringLiteral("ask"), QStringLiteral("subscribe"));
+    if (!item.group.isEmpty())
+        n.add(QStringLiteral("group"), item.group);
+}
+
 Session::Session(Hub& hub, Mode mode, Sink sink)
     : m_hub(hub), m_mode(mode), m_sink(std::move(sink)), m_serverText(randomServerText()) {}
 
@@ -175,15 +187,7 @@ NodePtr Session::rosterResult(const Node& iq, bool blacklist) const {
     for (const RosterItem& it : a->roster) {
         if (a->blocked.contains(it.number))
             continue;
-        Node& item = q.add(QStringLiteral("item"));
-        item.set(QStringLiteral("jid"), bareJid(it.number));
-        if (!it.name.isEmpty())
-            item.set(QStringLiteral("name"), it.name);
-        item.set(QStringLiteral("subscription"), it.subscription);
-        if (it.ask)
-            item.set(QStringLiteral("ask"), QStringLiteral("subscribe"));
-        if (!it.group.isEmpty())
-            item.add(QStringLiteral("group"), it.group);
+        addRosterItem(q, it);
     }
     return result;
 }
