@@ -50,6 +50,20 @@ void fakeClose(intptr_t h) {
     reinterpret_cast<FakeSink*>(h)->closed++;
 }
 
+// The stream over the whole buffer, reading from the source.
+template <size_t N> void readFrom(vesk_stream* s, uint8_t (&buffer)[N], FakeSource* src) {
+    vesk_stream_init(s, buffer, N);
+    vesk_stream_set_io(s, VESK_STREAM_READ, reinterpret_cast<intptr_t>(src), fakeRead, nullptr,
+                       nullptr);
+}
+
+// The stream over the whole buffer, writing to the sink.
+template <size_t N> void writeTo(vesk_stream* s, uint8_t (&buffer)[N], FakeSink* sink) {
+    vesk_stream_init(s, buffer, N);
+    vesk_stream_set_io(s, VESK_STREAM_WRITE, reinterpret_cast<intptr_t>(sink), nullptr, fakeWrite,
+                       fakeClose);
+}
+
 struct ReadCase {
     const char* name;
     std::vector<int> script;
@@ -64,9 +78,7 @@ TEST_P(StreamRead, ReadsWhatTheSourceGivesAndKeepsTheWindow) {
     FakeSource src{c.data, c.script, 0, 0, {}};
     uint8_t buffer[8];
     vesk_stream s;
-    vesk_stream_init(&s, buffer, sizeof buffer);
-    vesk_stream_set_io(&s, VESK_STREAM_READ, reinterpret_cast<intptr_t>(&src), fakeRead, nullptr,
-                       nullptr);
+    readFrom(&s, buffer, &src);
 
     std::string got;
     while (!vesk_stream_eof(&s)) {
@@ -99,9 +111,7 @@ TEST(StreamRead, TakeWaitsForDripsAndRefusesWhatIsNotThere) {
     FakeSource src{"abcdef", {1}, 0, 0, {}};
     uint8_t buffer[8];
     vesk_stream s;
-    vesk_stream_init(&s, buffer, sizeof buffer);
-    vesk_stream_set_io(&s, VESK_STREAM_READ, reinterpret_cast<intptr_t>(&src), fakeRead, nullptr,
-                       nullptr);
+    readFrom(&s, buffer, &src);
     uint8_t* p = vesk_stream_take(&s, 4);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(p), 4), "abcd");
@@ -133,9 +143,7 @@ TEST(StreamWrite, WritesOutInPiecesAndOnClose) {
     FakeSink sink;
     uint8_t buffer[4];
     vesk_stream s;
-    vesk_stream_init(&s, buffer, sizeof buffer);
-    vesk_stream_set_io(&s, VESK_STREAM_WRITE, reinterpret_cast<intptr_t>(&sink), nullptr, fakeWrite,
-                       fakeClose);
+    writeTo(&s, buffer, &sink);
     EXPECT_EQ(vesk_stream_write(&s, "0123456789", 10), 10);
     EXPECT_EQ(sink.pieces, (std::vector<std::string>{"0123", "4567"}));
     vesk_stream_close(&s);
@@ -151,9 +159,7 @@ TEST(StreamWrite, ShortWriteIsAFailure) {
     sink.limit = 3;
     uint8_t buffer[4];
     vesk_stream s;
-    vesk_stream_init(&s, buffer, sizeof buffer);
-    vesk_stream_set_io(&s, VESK_STREAM_WRITE, reinterpret_cast<intptr_t>(&sink), nullptr, fakeWrite,
-                       fakeClose);
+    writeTo(&s, buffer, &sink);
     vesk_stream_write(&s, "abcd", 4);
     vesk_stream_flush(&s);
     EXPECT_TRUE(s.failed);
