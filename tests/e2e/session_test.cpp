@@ -145,9 +145,10 @@ TEST_P(EndToEnd, AFileSentByLinkDownloadsByteIdentical) {
     EXPECT_EQ(got, content);
 }
 
-TEST_P(EndToEnd, AVoiceMessageStreamedOverUdpArrivesAsTheSameFrames) {
-    if (GetParam() == Transport::Http)
-        GTEST_SKIP() << "voice packets need the UDP path, which HTTP mode does not have";
+// Voice packets need the UDP path, which HTTP mode does not have.
+using EndToEndVoice = EndToEnd;
+
+TEST_P(EndToEndVoice, AVoiceMessageStreamedOverUdpArrivesAsTheSameFrames) {
     Client alice(service, "10001", "111111");
     Client bob(service, "10002", "222222");
     ASSERT_TRUE(alice.login(GetParam()));
@@ -194,4 +195,6 @@ TEST_P(EndToEnd, AVoiceMessageStreamedOverUdpArrivesAsTheSameFrames) {
 
 INSTANTIATE_TEST_SUITE_P(Transports, EndToEnd,
                          ::testing::Values(Transport::Tls, Transport::Plain, Transport::Http),
+                         transportName);
+INSTANTIATE_TEST_SUITE_P(Transports, EndToEndVoice, ::testing::Values(Transport::Tls, Transport::Plain),
                          transportName);
