@@ -36,21 +36,21 @@ bool IsKey(const SkinEntry& e, QRgb c) {
 int EnclosedKeyPixels(const SkinEntry& e, const QImage& img) {
     const int w = img.width(), h = img.height();
     std::vector<char> seen(size_t(w) * size_t(h), 0);
-    std::queue<QPoint> todo;
+    std::queue<QPoint> frontier;
     auto push = [&](int x, int y) {
         if (x < 0 || y < 0 || x >= w || y >= h) return;
         char& s = seen[size_t(y) * size_t(w) + size_t(x)];
         if (s || !IsKey(e, img.pixel(x, y))) return;
         s = 1;
-        todo.push(QPoint(x, y));
+        frontier.push(QPoint(x, y));
     };
     for (int x = 0; x < w; ++x)
         push(x, 0), push(x, h - 1);
     for (int y = 0; y < h; ++y)
         push(0, y), push(w - 1, y);
-    while (!todo.empty()) {
-        const QPoint p = todo.front();
-        todo.pop();
+    while (!frontier.empty()) {
+        const QPoint p = frontier.front();
+        frontier.pop();
         push(p.x() + 1, p.y()), push(p.x() - 1, p.y()), push(p.x(), p.y() + 1),
             push(p.x(), p.y() - 1);
     }
