@@ -252,4 +252,65 @@ TEST_F(ContactsTest, Selection) {
     EXPECT_EQ(vesk_contacts_find_group(list, " G")->selected, 0);
 }
 
+TEST_F(ContactsTest, OneUpdateMovesContactsAsSeparateMovesWould) {
+    update("<item jid='a' subscription='both'><group>G</group></item>"
+           "<item jid='b' subscription='both'><group>G</group></item>"
+           "<item jid='c' subscription='both'><group>G</group></item>"
+           "<item jid='d' subscription='both'><group>H</group></item>"
+           "<item jid='e' subscription='both'/>");
+    // Middle and head leave G, G empties and goes, K empties and goes, G comes
+    // back behind H; the head of H leaves the list.
+    ASSERT_EQ(update("<item jid='b' subscription='both'><group>H</group></item>"
+                     "<item jid='a' subscription='both'><group>H</group></item>"
+                     "<item jid='c' subscription='both'><group>K</group></item>"
+                     "<item jid='d' subscription='none'/>"
+                     "<item jid='c' name='Cy' subscription='both'><group>G</group></item>"
+                     "<item jid='e' subscription='both'><group>G</group></item>"
+                     "<item jid='f' subscription='both'><group>H</group></item>"
+                     "<item jid='f' subscription='both'><group>H</group></item>"),
+              0);
+    EXPECT_EQ(group_names(), (std::vector<std::string>{VESK_GROUP_BUDDIES, VESK_GROUP_STRANGERS,
+                                                       VESK_GROUP_BLACKLIST, " H", " G"}));
+    EXPECT_EQ(members(" H"), (std::vector<std::string>{"b", "a", "f"}));
+    EXPECT_EQ(members(" G"), (std::vector<std::string>{"c", "e"}));
+    EXPECT_EQ(members(VESK_GROUP_BUDDIES), std::vector<std::string>{});
+    EXPECT_EQ(vesk_contacts_find(list, "d"), nullptr);
+    EXPECT_STREQ(vesk_contacts_find(list, "c")->nickname, "Cy");
+    EXPECT_EQ(vesk_contacts_find_group(list, " H")->member_count, 3);
+    EXPECT_EQ(vesk_contacts_find_group(list, " G")->member_count, 2);
+    EXPECT_EQ(list->groups.count, 5);
+}
+
+TEST_F(ContactsTest, ALargeRosterKeepsDocumentOrderAndCounts) {
+    constexpr int kContacts = 20000;
+    auto roster = [](int shift) {
+        std::string items;
+        for (int i = 0; i < kContacts; ++i)
+            items += "<item jid='" + std::to_string(i) + "' subscription='both'><group>G" +
+                     std::to_string((i + shift) % 3) + "</group></item>";
+        return items;
+    };
+    auto expected = [](int shift, int group) {
+        std::vector<std::string> ids;
+        for (int i = 0; i < kContacts; ++i)
+            if ((i + shift) % 3 == group) ids.push_back(std::to_string(i));
+        return ids;
+    };
+    ASSERT_EQ(update(roster(0)), 0);
+    ASSERT_EQ(update(roster(0)), 0); // the same again changes nothing
+    for (int g = 0; g < 3; ++g) {
+        std::string name = " G" + std::to_string(g);
+        EXPECT_EQ(members(name.c_str()), expected(0, g)) << name;
+        EXPECT_EQ(vesk_contacts_find_group(list, name.c_str())->member_count,
+                  expected(0, g).size());
+    }
+    // Every contact changes group: each lands at its new group's end in turn.
+    ASSERT_EQ(update(roster(1)), 0);
+    for (int g = 0; g < 3; ++g) {
+        std::string name = " G" + std::to_string(g);
+        EXPECT_EQ(members(name.c_str()), expected(1, g)) << name;
+    }
+    EXPECT_EQ(list->groups.count, 6);
+}
+
 } // namespace

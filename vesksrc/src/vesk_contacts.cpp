@@ -137,6 +137,226 @@ vesk_form* item_forms(iks* item, const char* identifier, bool* failed) {
     return first;
 }
 
+// Lookups for one roster update. Without them every item walks the whole list
+// to find its contact and walks its group to the end: quadratic in the roster.
+// The chains stay the record of truth; the tables only shortcut the walks.
+struct ContactSlot {
+    vesk_contact* contact; // null: free, or a freed contact's slot (gone)
+    vesk_group* group;     // the group whose chain holds it
+    vesk_contact* prev;    // its predecessor there, null at the head
+    bool gone;
+};
+
+struct GroupSlot {
+    vesk_group* group;
+    vesk_contact* tail;
+    bool gone;
+};
+
+struct RosterIndex {
+    ContactSlot* contacts = nullptr;
+    size_t contact_mask = 0;
+    GroupSlot* groups = nullptr;
+    size_t group_mask = 0;
+    vesk_group* last_group = nullptr;
+};
+
+size_t hash_text(const char* text) {
+    uint64_t h = 1469598103934665603ull;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p)
+        h = (h ^ *p) * 1099511628211ull;
+    return static_cast<size_t>(h ^ (h >> 29));
+}
+
+// A power of two that keeps the table at most half full after `entries`.
+size_t table_size(size_t entries) {
+    size_t n = 16;
+    while (n < entries * 2 + 2)
+        n <<= 1;
+    return n;
+}
+
+// Slots are taken in order and never reused, so among equal keys the first
+// one filed is the first one found, as a walk of the list finds it.
+ContactSlot* contact_slot(const RosterIndex* ix, const char* id, const vesk_contact* exact) {
+    for (size_t i = hash_text(id) & ix->contact_mask, n = 0; n <= ix->contact_mask;
+         i = (i + 1) & ix->contact_mask, ++n) {
+        ContactSlot* s = &ix->contacts[i];
+        if (!s->contact && !s->gone) return nullptr;
+        if (s->contact && (exact ? s->contact == exact : strcmp(s->contact->identifier, id) == 0))
+            return s;
+    }
+    return nullptr;
+}
+
+ContactSlot* contact_slot_add(RosterIndex* ix, vesk_contact* c) {
+    for (size_t i = hash_text(c->identifier) & ix->contact_mask, n = 0; n <= ix->contact_mask;
+         i = (i + 1) & ix->contact_mask, ++n) {
+        ContactSlot* s = &ix->contacts[i];
+        if (s->contact || s->gone) continue;
+        s->contact = c;
+        return s;
+    }
+    return nullptr;
+}
+
+GroupSlot* group_slot(const RosterIndex* ix, const char* name, const vesk_group* exact) {
+    for (size_t i = hash_text(name) & ix->group_mask, n = 0; n <= ix->group_mask;
+         i = (i + 1) & ix->group_mask, ++n) {
+        GroupSlot* s = &ix->groups[i];
+        if (!s->group && !s->gone) return nullptr;
+        if (s->group && (exact ? s->group == exact : strcmp(s->group->name, name) == 0)) return s;
+    }
+    return nullptr;
+}
+
+GroupSlot* group_slot_add(RosterIndex* ix, vesk_group* g) {
+    for (size_t i = hash_text(g->name) & ix->group_mask, n = 0; n <= ix->group_mask;
+         i = (i + 1) & ix->group_mask, ++n) {
+        GroupSlot* s = &ix->groups[i];
+        if (s->group || s->gone) continue;
+        s->group = g;
+        return s;
+    }
+    return nullptr;
+}
+
+void index_close(RosterIndex* ix) {
+    vesk_port_free(ix->contacts);
+    vesk_port_free(ix->groups);
+    *ix = RosterIndex{};
+}
+
+// Sized for what the list holds plus one new contact and one new group per
+// item. False (and no index) when memory ran short: the caller walks instead.
+bool index_open(RosterIndex* ix, const vesk_contacts* list, size_t items) {
+    size_t contacts = 0, groups = 0;
+    for (vesk_group* g = list->groups.first; g; g = g->next) {
+        ++groups;
+        for (vesk_contact* c = g->first; c; c = c->next)
+            ++contacts;
+    }
+    size_t csize = table_size(contacts + items), gsize = table_size(groups + items);
+    ix->contacts = static_cast<ContactSlot*>(vesk_port_calloc(csize * sizeof(ContactSlot)));
+    ix->groups = static_cast<GroupSlot*>(vesk_port_calloc(gsize * sizeof(GroupSlot)));
+    if (!ix->contacts || !ix->groups) {
+        index_close(ix);
+        return false;
+    }
+    ix->contact_mask = csize - 1;
+    ix->group_mask = gsize - 1;
+    for (vesk_group* g = list->groups.first; g; g = g->next) {
+        GroupSlot* gs = group_slot_add(ix, g);
+        vesk_contact* prev = nullptr;
+        for (vesk_contact* c = g->first; c; prev = c, c = c->next) {
+            ContactSlot* s = contact_slot_add(ix, c);
+            s->group = g;
+            s->prev = prev;
+        }
+        gs->tail = prev;
+        ix->last_group = g;
+    }
+    return true;
+}
+
+bool indexed(const RosterIndex* ix) {
+    return ix->contacts != nullptr;
+}
+
+vesk_contact* index_find(const vesk_contacts* list, const RosterIndex* ix, const char* id) {
+    if (!indexed(ix)) return vesk_contacts_find(list, id);
+    ContactSlot* s = contact_slot(ix, id, nullptr);
+    return s ? s->contact : nullptr;
+}
+
+bool index_placed(const vesk_contacts* list, const RosterIndex* ix, vesk_contact* c) {
+    if (!indexed(ix)) return vesk_contacts_group_of(list, c->identifier) != nullptr;
+    return contact_slot(ix, c->identifier, c) != nullptr;
+}
+
+vesk_contact* index_get_contact(vesk_contacts* list, const RosterIndex* ix, const char* id,
+                                const char* nickname) {
+    if (!indexed(ix)) return vesk_contacts_get_contact(list, id, nickname);
+    if (vesk_contact* c = index_find(list, ix, id)) {
+        if (nickname) vesk_contact_set_nick(c, nickname);
+        return c;
+    }
+    if (!*id) return nullptr;
+    return vesk_contact_new(id, nickname);
+}
+
+vesk_group* index_get_group(vesk_contacts* list, RosterIndex* ix, const char* name) {
+    if (!indexed(ix)) return vesk_contacts_get_group(list, name);
+    if (GroupSlot* s = group_slot(ix, name, nullptr)) return s->group;
+    vesk_group* g = group_new(name, VESK_GROUP_KIND_NONE);
+    if (!g) return nullptr;
+    if (ix->last_group)
+        ix->last_group->next = g;
+    else
+        list->groups.first = g;
+    ix->last_group = g;
+    list->groups.count = static_cast<uint16_t>(list->groups.count + 1);
+    group_slot_add(ix, g);
+    return g;
+}
+
+// What vesk_contacts_move does, from the tables.
+void index_move(vesk_contacts* list, RosterIndex* ix, vesk_contact* contact, vesk_group* group) {
+    if (!indexed(ix)) {
+        vesk_contacts_move(list, contact, group);
+        return;
+    }
+    ContactSlot* s = contact_slot(ix, contact->identifier, contact);
+    vesk_group* old = s ? s->group : nullptr;
+    if (old && old == group) return;
+    if (old) {
+        vesk_contact* next = contact->next;
+        if (s->prev)
+            s->prev->next = next;
+        else
+            old->first = next;
+        if (next) {
+            if (ContactSlot* ns = contact_slot(ix, next->identifier, next)) ns->prev = s->prev;
+        } else if (GroupSlot* gs = group_slot(ix, old->name, old)) {
+            gs->tail = s->prev;
+        }
+        contact->next = nullptr;
+        if (old->member_count > 0) old->member_count = static_cast<uint16_t>(old->member_count - 1);
+    }
+    if (group) {
+        GroupSlot* gs = group_slot(ix, group->name, group);
+        if (!s) s = contact_slot_add(ix, contact);
+        contact->next = nullptr;
+        vesk_contact* tail = gs ? gs->tail : nullptr;
+        if (!gs)
+            for (tail = group->first; tail && tail->next; tail = tail->next) {
+            }
+        if (tail)
+            tail->next = contact;
+        else
+            group->first = contact;
+        if (gs) gs->tail = contact;
+        if (s) {
+            s->group = group;
+            s->prev = tail;
+        }
+        group->member_count = static_cast<uint16_t>(group->member_count + 1);
+    } else {
+        if (s) *s = ContactSlot{nullptr, nullptr, nullptr, true};
+        vesk_contact_free(contact);
+    }
+    if (old && !old->first && !is_special(old->name)) {
+        if (GroupSlot* gs = group_slot(ix, old->name, old)) *gs = GroupSlot{nullptr, nullptr, true};
+        bool was_last = old == ix->last_group;
+        remove_group_record(list, old);
+        if (was_last) {
+            ix->last_group = nullptr;
+            for (vesk_group* g = list->groups.first; g; g = g->next)
+                ix->last_group = g;
+        }
+    }
+}
+
 } // namespace
 
 int vesk_contacts_init(vesk_agent* agent, vesk_contacts** out) {
@@ -247,10 +467,14 @@ int vesk_contacts_move(vesk_contacts* list, vesk_contact* contact, vesk_group* g
 void vesk_contacts_recount(vesk_contacts* list) {
     if (!list) return;
     // Empty groups go first, so the counts describe what is left.
-    for (vesk_group* g = list->groups.first; g;) {
-        vesk_group* next = g->next;
-        if (!g->first && !is_special(g->name)) remove_group_record(list, g);
-        g = next;
+    for (vesk_group** link = &list->groups.first; *link;) {
+        vesk_group* g = *link;
+        if (g->first || is_special(g->name)) {
+            link = &g->next;
+            continue;
+        }
+        *link = g->next;
+        vesk_port_free(g);
     }
     list->groups.count = 0;
     for (vesk_group* g = list->groups.first; g; g = g->next) {
@@ -283,6 +507,11 @@ int vesk_contacts_update(vesk_contacts* list, iks* query, const char* ns) {
     bool exchange = ns && strcmp(ns, "jabber:x:roster") == 0;
     list->groups.zone = zone ? 1 : 0;
     bool failed = false;
+    size_t items = 0;
+    for (iks* item = iks_first_tag(query); item; item = iks_next_tag(item))
+        ++items;
+    RosterIndex ix;
+    index_open(&ix, list, items);
     for (iks* item = iks_first_tag(query); item; item = iks_next_tag(item)) {
         if (strcmp(iks_name(item), "item") != 0) continue;
         const char* group_text = iks_find_cdata(item, "group");
@@ -298,12 +527,13 @@ int vesk_contacts_update(vesk_contacts* list, iks* query, const char* ns) {
 
         if (!ask && subscription &&
             (strcmp(subscription, "none") == 0 || strcmp(subscription, "from") == 0)) {
-            vesk_contact* c = vesk_contacts_find(list, jid);
+            vesk_contact* c = index_find(list, &ix, jid);
             if (!c || c->kind_class == VESK_CLASS_BLACKLIST) {
+                index_close(&ix);
                 list->groups.zone = 0;
                 return failed ? -1 : 0;
             }
-            vesk_contacts_move(list, c, nullptr);
+            index_move(list, &ix, c, nullptr);
             continue;
         }
 
@@ -329,15 +559,15 @@ int vesk_contacts_update(vesk_contacts* list, iks* query, const char* ns) {
             target = VESK_GROUP_BUDDIES;
         }
 
-        vesk_contact* contact = vesk_contacts_get_contact(list, jid, name);
+        vesk_contact* contact = index_get_contact(list, &ix, jid, name);
         if (!contact) {
             failed = true;
             continue;
         }
-        vesk_group* group = no_group ? nullptr : vesk_contacts_get_group(list, target);
+        vesk_group* group = no_group ? nullptr : index_get_group(list, &ix, target);
         if (!no_group && !group) {
             failed = true;
-            if (!vesk_contacts_group_of(list, jid)) vesk_contact_free(contact);
+            if (!index_placed(list, &ix, contact)) vesk_contact_free(contact);
             continue;
         }
         if (group) {
@@ -355,8 +585,9 @@ int vesk_contacts_update(vesk_contacts* list, iks* query, const char* ns) {
             contact->kind_class = ask ? VESK_CLASS_ASK : VESK_CLASS_BUDDY;
             contact->cast_flag = cast && strcmp(cast, "yes") == 0 ? 1 : 0;
         }
-        vesk_contacts_move(list, contact, group);
+        index_move(list, &ix, contact, group);
     }
+    index_close(&ix);
     if (list->cb) {
         vesk_contacts_recount(list);
         list->cb(list, list->user_data);
@@ -371,12 +602,21 @@ int vesk_contacts_move_group(vesk_contacts* list, const char* from, const char* 
     if (!source) return 0;
     vesk_group* target = vesk_contacts_get_group(list, to);
     if (!target) return 0;
-    // Each move may free the source once it is empty: take the next member first.
-    while (source->first) {
-        vesk_contact* c = source->first;
-        bool last = c->next == nullptr;
-        vesk_contacts_move(list, c, target);
-        if (last) break;
+    // The whole chain goes to the target's end in its order, as one move per
+    // member would put it, without walking the target once per member.
+    if (source->first) {
+        vesk_contact** tail = &target->first;
+        while (*tail)
+            tail = &(*tail)->next;
+        uint16_t moved = 0;
+        for (vesk_contact* c = source->first; c; c = c->next)
+            ++moved;
+        target->member_count = static_cast<uint16_t>(target->member_count + moved);
+        source->member_count =
+            static_cast<uint16_t>(source->member_count > moved ? source->member_count - moved : 0);
+        *tail = source->first;
+        source->first = nullptr;
+        if (!is_special(source->name)) remove_group_record(list, source);
     }
     return 0;
 }
