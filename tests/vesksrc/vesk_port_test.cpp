@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -123,6 +127,67 @@ TEST(PortStamp, ReadsLocalTime) {
     EXPECT_EQ(vesk_port_parse_stamp("20080304T13:05:09"), mktime(&tm));
     EXPECT_EQ(vesk_port_parse_stamp(nullptr), 0);
     EXPECT_EQ(vesk_port_parse_stamp("2008-03-04"), 0);
+}
+
+// The stamp reader takes what sscanf's "%04d%02d%02dT%02d:%02d:%02d" takes.
+TEST(PortStamp, ReadsWhatTheStampFormatReads) {
+    auto reference = [](const char* text) -> time_t {
+        struct tm tm = {};
+        if (sscanf(text, "%04d%02d%02dT%02d:%02d:%02d", &tm.tm_year, &tm.tm_mon, &tm.tm_mday,
+                   &tm.tm_hour, &tm.tm_min, &tm.tm_sec) != 6)
+            return 0;
+        tm.tm_year -= 1900;
+        tm.tm_mon -= 1;
+        tm.tm_isdst = -1;
+        time_t t = mktime(&tm);
+        return t == static_cast<time_t>(-1) ? 0 : t;
+    };
+    const char* const cases[] = {
+        "20240229T23:59:59",
+        "20241231T00:00:00Z",
+        " 2024 1 2T 3: 4: 5",
+        "2024+1-2T03:04:05",
+        "2024011T03:04:05",
+        "202401T03:04:05",
+        "20240102 03:04:05",
+        "20240102T03-04:05",
+        "20240102T03:04",
+        "2024+",
+        "+-2024",
+        "",
+        "T",
+        "-999-1-1T-1:-1:-1",
+        "99990102T03:04:05",
+        "20240102T25:61:61",
+        "20230326T02:30:00",
+        "20231029T02:30:00",
+        "20230325T02:30:00",
+        "20230327T01:59:59",
+        "20231028T02:30:00",
+        "20231030T02:30:00",
+        "20230312T02:30:00",
+        "20231105T01:30:00",
+        "20231001T02:15:00",
+        "20240407T01:45:00",
+        "20230340T12:00:00",
+        "19691231T23:59:59",
+    };
+    // Zones with and without daylight saving, one with a half-hour shift.
+    const char* const zones[] = {"UTC0", "CET-1CEST,M3.5.0,M10.5.0/3", "EST5EDT,M3.2.0,M11.1.0",
+                                 "<+1030>-10:30<+11>-11,M10.1.0,M4.1.0/2"};
+    const char* saved = getenv("TZ");
+    std::string before = saved ? saved : "";
+    for (const char* zone : zones) {
+        setenv("TZ", zone, 1);
+        tzset();
+        for (const char* text : cases)
+            EXPECT_EQ(vesk_port_parse_stamp(text), reference(text)) << zone << " \"" << text << '"';
+    }
+    if (saved)
+        setenv("TZ", before.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
 }
 
 } // namespace
