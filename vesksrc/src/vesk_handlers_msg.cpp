@@ -45,17 +45,18 @@ const vesk_contact* zone_contact(const vesk_agent* a, const char* identifier) {
     return c && c->kind_class == VESK_CLASS_ZONE ? c : nullptr;
 }
 
-// Flags 16 and 32 and the show mark of a one-to-one message.
-void mark_outside(const vesk_agent* a, vesk_msg* msg) {
+// Flags 16 and 32 and the show mark of a one-to-one message; known is the
+// sender's contact, or null.
+void mark_outside(const vesk_agent* a, vesk_msg* msg, const vesk_contact* known) {
     if (msg->flags & VESK_MSG_OWN) {
         mark_own_outside(a, msg);
         return;
     }
     const char* sender = vesk_msg_get_sender(msg);
-    if (const vesk_contact* c = zone_contact(a, sender)) {
-        if (c->cast_type == 1)
+    if (known && known->kind_class == VESK_CLASS_ZONE) {
+        if (known->cast_type == 1)
             msg->flags |= VESK_MSG_OUTSIDE | VESK_MSG_CAST;
-        else if (c->cast_type == 2)
+        else if (known->cast_type == 2)
             msg->marks |= VESK_MSG_MARK_SHOW;
         msg->flags |= VESK_MSG_OUTSIDE;
     }
@@ -118,7 +119,13 @@ int vesk_agent_on_message(vesk_agent* a, ikspak* pak) {
     bool cluster = msg->flags & VESK_MSG_CLUSTER;
     bool room = !cluster && (msg->flags & VESK_MSG_ROOM);
     if (room) msg->room = room_of(a, pak);
-    if (!cluster && !room) mark_outside(a, msg);
+    // One walk of the roster serves the marks and the stranger check.
+    const vesk_contact* known = nullptr;
+    if (!cluster && !room) {
+        if (!(msg->flags & VESK_MSG_OWN))
+            known = vesk_contacts_find(a->contacts, vesk_msg_get_sender(msg));
+        mark_outside(a, msg, known);
+    }
 
     if (cluster) {
         // The group list owns what it files; the rest is not kept.
@@ -130,7 +137,7 @@ int vesk_agent_on_message(vesk_agent* a, ikspak* pak) {
     }
     const char* sender = msg->sender;
     if (!room && !(msg->flags & VESK_MSG_OWN) && has_domain(sender, "vesk") &&
-        !same_id(sender, a->own_jid) && !vesk_contacts_find(a->contacts, sender))
+        !same_id(sender, a->own_jid) && !known)
         vesk_contacts_add_stranger(a->contacts, sender);
 
     if (msg->kind == VESK_MSG_KIND_VOICE) {
