@@ -10,6 +10,7 @@ namespace {
 
 constexpr size_t kChunk = 4096;
 constexpr size_t kRecvBuffer = 4096;
+constexpr size_t kPacketStackKeep = 64 * 1024;
 
 using vesk_iks::stream;
 
@@ -35,11 +36,18 @@ int tagHook(void* ud, char* name, char** atts, int type) {
     if (type == IKS_OPEN || type == IKS_SINGLE) {
         iks* x;
         if (!st->current) {
-            // A new top-level element: the previous stanza's tree goes.
-            ikstack* fresh = iks_stack_new(kChunk, kChunk);
-            if (!fresh) return IKS_NOMEM;
-            iks_stack_delete(st->packet_stack);
-            st->packet_stack = fresh;
+            // A new top-level element. The trees before it are no longer
+            // used, but a stack cannot be emptied in place: it is kept while
+            // small and made anew once it has grown, so ordinary stanzas do
+            // not cost a fresh block each.
+            size_t allocated = 0;
+            iks_stack_stat(st->packet_stack, &allocated, nullptr);
+            if (allocated > kPacketStackKeep) {
+                ikstack* fresh = iks_stack_new(kChunk, kChunk);
+                if (!fresh) return IKS_NOMEM;
+                iks_stack_delete(st->packet_stack);
+                st->packet_stack = fresh;
+            }
             x = iks_new_within(name, st->packet_stack);
         } else {
             x = iks_insert(st->current, name);
