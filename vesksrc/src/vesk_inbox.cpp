@@ -303,11 +303,14 @@ int vesk_inbox_save(vesk_inbox* inbox, void* buffer, int size, const char* path)
 
 int vesk_inbox_load(vesk_inbox* inbox, void* buffer, int size, const char* path) {
     if (!inbox || !buffer || size < 8 || !path) return -1;
-    vesk_inbox_clear(inbox, VESK_INBOX_MESSAGES);
-    vesk_inbox_clear(inbox, VESK_INBOX_ROOMS);
+    // The file is opened, and its first piece read, before the old records
+    // go: its buffer is a large block, and a large block asked for right
+    // after many small ones were freed makes malloc sort them all first.
     vesk_stream s;
     vesk_stream_init(&s, buffer, size);
     vesk_stream_open_file(&s, VESK_STREAM_READ, path);
+    vesk_inbox_clear(inbox, VESK_INBOX_MESSAGES);
+    vesk_inbox_clear(inbox, VESK_INBOX_ROOMS);
     if (s.handle == VESK_STREAM_NO_HANDLE) return 0;
 
     int rc = 0;
