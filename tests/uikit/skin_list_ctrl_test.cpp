@@ -90,4 +90,29 @@ TEST_F(SkinListCtrlTest, BarsFollowTheListAndScrollIt) {
     EXPECT_GT(bar->ThumbY(), 36);
 }
 
+TEST_F(SkinListCtrlTest, BarsNeverOutliveTheListNorTheListItsBars) {
+    QWidget parent;
+    parent.resize(500, 400);
+    auto* list = new CSkinListCtrl(&parent);
+    for (int i = 0; i < 50; ++i)
+        list->addTopLevelItem(new QTreeWidgetItem({QString::number(i)}));
+    list->setGeometry(10, 10, 300, 200);
+    list->Init();
+    parent.show();
+
+    // A bar the parent lost first: the list scrolls and moves without it.
+    delete list->HorizontalBar();
+    list->verticalScrollBar()->setValue(10);
+    list->move(20, 20);
+    EXPECT_EQ(list->HorizontalBar(), nullptr);
+
+    // A list deleted before its parent takes its bars along, so no click on a
+    // bar can reach the deleted list.
+    QPointer<CSkinVScrollBar> bar = list->VerticalBar();
+    ASSERT_FALSE(bar.isNull());
+    delete list;
+    EXPECT_TRUE(bar.isNull());
+    EXPECT_TRUE(parent.findChildren<CSkinListBar*>().isEmpty());
+}
+
 } // namespace

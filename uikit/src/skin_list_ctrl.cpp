@@ -281,7 +281,14 @@ CSkinListCtrl::CSkinListCtrl(QWidget* parent)
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
 }
 
-CSkinListCtrl::~CSkinListCtrl() = default;
+CSkinListCtrl::~CSkinListCtrl() {
+    // The bars are children of the parent but point at this list: they go
+    // with it, and the list's own bars stop telling them of changes first.
+    for (QScrollBar* bar : {verticalScrollBar(), horizontalScrollBar()})
+        disconnect(bar, nullptr, this, nullptr);
+    delete m_vbar.data();
+    delete m_hbar.data();
+}
 
 void CSkinListCtrl::Init() {
     if (m_vbar || !parentWidget()) return;
@@ -290,8 +297,8 @@ void CSkinListCtrl::Init() {
     m_vbar = new CSkinVScrollBar(parentWidget(), this);
     m_hbar = new CSkinHScrollBar(parentWidget(), this);
     const auto follow = [this] {
-        m_vbar->UpdateThumb();
-        m_hbar->UpdateThumb();
+        if (m_vbar) m_vbar->UpdateThumb();
+        if (m_hbar) m_hbar->UpdateThumb();
     };
     for (QScrollBar* bar : {verticalScrollBar(), horizontalScrollBar()}) {
         connect(bar, &QScrollBar::valueChanged, this, follow);
@@ -303,12 +310,15 @@ void CSkinListCtrl::Init() {
 }
 
 void CSkinListCtrl::PlaceBars() {
-    if (!m_vbar) return;
     const uikit::ListBarPlacement place = uikit::PlaceListBars(geometry());
-    m_vbar->setGeometry(place.vertical);
-    m_hbar->setGeometry(place.horizontal);
-    m_vbar->UpdateThumb();
-    m_hbar->UpdateThumb();
+    if (m_vbar) {
+        m_vbar->setGeometry(place.vertical);
+        m_vbar->UpdateThumb();
+    }
+    if (m_hbar) {
+        m_hbar->setGeometry(place.horizontal);
+        m_hbar->UpdateThumb();
+    }
 }
 
 void CSkinListCtrl::resizeEvent(QResizeEvent* event) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHeaderView>
+#include <QPointer>
 #include <QRect>
 #include <QTimer>
 #include <QTreeWidget>
@@ -118,6 +119,7 @@ class CSkinListCtrl : public QTreeWidget {
     void PlaceBars();
 
     CSkinHeaderCtrl* m_header;
-    CSkinVScrollBar* m_vbar = nullptr;
-    CSkinHScrollBar* m_hbar = nullptr;
+    // Guarded: the parent may delete a bar before the list.
+    QPointer<CSkinVScrollBar> m_vbar;
+    QPointer<CSkinHScrollBar> m_hbar;
 };
