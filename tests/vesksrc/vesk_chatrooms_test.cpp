@@ -224,6 +224,20 @@ TEST_F(ChatroomsTest, OccupantCapabilitiesFromPresenceChildren) {
     }
 }
 
+// A nickname longer than the stored 1023 bytes is one occupant, however often
+// it enters, and its leaving removes it.
+TEST_F(ChatroomsTest, OverlongNicknameIsOneOccupantThatCanLeave) {
+    present("lobby@conference.vesk/me", true, "", nullptr);
+    const std::string nick(1500, 'n');
+    const std::string from = "lobby@conference.vesk/" + nick;
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(present(from, true, "", nullptr), 1);
+    ASSERT_EQ(rooms->rooms[0].occupant_count, 2);
+    EXPECT_EQ(occupants(0)[1], std::string(1023, 'n'));
+    ASSERT_EQ(present(from, false, "", nullptr), 1);
+    EXPECT_EQ(occupants(0), std::vector<std::string>{"me"});
+}
+
 TEST_F(ChatroomsTest, OccupantRecordsAndRemoval) {
     vesk_chatroom_occupant* a =
         vesk_chatrooms_add_occupant(rooms.get(), 1, "me", "admin", "visitor");

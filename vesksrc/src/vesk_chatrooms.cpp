@@ -137,8 +137,9 @@ vesk_chatroom_occupant* vesk_chatrooms_find_occupant(const vesk_chatrooms* rooms
                                                      const char* nickname) {
     vesk_chatroom* room = room_at(rooms, index);
     if (!room || !nickname) return nullptr;
+    // Stored nicknames are cut at kMaxNick: a longer one is compared as cut.
     for (vesk_chatroom_occupant* o = room->first; o; o = o->next)
-        if (std::strcmp(o->nickname, nickname) == 0) return o;
+        if (std::strncmp(o->nickname, nickname, kMaxNick) == 0) return o;
     return nullptr;
 }
 
@@ -172,7 +173,7 @@ void vesk_chatrooms_remove_occupant(vesk_chatrooms* rooms, int index, const char
     vesk_chatroom* room = room_at(rooms, index);
     if (!room || !nickname) return;
     for (vesk_chatroom_occupant** p = &room->first; *p; p = &(*p)->next) {
-        if (std::strcmp((*p)->nickname, nickname) == 0) {
+        if (std::strncmp((*p)->nickname, nickname, kMaxNick) == 0) {
             vesk_chatroom_occupant* gone = *p;
             *p = gone->next;
             vesk_port_free(gone);
@@ -239,7 +240,7 @@ int vesk_chatrooms_apply_presence(vesk_chatrooms* rooms, const char* from, int a
         return 1;
     }
     const char* self = vesk_chatrooms_first_nick(rooms, index);
-    if (!self || strcasecmp(self, nick) != 0) {
+    if (!self || strncasecmp(self, nick, kMaxNick) != 0) {
         vesk_chatrooms_remove_occupant(rooms, index, nick);
         return 1;
     }
