@@ -1,11 +1,14 @@
 #include "iks_test_support.h"
 
+#include "vesksrc/vesk_agent.h"
+#include "vesksrc/vesk_audio_cache.h"
 #include "vesksrc/vesk_cluster.h"
 #include "vesksrc/vesk_iks.h"
 #include "vesksrc/vesk_msg.h"
 #include "vesksrc/vesk_profile.h"
 #include "vesksrc/vesk_url.h"
 #include "vesksrc/vesk_vcard.h"
+#include "vesksrc/vesk_voice.h"
 
 #include <gtest/gtest.h>
 
@@ -394,6 +397,28 @@ TEST_F(ClusterMessages, WithoutSenderBeforeTheMemberListArrived) {
     vesk_msg_destroy(plain);
     vesk_cluster_clear(c);
     EXPECT_EQ(vesk_cluster_message_count(c), 0);
+}
+
+// A member list reset frees the cluster's messages: the user's voice message
+// being sent to the cluster must not stay in the send cache.
+TEST_F(ClusterMessages, ResetLetsTheSendCacheGoOfTheFreedMessages) {
+    vesk_agent* agent = nullptr;
+    ASSERT_EQ(vesk_agent_init(&agent), 0);
+    vesk_clusterlist_set_agent(list, agent);
+    vesk_cluster* c = joined("g@cluster.vesk");
+    vesk_msg* voice = message("<message type='groupchat' to='g@cluster.vesk'><body>v</body>"
+                              "</message>");
+    ASSERT_EQ(vesk_cluster_file_message(list, voice), 1);
+    vesk_audio_cache_open(agent->send_cache, voice);
+    agent->voice_sequence = 1;
+
+    vesk_cluster_on_presence(list, packet("<presence from='3%g@cluster.vesk'><role>admin</role>"
+                                          "<speak>no</speak><prvtmsg>yes</prvtmsg></presence>"));
+    EXPECT_EQ(vesk_cluster_message_count(c), 0);
+    EXPECT_EQ(agent->send_cache->owner, nullptr);
+    EXPECT_EQ(vesk_agent_voice_end(agent), nullptr);
+    vesk_clusterlist_set_agent(list, nullptr);
+    vesk_agent_free(agent);
 }
 
 } // namespace

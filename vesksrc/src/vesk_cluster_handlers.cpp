@@ -10,6 +10,7 @@
 #include "vesksrc/vesk_port.h"
 #include "vesksrc/vesk_profile.h"
 #include "vesksrc/vesk_vcard.h"
+#include "vesksrc/vesk_voice.h"
 
 namespace {
 
@@ -188,6 +189,9 @@ int vesk_cluster_on_presence(vesk_clusterlist* list, ikspak* pak) {
     int role = vesk_cluster_role_code(iks_find_cdata(x, "role"));
     int code = VESK_CLUSTER_EV_MEMBERS;
     if ((caps.mask & VESK_CAPS_SPEAK) && (caps.mask & VESK_CAPS_PRVTMSG)) {
+        // The voice path may hold one of the messages about to be freed.
+        for (int i = 0; i < vesk_cluster_message_count(c); ++i)
+            vesk_agent_voice_detach(list->agent, vesk_cluster_message_get(c, i));
         vesk_cluster_clear(c);
         code = VESK_CLUSTER_EV_RESET;
     }
