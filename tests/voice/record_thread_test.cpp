@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <mutex>
@@ -301,6 +302,30 @@ TEST_F(RecordThread, FileThatCannotBeMadeStillFeedsTheLiveStream) {
     recording->EndVoiceFile(1);
     EXPECT_EQ(journal.All()[1], "feed 130");
     EXPECT_EQ(testsupport::TempDir::read(dir.path() / "data"), "not a folder");
+}
+
+TEST_F(RecordThread, FileThatCannotBeMadeLeavesThePreviousRecordingsNameAlone) {
+    source = std::make_unique<PacedSource>(clock, 0);
+    recording = std::make_unique<CVoiceRecording>(*source, clock, dir.str());
+    recording->SetVoiceStream(&stream);
+    const auto chunk = PacedSource::Chunk(0);
+    stream.live = true;
+    recording->BeginVoiceFile();
+    recording->OnRecordData(chunk.data(), 130);
+    recording->EndVoiceFile(1);
+    const std::string first = recording->VoicePath();
+    ASSERT_FALSE(first.empty());
+
+    std::filesystem::remove_all(dir.path() / "data");
+    dir.write("data", "not a folder");
+    stream.live = true;
+    recording->BeginVoiceFile();
+    recording->OnRecordData(chunk.data(), 130);
+    recording->EndVoiceFile(1);
+    EXPECT_EQ(recording->VoicePath(), "");
+    const std::vector<std::string> all = journal.All();
+    // Only the first message names the first file.
+    EXPECT_EQ(std::count(all.begin(), all.end(), "text " + first), 1);
 }
 
 } // namespace

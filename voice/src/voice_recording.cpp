@@ -94,6 +94,9 @@ int CVoiceRecording::BeginVoiceFile() {
     m_recording = 1;
     m_recordedBytes = 0;
     CloseVoiceFile();
+    // A file that cannot be made leaves no name behind: the message must not
+    // point at the previous recording.
+    m_voicePath.clear();
     m_voiceFile = CreateVoiceFile();
     if (m_voiceFile && std::fwrite(kMagic, 1, 6, m_voiceFile) != 6) CloseVoiceFile();
     return 0;
@@ -117,7 +120,8 @@ int CVoiceRecording::EndVoiceFile(int send) {
             vesk_msg* record = m_stream->End();
             CloseVoiceFile();
             // The path is on the record before the window hears of it.
-            if (record) m_stream->SetRecordText(record, m_voicePath.c_str());
+            if (record && !m_voicePath.empty())
+                m_stream->SetRecordText(record, m_voicePath.c_str());
             if (voice::IRecordWindow* window = m_progressWindow.load())
                 window->PostRecordProgress(-1, reinterpret_cast<intptr_t>(record));
         } else {
