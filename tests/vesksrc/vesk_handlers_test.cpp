@@ -484,9 +484,18 @@ TEST_F(HandlersTest, SubscriptionAnswers) {
 
 TEST_F(HandlersTest, ZoneNewGroupAndRoomList) {
     roster();
+    vesk_contacts* c = agent->contacts;
+    // Another user may neither rename the groups nor add zone contacts.
+    feed("<iq type='set' id='p' from='666@vesk/x'><query xmlns='jabber:iq:newgroup'>"
+         "<item oldgroup='Work' newgroup='Pwned'/></query></iq>");
+    feed("<iq type='set' id='p' from='666@vesk/x'><query xmlns='jabber:iq:veskzone'>"
+         "<item jid='z9@vesk' type='cast'><group>Zone</group></item></query></iq>");
+    EXPECT_NE(vesk_contacts_find_group(c, " Work"), nullptr);
+    EXPECT_EQ(vesk_contacts_find_group(c, " Pwned"), nullptr);
+    EXPECT_EQ(vesk_contacts_find(c, "z9@vesk"), nullptr);
+    EXPECT_EQ(seen.roster_calls, 0);
     feed("<iq type='result' id='n'><query xmlns='jabber:iq:newgroup'>"
          "<item oldgroup='Work' newgroup='Office'/></query></iq>");
-    vesk_contacts* c = agent->contacts;
     EXPECT_EQ(vesk_contacts_find_group(c, " Work"), nullptr);
     EXPECT_EQ(vesk_contacts_group_of(c, "201@vesk"), vesk_contacts_find_group(c, " Office"));
     EXPECT_EQ(seen.roster_calls, 1);

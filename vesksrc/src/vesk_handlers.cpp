@@ -333,7 +333,8 @@ int vesk_agent_on_zone(vesk_agent* a, ikspak* pak) {
         if (pak->query) vesk_chatrooms_on_list(a->chatrooms, pak->query);
         return IKS_FILTER_EAT;
     }
-    if (!pak->ns) return IKS_FILTER_EAT;
+    // Like roster pushes, zone items and group renames come from the server only.
+    if (!pak->ns || !from_server_or_self(a, pak)) return IKS_FILTER_EAT;
     if (strcmp(pak->ns, "jabber:iq:veskzone") == 0) {
         if (vesk_contacts_update(a->contacts, pak->query, pak->ns) != 0)
             raise_error(a, VESK_ERR_NO_MEMORY, "NO MEMORY");
