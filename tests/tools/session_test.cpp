@@ -3,11 +3,14 @@
 #include "accounts.h"
 #include "frontdoor.h"
 #include "hub.h"
+#include "voicerelay.h"
 #include "xmlnode.h"
 
 #include "testsupport/tempdir.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QUdpSocket>
 #include <gtest/gtest.h>
 
 using namespace svc;
@@ -215,4 +218,55 @@ TEST_F(LocalService, PortraitNeedsThePasswordDigest) {
     EXPECT_EQ(upload("10001@vesk;" + md5Hex(QStringLiteral("111111")).toLatin1()).status, 200);
     EXPECT_EQ(get("/portrait?id=10001@vesk").body, body);
     EXPECT_EQ(get("/portrait?id=10002@vesk").status, 404);
+}
+
+TEST_F(LocalService, VoiceRelayAsksForMissingFramesWhateverTheEndNumber) {
+    VoiceRelay relay(*hub);
+    ASSERT_TRUE(relay.listen(QHostAddress::LocalHost, 0));
+    QUdpSocket sender;
+    ASSERT_TRUE(sender.bind(QHostAddress::LocalHost, 0));
+    const struct {
+        quint16 message;
+        quint32 frames; // sent as 1..frames
+        quint32 end;
+        bool asked;
+    } cases[] = {
+        {1, 3, 4, false},
+        {2, 3, 6, true},
+        // An end number far beyond what was sent is answered at once.
+        {3, 3, 0xFFFFFFF0u, true},
+    };
+    for (const auto& c : cases) {
+        VoicePacket p;
+        p.session = 77;
+        p.type = 1;
+        p.message = c.message;
+        for (p.sequence = 1; p.sequence <= c.frames; ++p.sequence) {
+            p.data = QByteArray(13, '\x3c');
+            sender.writeDatagram(buildVoicePacket(p), QHostAddress::LocalHost, relay.port());
+        }
+        p.sequence = c.end;
+        p.data.clear();
+        sender.writeDatagram(buildVoicePacket(p), QHostAddress::LocalHost, relay.port());
+
+        VoicePacket ask;
+        QElapsedTimer t;
+        t.start();
+        while (!ask.valid && t.elapsed() < (c.asked ? 30000 : 300)) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            while (sender.hasPendingDatagrams()) {
+                QByteArray d(int(sender.pendingDatagramSize()), '\0');
+                sender.readDatagram(d.data(), d.size());
+                ask = parseVoicePacket(d);
+            }
+        }
+        ASSERT_EQ(ask.valid, c.asked) << c.end;
+        if (c.asked) {
+            EXPECT_LT(t.elapsed(), 1000) << c.end;
+            EXPECT_EQ(ask.type, 2);
+            EXPECT_EQ(ask.message, c.message);
+            EXPECT_EQ(ask.sequence, c.end);
+            EXPECT_EQ(ask.mode, 1);
+        }
+    }
 }

@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QTimer>
 #include <QtEndian>
+#include <iterator>
+#include <utility>
 
 namespace svc {
 
@@ -100,10 +102,10 @@ void VoiceRelay::onAudio(const VoicePacket& p, const Peer& from) {
     if (m.endSequence == p.sequence)
         return;
     m.endSequence = p.sequence;
-    bool missing = false;
-    for (quint32 s = 1; s < p.sequence; ++s)
-        missing = missing || !m.frames.contains(s);
-    if (missing) {
+    // Frames are numbered from 1 and the end follows the last; the sender's
+    // number is not trusted to bound a walk over every number below it.
+    const auto held = std::distance(m.frames.cbegin(), std::as_const(m.frames).lowerBound(p.sequence));
+    if (p.sequence > 1 && quint64(held) < quint64(p.sequence) - 1) {
         VoicePacket ask;
         ask.session = p.session;
         ask.sequence = p.sequence;
