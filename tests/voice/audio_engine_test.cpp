@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -195,6 +197,32 @@ TEST_F(AudioEngine, InitializeBuildsOnceUntilUninitialize) {
     EXPECT_EQ(engine.StartPlayback(), -1);
     ASSERT_EQ(engine.Initialize(), 0);
     EXPECT_NE(engine.Recorder(), nullptr);
+}
+
+TEST_F(AudioEngine, StreamCallsFromOtherThreadsMayMeetUninitialize) {
+    // The receive and recording threads keep calling while the engine is torn
+    // down and built again; none may reach a player or recorder being freed.
+    std::atomic<bool> done{false};
+    std::thread caller([&] {
+        const std::vector<uint8_t> bytes(64, 0x7C);
+        const uint8_t* out = nullptr;
+        int n = 0;
+        while (!done.load()) {
+            engine.InsertExternalAudioData(bytes.data(), static_cast<int>(bytes.size()));
+            engine.GetPlaybackQueueLength();
+            engine.ClearPlaybackQueue();
+            engine.ObtainInternalAudioData(&out, &n);
+            engine.SetRecordVolume(-1, 50);
+        }
+    });
+    for (int i = 0; i < 200; ++i) {
+        ASSERT_EQ(engine.Initialize(), 0);
+        ASSERT_EQ(engine.SetAudioCodecRX(0, 40, 0, 0), 0);
+        ASSERT_EQ(engine.SetAudioCodecTX(0, 200, 0, 0, 0, 0), 0);
+        ASSERT_EQ(engine.Uninitialize(), 0);
+    }
+    done.store(true);
+    caller.join();
 }
 
 TEST_F(AudioEngine, LoggerWritesEntryAndExitLinesWithinItsMask) {

@@ -167,6 +167,7 @@ int CAudioEngine::SetAudioCodecTX(int codec, int frameMs, int extra1, int silenc
 }
 
 int CAudioEngine::InsertExternalAudioData(const uint8_t* bytes, int length) {
+    std::lock_guard<std::recursive_mutex> hold(m_engineLock);
     m_logger.Log(kEntry, "InsertExternalAudioData %d\n", length);
     int accepted = 0;
     if (m_player && bytes && length > 0 && m_player->Write(bytes, static_cast<uint32_t>(length)))
@@ -176,6 +177,9 @@ int CAudioEngine::InsertExternalAudioData(const uint8_t* bytes, int length) {
 }
 
 int CAudioEngine::ObtainInternalAudioData(const uint8_t** out, int* outLength) {
+    // The receive and recording threads call in while the UI may tear the
+    // engine down: the player, recorder and filter are used under its lock.
+    std::lock_guard<std::recursive_mutex> hold(m_engineLock);
     if (out) *out = nullptr;
     if (outLength) *outLength = 0;
     if (!m_recorder || !m_filter) return 0;
@@ -216,10 +220,12 @@ int CAudioEngine::ObtainInternalAudioData(const uint8_t** out, int* outLength) {
 }
 
 int CAudioEngine::StartRecording() {
+    std::lock_guard<std::recursive_mutex> hold(m_engineLock);
     return m_recorder ? m_recorder->Start() : -1;
 }
 
 int CAudioEngine::StopRecording() {
+    std::lock_guard<std::recursive_mutex> hold(m_engineLock);
     return m_recorder ? m_recorder->Stop() : -1;
 }
 
@@ -242,10 +248,12 @@ int CAudioEngine::StopTX() {
 }
 
 int CAudioEngine::StartPlayback() {
+    std::lock_guard<std::recursive_mutex> hold(m_engineLock);
     return m_player ? m_player->Start() : -1;
 }
 
 int CAudioEngine::StopPlayback() {
+    std::lock_guard<std::recursive_mutex> hold(m_engineLock);
     return m_player ? m_player->Stop() : -1;
 }
 
@@ -269,15 +277,18 @@ int CAudioEngine::StopRX() {
 }
 
 int CAudioEngine::ClearPlaybackQueue() {
+    std::lock_guard<std::recursive_mutex> hold(m_engineLock);
     if (m_player) m_player->Flush();
     return 0;
 }
 
 int CAudioEngine::GetPlaybackQueueLength() {
+    std::lock_guard<std::recursive_mutex> hold(m_engineLock);
     return m_player ? static_cast<int>(m_player->GetQueued() / 320) : 0;
 }
 
 int CAudioEngine::SetRecordVolume(int streamId, int percent) {
+    std::lock_guard<std::recursive_mutex> hold(m_engineLock);
     if (m_recorder) m_recorder->SetVolume(percent);
     return 0;
 }
