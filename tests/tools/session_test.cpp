@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QUdpSocket>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 using namespace svc;
@@ -202,6 +203,16 @@ TEST_F(LocalService, UploadedFilesComeBackByTheirAddressAndOnlyThen) {
     EXPECT_TRUE(path.endsWith("/photo.jpg"));
     EXPECT_EQ(get(path).body, QByteArray("JPEGDATA"));
     EXPECT_EQ(get("/files/0123456789abcdef/photo.jpg").status, 404);
+
+    // The answer line fits what the client reads of it (127 bytes), and the
+    // shortened name still serves the file.
+    const QByteArray longName = QUrl::toPercentEncoding(QString(60, QChar(0x6587)) + QStringLiteral(".amr"));
+    const HttpResponse cut = get("http://127.0.0.1:5222/j2up.do/" + longName, "AMRDATA", "POST");
+    ASSERT_EQ(cut.status, 200);
+    const QByteArray url = cut.body.left(cut.body.indexOf("\r\n"));
+    EXPECT_LE(url.size(), 127);
+    EXPECT_TRUE(url.endsWith(".amr")) << url.constData();
+    EXPECT_EQ(get(url).body, QByteArray("AMRDATA"));
     EXPECT_EQ(get("/files/../../etc/passwd").status, 404);
 }
 

@@ -16,6 +16,7 @@ namespace {
 constexpr qsizetype kHeadLimit = 16 * 1024;
 constexpr qsizetype kBodyLimit = 32 * 1024 * 1024;
 constexpr int kHttpSessionSeconds = 90;
+constexpr qsizetype kAnswerLimit = 127;
 
 const QByteArray kStreamHeader =
     "<?xml version='1.0'?><stream:stream xmlns:stream='http://etherx.jabber.org/streams' "
@@ -383,8 +384,20 @@ QByteArray FrontDoor::fileUrl(const QString& token, const QString& name) const {
 
 HttpResponse FrontDoor::upload(const HttpRequest& req) {
     const QByteArray last = req.path.mid(req.path.lastIndexOf('/') + 1);
-    const QString name = safeFileName(QString::fromUtf8(QByteArray::fromPercentEncoding(last)));
     const QString token = QString::fromLatin1(randomHex(8));
+    // The client keeps only the first 127 bytes of the answer line: a long
+    // or non-ASCII name is shortened, its extension last.
+    const QString full = safeFileName(QString::fromUtf8(QByteArray::fromPercentEncoding(last)));
+    const qsizetype dot = full.lastIndexOf(QLatin1Char('.'));
+    QString stem = dot > 0 ? full.left(dot) : full;
+    QString ext = dot > 0 ? full.mid(dot) : QString();
+    while (fileUrl(token, stem + ext).size() > kAnswerLimit && (stem.size() > 1 || ext.size() > 1)) {
+        if (stem.size() > 1)
+            stem.chop(1);
+        else
+            ext.chop(1);
+    }
+    const QString name = stem + ext;
     HttpResponse resp;
     QDir dir(m_files.filePath(token));
     QFile f(dir.filePath(name));
