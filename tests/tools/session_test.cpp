@@ -281,3 +281,40 @@ TEST_F(LocalService, VoiceRelayAsksForMissingFramesWhateverTheEndNumber) {
         }
     }
 }
+
+TEST_F(LocalService, VoiceRelayPassesFramesToListenersButNotOversizedDatagrams) {
+    VoiceRelay relay(*hub);
+    ASSERT_TRUE(relay.listen(QHostAddress::LocalHost, 0));
+    QUdpSocket sender, listener;
+    ASSERT_TRUE(sender.bind(QHostAddress::LocalHost, 0));
+    ASSERT_TRUE(listener.bind(QHostAddress::LocalHost, 0));
+    VoicePacket p;
+    p.session = 78;
+    p.message = 1;
+    p.type = 3;
+    listener.writeDatagram(buildVoicePacket(p), QHostAddress::LocalHost, relay.port());
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+
+    p.type = 1;
+    p.sequence = 1;
+    p.data = QByteArray(2000, '\x3c'); // beyond the 1024 bytes of a voice datagram
+    sender.writeDatagram(buildVoicePacket(p), QHostAddress::LocalHost, relay.port());
+    p.sequence = 2;
+    p.data = QByteArray(130, '\x3c');
+    sender.writeDatagram(buildVoicePacket(p), QHostAddress::LocalHost, relay.port());
+
+    QList<quint32> relayed;
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 500) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        while (listener.hasPendingDatagrams()) {
+            QByteArray d(int(listener.pendingDatagramSize()), '\0');
+            listener.readDatagram(d.data(), d.size());
+            const VoicePacket got = parseVoicePacket(d);
+            if (got.valid && got.type == 4)
+                relayed.append(got.sequence);
+        }
+    }
+    EXPECT_EQ(relayed, QList<quint32>({2}));
+}

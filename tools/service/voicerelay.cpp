@@ -10,6 +10,7 @@ namespace svc {
 
 namespace {
 constexpr qsizetype kHeader = 12;
+constexpr qsizetype kMaxDatagram = 1024;
 constexpr qsizetype kMaxMessages = 256;
 constexpr int kMaxFrames = 4096;
 constexpr qint64 kMessageLifetimeMs = 10 * 60 * 1000;
@@ -69,10 +70,16 @@ bool VoiceRelay::listen(const QHostAddress& address, quint16 port) {
 
 void VoiceRelay::onReadable() {
     while (m_socket.hasPendingDatagrams()) {
-        QByteArray d(static_cast<int>(qMax<qint64>(m_socket.pendingDatagramSize(), 0)), '\0');
+        // A voice datagram is at most 1024 bytes; a larger one is read one
+        // byte past that, so it is seen and dropped, not kept.
+        QByteArray d(kMaxDatagram + 1, '\0');
         Peer from;
-        if (m_socket.readDatagram(d.data(), d.size(), &from.address, &from.port) < 0)
+        const qint64 n = m_socket.readDatagram(d.data(), d.size(), &from.address, &from.port);
+        if (n < 0)
+            break;
+        if (n > kMaxDatagram)
             continue;
+        d.truncate(n);
         const VoicePacket p = parseVoicePacket(d);
         if (!p.valid)
             continue;
