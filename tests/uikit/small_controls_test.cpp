@@ -121,6 +121,15 @@ TEST(CSkinComboBox, TypingALetterChangesNothing) {
     ASSERT_NE(combo.EditPart(), nullptr);
     EXPECT_TRUE(combo.EditPart()->isReadOnly());
     EXPECT_TRUE(combo.EditPart()->isEnabled());
+
+    // Made uneditable, the combo deletes its edit; asking again makes a new one.
+    combo.setEditable(false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(combo.EditPart(), nullptr);
+    combo.SetEditReadOnly(false);
+    ASSERT_NE(combo.EditPart(), nullptr);
+    EXPECT_EQ(combo.lineEdit(), combo.EditPart());
+    EXPECT_FALSE(combo.EditPart()->isReadOnly());
 }
 
 using PortraitComboTest = SkinFixture;

@@ -73,7 +73,7 @@ void CSkinComboBox::SetColor(std::uint32_t colorRef) {
 }
 
 void CSkinComboBox::SetEditReadOnly(bool readOnly) {
-    if (!m_edit) {
+    if (!m_edit || lineEdit() != m_edit) {
         setEditable(true);
         m_edit = new CColorEdit(this);
         setLineEdit(m_edit);

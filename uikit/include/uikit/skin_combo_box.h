@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QImage>
 #include <QLineEdit>
+#include <QPointer>
 #include <cstdint>
 
 namespace uikit {
@@ -42,7 +43,8 @@ class CSkinComboBox : public QComboBox {
     void keyPressEvent(QKeyEvent* event) override;
 
   private:
-    CColorEdit* m_edit = nullptr;
+    // The combo owns the edit and deletes it when made uneditable.
+    QPointer<CColorEdit> m_edit;
     bool m_keyLock = false;
     std::uint32_t m_frameColor = 0xAE9A8F;
 };
