@@ -193,6 +193,18 @@ TEST_F(LocalService, SubscriptionMakesBuddiesOnBothSidesAndBlockedSendersAreDrop
                "<item jid='10001@vesk' status='block'/></query></iq>");
     alice.send("<message to='10003@vesk'><body>still there?</body></message>");
     EXPECT_FALSE(carol.last(QStringLiteral("message")));
+
+    // Roster and blacklist changes naming ever new numbers are kept only up
+    // to a bound.
+    for (int i = 0; i < 1100; ++i) {
+        const QByteArray n = QByteArray::number(200000 + i);
+        carol.send("<iq type='set' id='jcl-6'><query xmlns='jabber:iq:roster'><item jid='" + n +
+                   "@vesk'><group>x</group></item></query></iq>");
+        carol.send("<iq type='set' id='jcl-7'><query xmlns='jabber:iq:blacklist'><item jid='" + n +
+                   "@vesk' status='block'/></query></iq>");
+    }
+    EXPECT_LE(store.find(QStringLiteral("10003"))->roster.size(), 1000);
+    EXPECT_LE(store.find(QStringLiteral("10003"))->blocked.size(), 1000);
 }
 
 TEST_F(LocalService, UploadedFilesComeBackByTheirAddressAndOnlyThen) {

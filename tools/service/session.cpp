@@ -9,6 +9,8 @@ namespace {
 
 const QString kRoster = QStringLiteral("jabber:iq:roster");
 const QString kBlacklist = QStringLiteral("jabber:iq:blacklist");
+// Clients name any number they like; what one account keeps stays bounded.
+constexpr qsizetype kListLimit = 1000;
 
 QString randomServerText() {
     // Begins with 1, 2 or 3 so the client derives a key from it.
@@ -272,6 +274,8 @@ void Session::onRosterSet(const Node& iq) {
             continue;
         RosterItem* it = a->item(buddy);
         if (!it) {
+            if (a->roster.size() >= kListLimit)
+                continue;
             a->roster.append({buddy, {}, {}, QStringLiteral("none"), true});
             it = &a->roster.last();
         }
@@ -293,8 +297,11 @@ void Session::onBlacklistSet(const Node& iq) {
         if (c->name != QLatin1String("item") || buddy.isEmpty())
             continue;
         const bool block = c->attr(QStringLiteral("status")) == QLatin1String("block");
-        if (block && !a->blocked.contains(buddy))
+        if (block && !a->blocked.contains(buddy)) {
+            if (a->blocked.size() >= kListLimit)
+                continue;
             a->blocked.append(buddy);
+        }
         if (!block)
             a->blocked.removeAll(buddy);
         auto push = makeIq(QStringLiteral("set"));
