@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <ctime>
 #include <filesystem>
 #include <mutex>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -302,6 +304,32 @@ TEST_F(RecordThread, FileThatCannotBeMadeStillFeedsTheLiveStream) {
     recording->EndVoiceFile(1);
     EXPECT_EQ(journal.All()[1], "feed 130");
     EXPECT_EQ(testsupport::TempDir::read(dir.path() / "data"), "not a folder");
+}
+
+TEST_F(RecordThread, FileThatCannotBeWrittenWholeIsRemovedAndNotNamed) {
+    source = std::make_unique<PacedSource>(clock, 0);
+    recording = std::make_unique<CVoiceRecording>(*source, clock, dir.str());
+    recording->SetVoiceStream(&stream);
+    const auto chunk = PacedSource::Chunk(0);
+    // Files of this process may not grow past 16 bytes while the recording runs.
+    struct rlimit saved = {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit tiny = saved;
+    tiny.rlim_cur = 16;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
+    for (const bool live : {true, false}) {
+        stream.live = live;
+        recording->BeginVoiceFile();
+        recording->OnRecordData(chunk.data(), 130);
+        recording->EndVoiceFile(1);
+        EXPECT_EQ(recording->VoicePath(), "") << live;
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "data"));
+    for (const std::string& e : journal.All())
+        EXPECT_NE(e.rfind("text", 0), 0u) << e;
 }
 
 TEST_F(RecordThread, FileThatCannotBeMadeLeavesThePreviousRecordingsNameAlone) {

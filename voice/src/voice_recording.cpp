@@ -50,11 +50,20 @@ void CVoiceRecording::StopRecord() {
     m_recordThread.reset();
 }
 
-void CVoiceRecording::CloseVoiceFile() {
-    if (m_voiceFile) {
-        std::fclose(m_voiceFile);
-        m_voiceFile = nullptr;
-    }
+bool CVoiceRecording::CloseVoiceFile() {
+    if (!m_voiceFile) return true;
+    const bool failed = std::ferror(m_voiceFile) != 0;
+    const bool closed = std::fclose(m_voiceFile) == 0;
+    m_voiceFile = nullptr;
+    return closed && !failed;
+}
+
+void CVoiceRecording::FinishVoiceFile() {
+    const bool open = m_voiceFile != nullptr;
+    if (CloseVoiceFile() || !open || m_voicePath.empty()) return;
+    const std::string base = m_folder.empty() ? std::string() : m_folder + "/";
+    unlink((base + m_voicePath).c_str());
+    m_voicePath.clear();
 }
 
 FILE* CVoiceRecording::CreateVoiceFile() {
@@ -98,7 +107,7 @@ int CVoiceRecording::BeginVoiceFile() {
     // point at the previous recording.
     m_voicePath.clear();
     m_voiceFile = CreateVoiceFile();
-    if (m_voiceFile && std::fwrite(kMagic, 1, 6, m_voiceFile) != 6) CloseVoiceFile();
+    if (m_voiceFile && std::fwrite(kMagic, 1, 6, m_voiceFile) != 6) FinishVoiceFile();
     return 0;
 }
 
@@ -118,14 +127,14 @@ int CVoiceRecording::EndVoiceFile(int send) {
         m_recordedBytes = 0;
         if (m_live) {
             vesk_msg* record = m_stream->End();
-            CloseVoiceFile();
+            FinishVoiceFile();
             // The path is on the record before the window hears of it.
             if (record && !m_voicePath.empty())
                 m_stream->SetRecordText(record, m_voicePath.c_str());
             if (voice::IRecordWindow* window = m_progressWindow.load())
                 window->PostRecordProgress(-1, reinterpret_cast<intptr_t>(record));
         } else {
-            CloseVoiceFile();
+            FinishVoiceFile();
         }
     }
     m_recording = 0;

@@ -67,7 +67,10 @@ class CVoiceRecording {
     uint32_t RecordedBytes() const { return m_recordedBytes; }
 
   private:
-    void CloseVoiceFile();
+    // False when some byte written did not reach the file.
+    bool CloseVoiceFile();
+    // Closes the file and, when it did not come out whole, removes it and its name.
+    void FinishVoiceFile();
     FILE* CreateVoiceFile();
 
     voice::IEncodedAudioSource& m_engine;
