@@ -108,4 +108,15 @@ inline void enter_state(vesk_agent* a, int state) {
                     "'><query xmlns='jabber:iq:auth'><x xmlns='jabber:x:config'/></query></iq>");
 }
 
+// Feeds the bytes after the first to the agent in pieces of the given size,
+// ticking after each piece when asked, then frees the agent.
+inline void feed_and_free(vesk_agent* a, const uint8_t* data, size_t size, size_t piece, bool tick) {
+    for (size_t at = 1; at < size; at += piece) {
+        size_t n = size - at < piece ? size - at : piece;
+        vesk_agent_recv(a, reinterpret_cast<const char*>(data + at), static_cast<int>(n));
+        if (tick) vesk_agent_tick(a);
+    }
+    vesk_agent_free(a);
+}
+
 } // namespace fuzzsupport

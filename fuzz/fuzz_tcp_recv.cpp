@@ -16,10 +16,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vesk_agent* a = fuzzsupport::make_agent(false);
     if (!a) return 0;
     fuzzsupport::enter_state(a, state);
-    for (size_t at = 1; at < size; at += piece) {
-        size_t n = size - at < piece ? size - at : piece;
-        vesk_agent_recv(a, reinterpret_cast<const char*>(data + at), static_cast<int>(n));
-    }
-    vesk_agent_free(a);
+    fuzzsupport::feed_and_free(a, data, size, piece, false);
     return 0;
 }
