@@ -59,6 +59,17 @@ TEST(Strings, SetStringReusesBlockOfSameLength) {
     EXPECT_EQ(vesk_strdup(nullptr), nullptr);
 }
 
+TEST(Strings, ReplaceStringKeepsTheOldValueForNull) {
+    char* field = nullptr;
+    vesk_replace_string(&field, "abc");
+    EXPECT_STREQ(field, "abc");
+    vesk_replace_string(&field, nullptr);
+    EXPECT_STREQ(field, "abc");
+    vesk_replace_string(&field, "");
+    EXPECT_STREQ(field, "");
+    vesk_port_free(field);
+}
+
 TEST(PtrArray, ReusesFrontRoomBeforeGrowing) {
     int a, b, c, d;
     vesk_ptrarray arr;

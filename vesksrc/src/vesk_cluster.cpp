@@ -21,14 +21,6 @@ const char* cluster_part(const char* address) {
     return pct ? pct + 1 : address;
 }
 
-void set_copy(char** field, const char* text) {
-    if (!text) return;
-    char* copy = vesk_strdup(text);
-    if (!copy) return;
-    vesk_port_free(*field);
-    *field = copy;
-}
-
 } // namespace
 
 int vesk_cluster_role_code(const char* text) {
@@ -138,8 +130,8 @@ vesk_cluster* vesk_cluster_update(vesk_clusterlist* list, const char* address, c
     if (!list || !address) return nullptr;
     vesk_cluster* c = vesk_cluster_find(list, address);
     if (c) {
-        set_copy(&c->name, name);
-        set_copy(&c->category, category ? category : "");
+        vesk_replace_string(&c->name, name);
+        vesk_replace_string(&c->category, category ? category : "");
     } else {
         c = static_cast<vesk_cluster*>(vesk_port_calloc(sizeof(vesk_cluster)));
         if (!c) return nullptr;
@@ -174,7 +166,7 @@ vesk_cluster_member* vesk_cluster_get_member(vesk_cluster* cluster, const char* 
                                              const char* name, int role) {
     if (!cluster || !jid) return nullptr;
     if (vesk_cluster_member* m = vesk_cluster_find_member(cluster, jid)) {
-        set_copy(&m->name, name);
+        vesk_replace_string(&m->name, name);
         if (role != VESK_ROLE_UNKNOWN) m->role = role;
         return m;
     }

@@ -66,14 +66,6 @@ void raise_event(vesk_agent* a, int code, void* data) {
     if (a->event_cb) a->event_cb(code, data, a->user_data);
 }
 
-void replace_text(char** field, const char* text) {
-    if (!text) return;
-    char* copy = vesk_strdup(text);
-    if (!copy) return;
-    vesk_port_free(*field);
-    *field = copy;
-}
-
 // "host:port" into its parts; the port stays as given without a colon.
 void split_host_port(const char* text, char* host, size_t size, int* port) {
     if (strncmp(text, "http://", 7) == 0) text += 7;
@@ -128,11 +120,11 @@ void apply_config(vesk_agent* a, iks* cfg) {
         split_host_port(audio, a->audio_host, sizeof a->audio_host, &port);
         a->audio_port = static_cast<uint16_t>(port);
     }
-    replace_text(&a->ad_server, iks_find_cdata(cfg, "ad_server"));
-    replace_text(&a->cfg_url, iks_find_cdata(cfg, "url"));
-    replace_text(&a->fpage, iks_find_cdata(cfg, "fpage"));
-    replace_text(&a->fpage_name, iks_find_cdata(cfg, "fpage-name"));
-    replace_text(&a->clustername, iks_find_cdata(cfg, "clustername"));
+    vesk_replace_string(&a->ad_server, iks_find_cdata(cfg, "ad_server"));
+    vesk_replace_string(&a->cfg_url, iks_find_cdata(cfg, "url"));
+    vesk_replace_string(&a->fpage, iks_find_cdata(cfg, "fpage"));
+    vesk_replace_string(&a->fpage_name, iks_find_cdata(cfg, "fpage-name"));
+    vesk_replace_string(&a->clustername, iks_find_cdata(cfg, "clustername"));
     const char* mapping = iks_find_cdata(cfg, "mapping");
     vesk_url_set_mapping(a->url, mapping ? mapping : "", codec);
     if (const char* http = iks_find_cdata(cfg, "http")) {

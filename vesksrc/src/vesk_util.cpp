@@ -24,6 +24,14 @@ void vesk_set_string(char** field, const char* text) {
     *field = vesk_strdup(text);
 }
 
+void vesk_replace_string(char** field, const char* text) {
+    if (!field || !text) return;
+    char* copy = vesk_strdup(text);
+    if (!copy) return;
+    vesk_port_free(*field);
+    *field = copy;
+}
+
 int vesk_url_encode(const char* text, char* out, int max) {
     static const char hex[] = "0123456789ABCDEF";
     if (!out || max < 0) return 0;

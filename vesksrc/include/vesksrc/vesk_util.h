@@ -8,6 +8,9 @@ char* vesk_strdup(const char* text);
 // Replaces *field by a copy of text (in place when the lengths match); a null
 // text leaves the field alone; a failed allocation leaves the field null.
 void vesk_set_string(char** field, const char* text);
+// Replaces *field by a new copy of text; a null text, or a failed allocation,
+// leaves the old value in place.
+void vesk_replace_string(char** field, const char* text);
 // Percent-encodes text into out, which holds max + 1 bytes. Returns the length.
 int vesk_url_encode(const char* text, char* out, int max);
 // Drops trailing blanks, tabs, CR and LF; never the first character.
