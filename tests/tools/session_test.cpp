@@ -330,3 +330,19 @@ TEST_F(LocalService, VoiceRelayPassesFramesToListenersButNotOversizedDatagrams) 
     }
     EXPECT_EQ(relayed, QList<quint32>({2}));
 }
+
+TEST_F(LocalService, AnHttpSessionThatDoesNotPollKeepsABoundedOutbox) {
+    const NodePtr login = parseDocument(get("/login-sid.xml?jid=10002@vesk&pass=222222&version=1").body);
+    ASSERT_TRUE(login);
+    const QByteArray sid = login->childText(QStringLiteral("sid")).toLatin1();
+    Client alice(*hub, QStringLiteral("10001"), QStringLiteral("111111"));
+    const QByteArray big = "<message to='10002@vesk'><body>" + QByteArray(100 * 1024, 'x') + "</body></message>";
+    for (int i = 0; i < 60; ++i) // about 6 MB while Bob does not poll
+        alice.send(big);
+    const QByteArray first = get("/cache.xml?sid=" + sid).body;
+    EXPECT_LE(first.size(), 4 * 1024 * 1024 + 64);
+    EXPECT_GE(first.size(), 3 * 1024 * 1024);
+    // Once polled, the session takes stanzas again.
+    alice.send("<message to='10002@vesk'><body>after</body></message>");
+    EXPECT_TRUE(get("/cache.xml?sid=" + sid).body.contains("after"));
+}

@@ -16,6 +16,9 @@ namespace {
 constexpr qsizetype kHeadLimit = 16 * 1024;
 constexpr qsizetype kBodyLimit = 32 * 1024 * 1024;
 constexpr int kHttpSessionSeconds = 90;
+// What may wait for a client that does not read: a stream connection past this
+// is closed, and an HTTP session keeps no more until it polls.
+constexpr qsizetype kPendingLimit = 4 * 1024 * 1024;
 constexpr qsizetype kAnswerLimit = 127;
 
 const QByteArray kStreamHeader =
@@ -41,7 +44,18 @@ public:
         }
         m_session = std::make_unique<Session>(
             door.hub(), tls ? Session::Mode::StreamWithKey : Session::Mode::Stream,
-            [this](const QByteArray& bytes) { m_socket->write(bytes); });
+            [this](const QByteArray& bytes) {
+                if (m_overflowed)
+                    return;
+                if (m_socket->bytesToWrite() + bytes.size() <= kPendingLimit) {
+                    m_socket->write(bytes);
+                    return;
+                }
+                // Closed later, not here: a sink may be called while the hub
+                // walks its sessions.
+                m_overflowed = true;
+                QMetaObject::invokeMethod(m_socket, &QSslSocket::abort, Qt::QueuedConnection);
+            });
         connect(m_socket, &QSslSocket::readyRead, this, &StreamConnection::onRead);
         connect(m_socket, &QSslSocket::disconnected, this, &StreamConnection::onClosed);
         if (tls) {
@@ -84,6 +98,7 @@ private:
 
     FrontDoor& m_door;
     QSslSocket* m_socket = nullptr;
+    bool m_overflowed = false;
     StanzaReader m_reader;
     std::unique_ptr<Session> m_session;
 };
@@ -330,6 +345,7 @@ HttpResponse FrontDoor::jabber(HttpSession& hs) {
     for (const QByteArray& s : hs.outbox)
         resp.body += s;
     hs.outbox.clear();
+    hs.outboxBytes = 0;
     resp.body += "</jabber>";
     return resp;
 }
@@ -338,8 +354,10 @@ HttpResponse FrontDoor::loginSid(const HttpRequest& req) {
     auto hs = std::make_shared<HttpSession>();
     HttpSession* raw = hs.get();
     hs->session = std::make_unique<Session>(m_hub, Session::Mode::Http, [raw](const QByteArray& b) {
-        if (raw->outbox.size() < 2000)
+        if (raw->outbox.size() < 2000 && raw->outboxBytes + b.size() <= kPendingLimit) {
             raw->outbox.append(b);
+            raw->outboxBytes += b.size();
+        }
     });
     hs->lastSeen.start();
     QString refusal;

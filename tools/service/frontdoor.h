@@ -41,6 +41,7 @@ class FrontDoor;
 struct HttpSession {
     std::unique_ptr<Session> session;
     QList<QByteArray> outbox;
+    qsizetype outboxBytes = 0;
     QElapsedTimer lastSeen;
 };
 
