@@ -1,0 +1,27 @@
+#pragma once
+// One incoming message kept until the user opens it. The unread list adds at
+// its head (front) and every opener takes the tail (back), so records open
+// oldest first.
+
+#include <QString>
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <string>
+
+struct vesk_msg;
+
+struct UnreadMessage {
+    QString text;       // the body
+    std::string sender; // the sender's identifier as the library reports it (UTF-8)
+    QString senderName; // the sender's display name as the library resolves it
+    uint32_t time = 0;  // seconds since 1970
+    // The library's record this entry stands for; it stays in the inbox and
+    // only the UI thread removes inbox entries. Check it with
+    // vesk_agent_inbox_index before use when anything may have removed it.
+    vesk_msg* message = nullptr;
+    QString style; // the received font description, empty when none
+};
+
+using UnreadList = std::list<std::unique_ptr<UnreadMessage>>;

@@ -1,0 +1,164 @@
+#include "app/roster_model.h"
+
+#include <algorithm>
+
+void CRosterModel::BeginUpdate() { ++m_updateDepth; }
+
+void CRosterModel::EndUpdate() {
+    if (m_updateDepth > 0 && --m_updateDepth == 0 && m_changedInUpdate) {
+        m_changedInUpdate = false;
+        if (m_layoutChanged)
+            m_layoutChanged();
+    }
+}
+
+void CRosterModel::Changed() {
+    if (m_updateDepth > 0) {
+        m_changedInUpdate = true;
+        return;
+    }
+    if (m_layoutChanged)
+        m_layoutChanged();
+}
+
+GroupRecord* CRosterModel::AddGroup(const QString& name, int expanded) {
+    auto group = std::make_unique<GroupRecord>();
+    group->name = name;
+    group->expanded = expanded;
+    GroupRecord* added = group.get();
+    m_groupList.push_back(std::move(group));
+    Changed();
+    return added;
+}
+
+void CRosterModel::IndexBuddy(BuddyRecord* buddy, GroupRecord* group) {
+    m_byId.try_emplace(buddy->fullId, Place{buddy, group});
+}
+
+BuddyRecord* CRosterModel::AddBuddyToGroup(const BuddyRecord& buddy) {
+    GroupRecord* group = FindGroup(buddy.groupName);
+    if (!group)
+        return nullptr;
+    auto record = std::make_unique<BuddyRecord>(buddy);
+    record->dragging = false;
+    BuddyRecord* added = record.get();
+    if (IsOfflineStatus(record->status)) {
+        group->buddies.push_back(std::move(record));
+    } else {
+        group->buddies.insert(group->buddies.begin(), std::move(record));
+        ++group->onlineCount;
+    }
+    ++group->totalCount;
+    IndexBuddy(added, group);
+    Changed();
+    return added;
+}
+
+void CRosterModel::ClearRoster() {
+    m_groupStates.clear();
+    m_groupStates.reserve(m_groupList.size());
+    for (const auto& group : m_groupList)
+        m_groupStates.emplace_back(group->expanded, group->name);
+    m_byId.clear();
+    m_groupList.clear();
+    Changed();
+}
+
+int CRosterModel::GetSavedGroupState(const QString& name) const {
+    for (const auto& [expanded, groupName] : m_groupStates)
+        if (groupName == name)
+            return expanded;
+    return 0;
+}
+
+bool CRosterModel::UpdateBuddyStatus(const StatusUpdate& update) {
+    auto found = m_byId.find(update.fullId);
+    if (found == m_byId.end())
+        return false;
+    BuddyRecord* buddy = found->second.buddy;
+    GroupRecord* group = found->second.group;
+    const bool wasOffline = IsOfflineStatus(buddy->status);
+    const bool nowOffline = IsOfflineStatus(update.status);
+    if (wasOffline && !nowOffline)
+        ++group->onlineCount;
+    else if (!wasOffline && nowOffline)
+        --group->onlineCount;
+    buddy->status = update.status;
+    buddy->terminalType = update.terminalType;
+    buddy->voiceCapable = update.voiceCapable;
+    buddy->signature = update.signature;
+
+    auto& list = group->buddies;
+    auto at = std::find_if(list.begin(), list.end(),
+                           [buddy](const auto& record) { return record.get() == buddy; });
+    if (at != list.end()) {
+        std::unique_ptr<BuddyRecord> moved = std::move(*at);
+        list.erase(at);
+        if (nowOffline) {
+            list.push_back(std::move(moved));
+        } else {
+            moved->face = update.face;
+            list.insert(list.begin(), std::move(moved));
+        }
+    }
+    Changed();
+    return true;
+}
+
+void CRosterModel::RemoveBuddy(const BuddyRecord* buddy) {
+    if (!buddy)
+        return;
+    const std::string fullId = buddy->fullId;
+    for (const auto& group : m_groupList) {
+        auto& list = group->buddies;
+        auto at = std::find_if(list.begin(), list.end(),
+                               [buddy](const auto& record) { return record.get() == buddy; });
+        if (at == list.end())
+            continue;
+        list.erase(at);
+        // The index named this record only when it was the first of its
+        // identifier; the next one, if any, takes its place.
+        auto indexed = m_byId.find(fullId);
+        if (indexed != m_byId.end() && indexed->second.buddy == buddy) {
+            m_byId.erase(indexed);
+            for (const auto& g : m_groupList)
+                for (const auto& b : g->buddies)
+                    if (b->fullId == fullId && !m_byId.count(fullId))
+                        IndexBuddy(b.get(), g.get());
+        }
+        Changed();
+        return;
+    }
+}
+
+BuddyRecord* CRosterModel::FindBuddyById(const std::string& fullId) const {
+    auto found = m_byId.find(fullId);
+    return found == m_byId.end() ? nullptr : found->second.buddy;
+}
+
+GroupRecord* CRosterModel::FindGroup(const QString& name) const {
+    for (const auto& group : m_groupList)
+        if (group->name == name)
+            return group.get();
+    return nullptr;
+}
+
+GroupRecord* CRosterModel::GroupOf(const BuddyRecord* buddy) const {
+    for (const auto& group : m_groupList)
+        for (const auto& record : group->buddies)
+            if (record.get() == buddy)
+                return group.get();
+    return nullptr;
+}
+
+bool CRosterModel::FindInGroups(const QString& text, int mode) const {
+    if (mode == 1)
+        return FindGroup(text) != nullptr;
+    if (mode == 2) {
+        for (const auto& group : m_groupList)
+            for (const auto& buddy : group->buddies)
+                if (buddy->number == text)
+                    return true;
+    }
+    return false;
+}

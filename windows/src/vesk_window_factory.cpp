@@ -1,0 +1,5 @@
+#include "windows/vesk_window_factory.h"
+
+CVeskWindowFactory::CVeskWindowFactory() = default;
+
+CVeskWindowFactory::~CVeskWindowFactory() = default;
