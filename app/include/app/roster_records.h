@@ -33,6 +33,7 @@ struct BuddyRecord {
     QRect rowRect;      // where the row was last drawn
     QString signature;  // mood phrase
     int terminalType = 0; // 1 mobile, 2 PC, 4 SMS, 5 WAP; 0 unknown
+    bool castFlag = false; // the contact's blog has news (the mark over the face)
 };
 
 inline bool IsOfflineStatus(int status) { return status == 0 || status == 7; }
