@@ -72,6 +72,12 @@ class CRosterModel {
 
     int BuddyCount() const { return static_cast<int>(m_byId.size()); }
 
+    // Takes the name out of the groups kept without members (compared without
+    // case); true when it was there. A group's first member makes it known to
+    // the server, so every request that adds one into it calls this.
+    bool TakeOutEmptyGroup(const QString& name);
+    bool IsEmptyGroup(const QString& name) const;
+
   private:
     void Changed();
     void IndexBuddy(BuddyRecord* buddy, GroupRecord* group);

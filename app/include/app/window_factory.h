@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 class QWidget;
@@ -65,6 +66,15 @@ class IMultiChatWindow {
     virtual void StartInvite() = 0;
 };
 
+enum class GroupEditMode { NewGroup, RenameGroup, Nickname, MoveBuddy };
+
+// What the add-buddy dialog hands back for a row of the buddy list.
+struct BuddyAddRequest {
+    QString number; // without domain
+    QString group;
+    QString note; // the request text the other side reads
+};
+
 class CWindowFactory {
   public:
     virtual ~CWindowFactory() = default;
@@ -92,6 +102,35 @@ class CWindowFactory {
         (void)requester;
         (void)text;
         return -1;
+    }
+
+    // The buddy profile dialog for an identifier of a group, modal.
+    virtual void RunBuddyProfile(QWidget* parent, const std::string& fullId,
+                                 const QString& groupName) {
+        (void)parent;
+        (void)fullId;
+        (void)groupName;
+    }
+    // The group and nickname edit dialog, modal, in one of its modes: the
+    // name typed (new group, renamed group, nickname) or the group chosen
+    // (move); nothing when the user cancelled. current: the group name or the
+    // nickname shown at the start; buddy: the row the nickname and move modes
+    // act on (null otherwise).
+    virtual std::optional<QString> RunGroupEdit(QWidget* parent, GroupEditMode mode,
+                                                const QString& current, const BuddyRecord* buddy) {
+        (void)parent;
+        (void)mode;
+        (void)current;
+        (void)buddy;
+        return std::nullopt;
+    }
+    // The add-buddy dialog for a row of the strangers or the blacklist,
+    // modal, with the number filled in; what the user confirmed, or nothing.
+    virtual std::optional<BuddyAddRequest> RunAddBuddyFor(QWidget* parent,
+                                                          const BuddyRecord& buddy) {
+        (void)parent;
+        (void)buddy;
+        return std::nullopt;
     }
 };
 

@@ -181,3 +181,17 @@ bool CRosterModel::FindInGroups(const QString& text, int mode) const {
     }
     return false;
 }
+
+bool CRosterModel::TakeOutEmptyGroup(const QString& name) {
+    auto at = std::find_if(m_emptyGroups.begin(), m_emptyGroups.end(), [&](const QString& g) {
+        return g.compare(name, Qt::CaseInsensitive) == 0;
+    });
+    if (at == m_emptyGroups.end()) return false;
+    m_emptyGroups.erase(at);
+    return true;
+}
+
+bool CRosterModel::IsEmptyGroup(const QString& name) const {
+    return std::any_of(m_emptyGroups.begin(), m_emptyGroups.end(),
+                       [&](const QString& g) { return g.compare(name, Qt::CaseInsensitive) == 0; });
+}
