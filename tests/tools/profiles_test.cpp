@@ -26,11 +26,14 @@ QString accountsText() {
         const QString n = QString::number(10000 + i);
         const bool odd = i % 2 == 1;
         text += QStringLiteral("account %1 %2 人%3\n").arg(n, hash).arg(i);
-        text += QStringLiteral("profile %1 sex %2\n").arg(n, odd ? QStringLiteral("女") : QStringLiteral("男"));
+        text += QStringLiteral("profile %1 sex %2\n")
+                    .arg(n, odd ? QStringLiteral("女") : QStringLiteral("男"));
         text += QStringLiteral("profile %1 age %2\n").arg(n).arg(15 + i);
         text += QStringLiteral("profile %1 city %2\n").arg(n).arg(odd ? 755 : 10);
-        text += QStringLiteral("profile %1 birthday 1990-%2-17\n").arg(n, odd ? QStringLiteral("05") : QStringLiteral("11"));
-        text += QStringLiteral("profile %1 region %2\n").arg(n, odd ? QStringLiteral("深圳") : QStringLiteral("北京"));
+        text += QStringLiteral("profile %1 birthday 1990-%2-17\n")
+                    .arg(n, odd ? QStringLiteral("05") : QStringLiteral("11"));
+        text += QStringLiteral("profile %1 region %2\n")
+                    .arg(n, odd ? QStringLiteral("深圳") : QStringLiteral("北京"));
         text += QStringLiteral("profile %1 icon %2\n").arg(n).arg(i % 9);
     }
     text += QStringLiteral("profile 10003 mood 今天 天气 很好\n");
@@ -59,12 +62,14 @@ struct Profiles : ::testing::Test {
     std::unique_ptr<Peer> login(const QString& number) {
         auto p = std::make_unique<Peer>();
         Peer* raw = p.get();
-        p->session = std::make_unique<Session>(*hub, Session::Mode::Stream, [raw](const QByteArray& b) {
-            raw->got.append(parseDocument(b));
-        });
-        p->send(QStringLiteral("<iq type='set' id='jcl-0'><query xmlns='jabber:iq:auth'><username>%1"
-                               "</username><password>111111</password></query></iq>")
-                    .arg(number));
+        p->session =
+            std::make_unique<Session>(*hub, Session::Mode::Stream, [raw](const QByteArray& b) {
+                raw->got.append(parseDocument(b));
+            });
+        p->send(
+            QStringLiteral("<iq type='set' id='jcl-0'><query xmlns='jabber:iq:auth'><username>%1"
+                           "</username><password>111111</password></query></iq>")
+                .arg(number));
         EXPECT_TRUE(p->session->online());
         return p;
     }
@@ -72,8 +77,7 @@ struct Profiles : ::testing::Test {
     static QStringList itemNumbers(const Node* query) {
         QStringList out;
         for (const auto& c : query ? query->children : QList<NodePtr>())
-            if (c->name == QLatin1String("item"))
-                out << numberOf(c->attr(QStringLiteral("jid")));
+            if (c->name == QLatin1String("item")) out << numberOf(c->attr(QStringLiteral("jid")));
         return out;
     }
 };
@@ -92,8 +96,8 @@ TEST_F(Profiles, AccountsFileProfileLines) {
         const char* line;
         bool ok;
     } cases[] = {
-        {"profile 10001 age x", false},       {"profile 10001 colour red", false},
-        {"profile 99999 age 3", false},       {"profile 10001 age", false},
+        {"profile 10001 age x", false}, {"profile 10001 colour red", false},
+        {"profile 99999 age 3", false}, {"profile 10001 age", false},
         {"profile 10001 icon 7", true},
     };
     for (const auto& c : cases) {
@@ -105,16 +109,20 @@ TEST_F(Profiles, AccountsFileProfileLines) {
 
 TEST_F(Profiles, VcardOfAnotherAccountAndTheOwnCardSetAndReadBack) {
     auto a = login(QStringLiteral("10001"));
-    a->send(QStringLiteral("<iq type='get' id='jcl-1' to='10003@vesk'><query xmlns='vcard-temp' version='2'/></iq>"));
+    a->send(QStringLiteral(
+        "<iq type='get' id='jcl-1' to='10003@vesk'><query xmlns='vcard-temp' version='2'/></iq>"));
     ASSERT_FALSE(a->got.isEmpty());
     const NodePtr card = a->got.last();
     EXPECT_EQ(card->attr(QStringLiteral("from")), QStringLiteral("10003@vesk"));
     const Node* v = card->child(QStringLiteral("vCard"));
     ASSERT_TRUE(v);
     EXPECT_EQ(v->childText(QStringLiteral("NICKNAME")), QStringLiteral("人3"));
-    EXPECT_EQ(v->child(QStringLiteral("ADR"))->childText(QStringLiteral("PCODE")), QStringLiteral("女"));
-    EXPECT_EQ(v->child(QStringLiteral("ADR"))->childText(QStringLiteral("REGION")), QStringLiteral("深圳"));
-    EXPECT_EQ(v->child(QStringLiteral("ADR"))->childText(QStringLiteral("HLR_CITY")), QStringLiteral("755"));
+    EXPECT_EQ(v->child(QStringLiteral("ADR"))->childText(QStringLiteral("PCODE")),
+              QStringLiteral("女"));
+    EXPECT_EQ(v->child(QStringLiteral("ADR"))->childText(QStringLiteral("REGION")),
+              QStringLiteral("深圳"));
+    EXPECT_EQ(v->child(QStringLiteral("ADR"))->childText(QStringLiteral("HLR_CITY")),
+              QStringLiteral("755"));
     EXPECT_EQ(v->childText(QStringLiteral("ROLE")), QStringLiteral("18"));
     EXPECT_EQ(v->childText(QStringLiteral("BIRTHDAY")), QStringLiteral("1990-05-17"));
     EXPECT_EQ(v->childText(QStringLiteral("ICON")), QStringLiteral("3"));
@@ -123,9 +131,10 @@ TEST_F(Profiles, VcardOfAnotherAccountAndTheOwnCardSetAndReadBack) {
 
     // The own card as the client sets it: the answer is the stored card, from
     // the account itself; what the set leaves out keeps its value.
-    a->send(QStringLiteral("<iq type='set' id='jcl-2'><query xmlns='vcard-temp'><ADR><PCODE>男</PCODE></ADR>"
-                           "<NICKNAME>新名字</NICKNAME><BIRTHDAY>1985-02-03</BIRTHDAY>"
-                           "<DESC>%1</DESC><ICON>5</ICON></query></iq>")
+    a->send(QStringLiteral(
+                "<iq type='set' id='jcl-2'><query xmlns='vcard-temp'><ADR><PCODE>男</PCODE></ADR>"
+                "<NICKNAME>新名字</NICKNAME><BIRTHDAY>1985-02-03</BIRTHDAY>"
+                "<DESC>%1</DESC><ICON>5</ICON></query></iq>")
                 .arg(QString(300, QLatin1Char('x'))));
     const NodePtr answer = a->got.last();
     EXPECT_EQ(answer->attr(QStringLiteral("type")), QStringLiteral("result"));
@@ -140,12 +149,16 @@ TEST_F(Profiles, VcardOfAnotherAccountAndTheOwnCardSetAndReadBack) {
     ASSERT_TRUE(answer->child(QStringLiteral("vCard")));
     EXPECT_EQ(answer->child(QStringLiteral("vCard"))->childText(QStringLiteral("NICKNAME")),
               QStringLiteral("新名字"));
-    EXPECT_EQ(answer->child(QStringLiteral("vCard"))->childText(QStringLiteral("ONLINE")), QStringLiteral("yes"));
+    EXPECT_EQ(answer->child(QStringLiteral("vCard"))->childText(QStringLiteral("ONLINE")),
+              QStringLiteral("yes"));
 
     // The own card read at the next request (no "to") is the stored one.
-    a->send(QStringLiteral("<iq type='get' id='jcl-3'><query xmlns='vcard-temp' version='2'/></iq>"));
-    EXPECT_EQ(a->got.last()->child(QStringLiteral("vCard"))->child(QStringLiteral("ADR"))->childText(
-                  QStringLiteral("PCODE")),
+    a->send(
+        QStringLiteral("<iq type='get' id='jcl-3'><query xmlns='vcard-temp' version='2'/></iq>"));
+    EXPECT_EQ(a->got.last()
+                  ->child(QStringLiteral("vCard"))
+                  ->child(QStringLiteral("ADR"))
+                  ->childText(QStringLiteral("PCODE")),
               QStringLiteral("男"));
 }
 
@@ -155,19 +168,24 @@ TEST_F(Profiles, SearchCriteriaSelectInAStableOrder) {
         QStringList numbers;
     } cases[] = {
         {"<HLR_CITY>755</HLR_CITY>",
-         {"10001", "10003", "10005", "10007", "10009", "10011", "10013", "10015", "10017", "10019"}},
+         {"10001", "10003", "10005", "10007", "10009", "10011", "10013", "10015", "10017",
+          "10019"}},
         {"<BIRTHDAY>11-17</BIRTHDAY>",
-         {"10002", "10004", "10006", "10008", "10010", "10012", "10014", "10016", "10018", "10020"}},
-        {"<HLR_CITY>755</HLR_CITY><age>16-22</age><sex>女</sex>", {"10001", "10003", "10005", "10007"}},
+         {"10002", "10004", "10006", "10008", "10010", "10012", "10014", "10016", "10018",
+          "10020"}},
+        {"<HLR_CITY>755</HLR_CITY><age>16-22</age><sex>女</sex>",
+         {"10001", "10003", "10005", "10007"}},
         {"<age>20-21</age><sex>男</sex>", {"10006"}},
         {"<age>nonsense</age>", {}},
         {"<BIRTHDAY>05-18</BIRTHDAY>", {}},
     };
     for (const auto& c : cases) {
         auto a = login(QStringLiteral("10001"));
-        a->send(QStringLiteral("<iq type='get' id='jcl-9' to='search.vesk'><query xmlns='jabber:iq:newsearch'>%1"
-                               "</query></iq>")
-                    .arg(QString::fromUtf8(c.query)));
+        a->send(
+            QStringLiteral(
+                "<iq type='get' id='jcl-9' to='search.vesk'><query xmlns='jabber:iq:newsearch'>%1"
+                "</query></iq>")
+                .arg(QString::fromUtf8(c.query)));
         ASSERT_FALSE(a->got.isEmpty());
         EXPECT_EQ(a->got.last()->attr(QStringLiteral("from")), QStringLiteral("search.vesk"));
         EXPECT_EQ(itemNumbers(a->lastQuery()), c.numbers) << c.query;
@@ -177,9 +195,11 @@ TEST_F(Profiles, SearchCriteriaSelectInAStableOrder) {
 TEST_F(Profiles, TheSameSearchAgainGivesTheNextTenThenStartsOver) {
     auto a = login(QStringLiteral("10002"));
     auto b = login(QStringLiteral("10004")); // another session keeps its own cursor
-    const QString all = QStringLiteral("<iq type='get' id='x' to='search.vesk'><query xmlns='jabber:iq:newsearch'/></iq>");
-    const QString men = QStringLiteral("<iq type='get' id='x' to='search.vesk'><query xmlns='jabber:iq:newsearch'>"
-                                       "<sex>男</sex></query></iq>");
+    const QString all = QStringLiteral(
+        "<iq type='get' id='x' to='search.vesk'><query xmlns='jabber:iq:newsearch'/></iq>");
+    const QString men =
+        QStringLiteral("<iq type='get' id='x' to='search.vesk'><query xmlns='jabber:iq:newsearch'>"
+                       "<sex>男</sex></query></iq>");
     a->send(all);
     const QStringList first = itemNumbers(a->lastQuery());
     ASSERT_EQ(first.size(), 10);
@@ -196,7 +216,7 @@ TEST_F(Profiles, TheSameSearchAgainGivesTheNextTenThenStartsOver) {
     EXPECT_TRUE(itemNumbers(a->lastQuery()).isEmpty()); // the end
     a->send(all);
     EXPECT_EQ(itemNumbers(a->lastQuery()), first); // over again
-    a->send(men); // other criteria start from the first
+    a->send(men);                                  // other criteria start from the first
     EXPECT_EQ(itemNumbers(a->lastQuery()).first(), QStringLiteral("10002"));
 
     const Node* item = a->lastQuery()->child(QStringLiteral("item"));
@@ -204,7 +224,8 @@ TEST_F(Profiles, TheSameSearchAgainGivesTheNextTenThenStartsOver) {
     EXPECT_EQ(item->childText(QStringLiteral("ONLINE")), QStringLiteral("yes"));
     EXPECT_EQ(item->childText(QStringLiteral("NICKNAME")), QStringLiteral("人2"));
     EXPECT_EQ(item->childText(QStringLiteral("ROLE")), QStringLiteral("17"));
-    EXPECT_EQ(item->child(QStringLiteral("ADR"))->childText(QStringLiteral("REGION")), QStringLiteral("北京"));
+    EXPECT_EQ(item->child(QStringLiteral("ADR"))->childText(QStringLiteral("REGION")),
+              QStringLiteral("北京"));
 }
 
 TEST(SearchCriteria, DescribeNamesEachCriterion) {

@@ -12,13 +12,14 @@ namespace {
 // Clients may send any length; what an account keeps stays small.
 constexpr qsizetype kFieldLimit = 256;
 
-QString bounded(const QString& text) { return text.left(kFieldLimit); }
+QString bounded(const QString& text) {
+    return text.left(kFieldLimit);
+}
 
 bool toNumber(const QString& text, int* out) {
     bool ok = false;
     const int value = text.trimmed().toInt(&ok);
-    if (ok)
-        *out = value;
+    if (ok) *out = value;
     return ok;
 }
 
@@ -47,8 +48,9 @@ bool parseProfileLine(Account& a, const QString& field, const QString& value, QS
             *why = QStringLiteral("profile %1 needs a number").arg(field);
             return false;
         }
-        (field == QLatin1String("age") ? p.age : field == QLatin1String("city") ? p.city : p.icon) =
-            number;
+        (field == QLatin1String("age")    ? p.age
+         : field == QLatin1String("city") ? p.city
+                                          : p.icon) = number;
     } else {
         *why = QStringLiteral("unknown profile field %1").arg(field);
         return false;
@@ -84,12 +86,9 @@ void storeVcard(Account& a, const Node& v) {
     }
     if (v.child(QStringLiteral("BIRTHDAY")))
         p.birthday = bounded(v.childText(QStringLiteral("BIRTHDAY")));
-    if (v.child(QStringLiteral("DESC")))
-        p.mood = bounded(v.childText(QStringLiteral("DESC")));
-    if (v.child(QStringLiteral("ROLE")))
-        toNumber(v.childText(QStringLiteral("ROLE")), &p.age);
-    if (v.child(QStringLiteral("ICON")))
-        toNumber(v.childText(QStringLiteral("ICON")), &p.icon);
+    if (v.child(QStringLiteral("DESC"))) p.mood = bounded(v.childText(QStringLiteral("DESC")));
+    if (v.child(QStringLiteral("ROLE"))) toNumber(v.childText(QStringLiteral("ROLE")), &p.age);
+    if (v.child(QStringLiteral("ICON"))) toNumber(v.childText(QStringLiteral("ICON")), &p.icon);
 }
 
 SearchCriteria SearchCriteria::fromQuery(const Node& q) {
@@ -104,12 +103,9 @@ SearchCriteria SearchCriteria::fromQuery(const Node& q) {
 
 bool SearchCriteria::matches(const Account& a) const {
     const Profile& p = a.profile;
-    if (city != 0 && p.city != city)
-        return false;
-    if (!birthday.isEmpty() && p.birthday.mid(5, 5) != birthday)
-        return false;
-    if (!sex.isEmpty() && p.sex != sex)
-        return false;
+    if (city != 0 && p.city != city) return false;
+    if (!birthday.isEmpty() && p.birthday.mid(5, 5) != birthday) return false;
+    if (!sex.isEmpty() && p.sex != sex) return false;
     int low = 0, high = 0;
     // A range that does not read as one matches nobody rather than everybody.
     if (!age.isEmpty() && (!ageRange(age, &low, &high) || p.age < low || p.age > high))
@@ -119,22 +115,17 @@ bool SearchCriteria::matches(const Account& a) const {
 
 QString SearchCriteria::describe() const {
     QStringList parts;
-    if (city != 0)
-        parts << QStringLiteral("city=%1").arg(city);
-    if (!birthday.isEmpty())
-        parts << QStringLiteral("birthday=%1").arg(birthday);
-    if (!age.isEmpty())
-        parts << QStringLiteral("age=%1").arg(age);
-    if (!sex.isEmpty())
-        parts << QStringLiteral("sex=%1").arg(sex);
+    if (city != 0) parts << QStringLiteral("city=%1").arg(city);
+    if (!birthday.isEmpty()) parts << QStringLiteral("birthday=%1").arg(birthday);
+    if (!age.isEmpty()) parts << QStringLiteral("age=%1").arg(age);
+    if (!sex.isEmpty()) parts << QStringLiteral("sex=%1").arg(sex);
     return parts.isEmpty() ? QStringLiteral("(everyone)") : parts.join(QLatin1Char(' '));
 }
 
 QStringList searchMatches(const AccountStore& accounts, const SearchCriteria& criteria) {
     QStringList numbers;
     for (const Account& a : accounts.all())
-        if (criteria.matches(a))
-            numbers << a.number;
+        if (criteria.matches(a)) numbers << a.number;
     std::sort(numbers.begin(), numbers.end(), [](const QString& x, const QString& y) {
         return x.size() != y.size() ? x.size() < y.size() : x < y;
     });

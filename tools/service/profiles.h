@@ -24,8 +24,7 @@ struct Profile {
 // "profile NUMBER FIELD VALUE" of the accounts file; FIELD is one of sex, age,
 // birthday, city, region, icon, mood and VALUE the rest of the line. False
 // with the reason for an unknown field or a number that is not a number.
-bool parseProfileLine(Account& account, const QString& field, const QString& value,
-                      QString* why);
+bool parseProfileLine(Account& account, const QString& field, const QString& value, QString* why);
 
 // Appends the account's vCard elements to a vCard or a search item.
 void addProfileElements(Node& vcard, const Account& account, bool online);

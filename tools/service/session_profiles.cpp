@@ -11,8 +11,7 @@ NodePtr Session::vcardResult(const Node& iq) const {
     Node& v = result->add(QStringLiteral("vCard"));
     v.set(QStringLiteral("xmlns"), QStringLiteral("vcard-temp"));
     v.set(QStringLiteral("version"), QStringLiteral("2"));
-    if (who)
-        addProfileElements(v, *who, m_hub.isOnline(who->number));
+    if (who) addProfileElements(v, *who, m_hub.isOnline(who->number));
     return result;
 }
 
@@ -52,8 +51,7 @@ void Session::onSearch(const Node& iq, const Node& query) {
     q.set(QStringLiteral("xmlns"), QStringLiteral("jabber:iq:newsearch"));
     for (const QString& number : page) {
         const Account* a = m_hub.accounts().find(number);
-        if (!a)
-            continue;
+        if (!a) continue;
         Node& item = q.add(QStringLiteral("item"));
         item.set(QStringLiteral("jid"), bareJid(a->number));
         addProfileElements(item, *a, m_hub.isOnline(a->number));

@@ -69,13 +69,14 @@ class CRosterModel {
     GroupRecord* GroupOf(const BuddyRecord* buddy) const;
     // mode 1: is there a group of that name; mode 2: a buddy with that number.
     bool FindInGroups(const QString& text, int mode) const;
+    // Removes the member-less group of that name (without regard to case),
+    // once the server learns the group with its first member; whether there
+    // was one.
+    bool TakeOutEmptyGroup(const QString& name);
 
     int BuddyCount() const { return static_cast<int>(m_byId.size()); }
 
-    // Takes the name out of the groups kept without members (compared without
-    // case); true when it was there. A group's first member makes it known to
-    // the server, so every request that adds one into it calls this.
-    bool TakeOutEmptyGroup(const QString& name);
+    // The name is one of the groups kept without members (without case).
     bool IsEmptyGroup(const QString& name) const;
 
   private:

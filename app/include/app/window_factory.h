@@ -6,6 +6,7 @@
 // nothing, so a factory overrides only what it offers.
 
 #include "app/roster_records.h"
+#include "app/search_page.h"
 #include "app/unread_message.h"
 
 #include <QString>
@@ -13,8 +14,36 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QWidget;
+struct BuddyProfilePayload;
+
+// What the add-buddy dialog hands back when the user confirmed it.
+struct AddBuddyInput {
+    QString number; // as typed, without domain
+    QString nickname; // the dialog asks none: empty
+    QString group;
+    QString note; // the verification note for the request
+};
+
+// One buddy ticked in the invitation dialog, in tree order.
+struct InviteCandidate {
+    int image = 0;
+    int selectedImage = 0;
+    QString text;   // his nickname
+    std::string id; // his full identifier
+};
+
+// The group and nickname dialog: the mode (1 rename group, 2 move a buddy, 3
+// change a nickname, 4 create a group), the texts shown, and the answer
+// (newText in modes 1, 3, 4; groupChoice in mode 2).
+struct GroupEditInput {
+    int mode = 0;
+    QString oldText;
+    QString newText;
+    QString groupChoice;
+};
 
 enum class ChatShowMode { Normal, Minimized, Hidden };
 
@@ -66,15 +95,6 @@ class IMultiChatWindow {
     virtual void StartInvite() = 0;
 };
 
-enum class GroupEditMode { NewGroup, RenameGroup, Nickname, MoveBuddy };
-
-// What the add-buddy dialog hands back for a row of the buddy list.
-struct BuddyAddRequest {
-    QString number; // without domain
-    QString group;
-    QString note; // the request text the other side reads
-};
-
 class CWindowFactory {
   public:
     virtual ~CWindowFactory() = default;
@@ -104,34 +124,61 @@ class CWindowFactory {
         return -1;
     }
 
-    // The buddy profile dialog for an identifier of a group, modal.
-    virtual void RunBuddyProfile(QWidget* parent, const std::string& fullId,
-                                 const QString& groupName) {
+    // The add-buddy dialog, modal, showing the number given (may be empty);
+    // what the user confirmed, or nothing. The caller checks the number and
+    // sends the request.
+    virtual std::optional<AddBuddyInput> RunAddBuddy(QWidget* parent,
+                                                     const QString& number = QString()) {
         (void)parent;
-        (void)fullId;
+        (void)number;
+        return std::nullopt;
+    }
+    // The invitation of roster buddies into a multi-person chat, modal: the
+    // chat's participants (identifiers) and their count in; true and the
+    // ticked buddies when confirmed.
+    virtual bool RunInviteBuddies(const std::vector<std::string>& participants,
+                                  int participantCount, std::vector<InviteCandidate>* invited) {
+        (void)participants;
+        (void)participantCount;
+        (void)invited;
+        return false;
+    }
+    // The group and nickname dialog, modal; true when confirmed.
+    virtual bool RunGroupEdit(GroupEditInput* io) {
+        (void)io;
+        return false;
+    }
+    // The buddy profile of a full identifier, modal; the roster group decides
+    // the number's label ("QQ", "MSN").
+    virtual void RunBuddyInfo(const std::string& buddyId, const QString& groupName) {
+        (void)buddyId;
         (void)groupName;
     }
-    // The group and nickname edit dialog, modal, in one of its modes: the
-    // name typed (new group, renamed group, nickname) or the group chosen
-    // (move); nothing when the user cancelled. current: the group name or the
-    // nickname shown at the start; buddy: the row the nickname and move modes
-    // act on (null otherwise).
-    virtual std::optional<QString> RunGroupEdit(QWidget* parent, GroupEditMode mode,
-                                                const QString& current, const BuddyRecord* buddy) {
+    // WM_BUDDY_INFO_RESULT: the profile window that asked takes the answer.
+    virtual void DeliverBuddyProfile(const BuddyProfilePayload& profile) { (void)profile; }
+    // WM_OWN_PROFILE, after the own profile fields were filled: an open
+    // profile of the own number shows them.
+    virtual void OwnProfileChanged() {}
+
+    // The main window's own find window in a search mode (4, custom, from
+    // its command), made when it does not exist (parent: the main window),
+    // shown and raised.
+    virtual void ShowFindBuddy(QWidget* parent, int searchMode) {
         (void)parent;
-        (void)mode;
-        (void)current;
-        (void)buddy;
-        return std::nullopt;
+        (void)searchMode;
     }
-    // The add-buddy dialog for a row of the strangers or the blacklist,
-    // modal, with the number filled in; what the user confirmed, or nothing.
-    virtual std::optional<BuddyAddRequest> RunAddBuddyFor(QWidget* parent,
-                                                          const BuddyRecord& buddy) {
+    // A find window of its own in a search mode (1, the fate search), run
+    // window-modal over the parent; not a second time while one runs.
+    virtual void RunFindBuddy(QWidget* parent, int searchMode) {
         (void)parent;
-        (void)buddy;
-        return std::nullopt;
+        (void)searchMode;
     }
+    // WM_IM_SEARCH_RESULT: the page is appended to the application's pages
+    // and shown when the results window exists; otherwise it is dropped. The
+    // caller appends nothing itself.
+    virtual void ShowSearchResults(const SearchPage& page) { (void)page; }
+    // Hides the find and results windows that exist (the session ended).
+    virtual void HideSearchWindows() {}
 };
 
 // Installs the program's factory (not owned); null restores the empty one.

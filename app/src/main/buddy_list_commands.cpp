@@ -19,6 +19,21 @@ namespace {
 constexpr int kCmdBlog = 32815;
 constexpr int kCmdVoiceCall = 32831;
 
+// Modes of the group and nickname dialog.
+constexpr int kEditRenameGroup = 1;
+constexpr int kEditMoveBuddy = 2;
+constexpr int kEditNickname = 3;
+constexpr int kEditNewGroup = 4;
+
+// Runs the dialog in a mode; the answer, or nothing when cancelled.
+std::optional<QString> RunEdit(int mode, const QString& oldText) {
+    GroupEditInput io;
+    io.mode = mode;
+    io.oldText = oldText;
+    if (!WindowFactory().RunGroupEdit(&io)) return std::nullopt;
+    return mode == kEditMoveBuddy ? io.groupChoice : io.newText;
+}
+
 const QString kSpecialNameRefusal = QStringLiteral("您所选择的组名为特殊组名，不能修改!");
 
 // The identifier with its domain as the library takes it.
@@ -126,15 +141,14 @@ void CBuddyListWnd::OnDetails() {
     if (!b) return;
     const std::string id = b->fullId;
     const QString group = b->groupName;
-    WindowFactory().RunBuddyProfile(window(), id, group);
+    WindowFactory().RunBuddyInfo(id, group);
 }
 
 void CBuddyListWnd::OnEditNickname() {
     const BuddyRecord* b = SelectedBuddy();
     if (!b) return;
     const BuddyRecord copy = *b;
-    const std::optional<QString> nick =
-        WindowFactory().RunGroupEdit(window(), GroupEditMode::Nickname, copy.nickname, &copy);
+    const std::optional<QString> nick = RunEdit(kEditNickname, copy.nickname);
     if (!nick) return;
     // Every row of that number (a number may stand in two groups).
     for (const auto& group : m_roster.m_groupList)
@@ -150,8 +164,7 @@ void CBuddyListWnd::OnMoveToGroup() {
     const BuddyRecord* b = SelectedBuddy();
     if (!b) return;
     const BuddyRecord copy = *b;
-    const std::optional<QString> target =
-        WindowFactory().RunGroupEdit(window(), GroupEditMode::MoveBuddy, copy.groupName, &copy);
+    const std::optional<QString> target = RunEdit(kEditMoveBuddy, copy.groupName);
     if (!target) return;
     const MoveCheck check = CheckMove(copy.groupName, *target);
     if (check != MoveCheck::Ok) {
@@ -193,7 +206,7 @@ void CBuddyListWnd::OnAddOrUnblock() {
     const BuddyRecord* b = SelectedBuddy();
     if (!b) return;
     const BuddyRecord copy = *b;
-    const std::optional<BuddyAddRequest> request = WindowFactory().RunAddBuddyFor(window(), copy);
+    const std::optional<AddBuddyInput> request = WindowFactory().RunAddBuddy(window(), copy.number);
     if (!request) return;
     if (request->number.trimmed().isEmpty()) {
         Box(QStringLiteral("您没有指定好友的Talvex号码。"), kMbOk | kMbIconExclamation);
@@ -246,8 +259,7 @@ void CBuddyListWnd::OnBlog() {
 }
 
 void CBuddyListWnd::OnNewGroup() {
-    const std::optional<QString> name =
-        WindowFactory().RunGroupEdit(window(), GroupEditMode::NewGroup, QString(), nullptr);
+    const std::optional<QString> name = RunEdit(kEditNewGroup, QString());
     if (!name || name->trimmed().isEmpty()) return;
     if (IsSpecialGroupName(*name)) {
         Box(kSpecialNameRefusal, kMbOk | kMbIconExclamation);
@@ -274,8 +286,7 @@ void CBuddyListWnd::OnRenameGroup() {
     const GroupRecord* group = m_roster.FindGroup(m_menuGroup);
     if (!group) return;
     const QString old = group->name;
-    const std::optional<QString> name =
-        WindowFactory().RunGroupEdit(window(), GroupEditMode::RenameGroup, old, nullptr);
+    const std::optional<QString> name = RunEdit(kEditRenameGroup, old);
     if (!name || name->trimmed().isEmpty() || *name == old) return;
     if (IsSpecialGroupName(*name)) {
         Box(kSpecialNameRefusal, kMbOk | kMbIconExclamation);

@@ -39,7 +39,8 @@ CBuddyListWnd::CBuddyListWnd(CRosterModel& roster, QWidget* parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     m_blogMark = LoadMaskedBitmap(QStringLiteral("SkinBmp\\博客更新16-16.bmp"), kMaskMagenta);
     const QImage marks = LoadBitmapFile(QStringLiteral("SkinBmp\\小状态.bmp"));
-    m_statusMarks = CutStrip(marks, marks.width() / 4, kMaskMagenta);
+    m_statusMarks = CImageList(QSize(marks.width() / 4, marks.height()));
+    m_statusMarks.AddStrip(marks, kMaskMagenta);
     m_toggle[0] = LoadMaskedBitmap(QStringLiteral("SkinBmp\\组展开.bmp"), kMaskGrey);
     m_toggle[1] = LoadMaskedBitmap(QStringLiteral("SkinBmp\\组合并.bmp"), kMaskGrey);
     m_iconPc = LoadMaskedBitmap(QStringLiteral("SkinBmp\\电脑.bmp"), kMaskMagenta);
@@ -64,8 +65,7 @@ CBuddyListWnd::CBuddyListWnd(CRosterModel& roster, QWidget* parent)
 CBuddyListWnd::~CBuddyListWnd() = default;
 
 void CBuddyListWnd::SetImageLists(const std::array<std::vector<QImage>, 4>& statusImages,
-                                  const std::vector<QImage>& smallFaces,
-                                  const std::vector<QImage>& largeFaces) {
+                                  const CImageList& smallFaces, const CImageList& largeFaces) {
     m_statusImages = statusImages;
     m_smallFaces = smallFaces;
     m_largeFaces = largeFaces;
@@ -78,13 +78,13 @@ void CBuddyListWnd::SetMode(int mode) {
     Relayout();
 }
 
-const std::vector<QImage>& CBuddyListWnd::Faces() const {
+const CImageList& CBuddyListWnd::Faces() const {
     return m_mode == kModeSmall ? m_smallFaces : m_largeFaces;
 }
 
 int CBuddyListWnd::RowHeight() const {
-    const auto& faces = Faces();
-    const int face = faces.empty() ? (m_mode == kModeSmall ? 16 : 32) : faces.front().height();
+    const CImageList& faces = Faces();
+    const int face = faces.Count() ? faces.Size().height() : (m_mode == kModeSmall ? 16 : 32);
     return face + 6;
 }
 
@@ -242,15 +242,16 @@ void CBuddyListWnd::PaintRow(QPainter& p, const BuddyRecord& b, const QRect& r) 
         p.drawRect(r.adjusted(0, 0, -1, -1));
     }
     const bool large = m_mode == kModeLarge;
-    const auto& faces = Faces();
+    const CImageList& faces = Faces();
     const bool offline = IsOfflineStatus(b.status);
-    const int faceIndex = offline ? 9 : (b.face >= 0 && b.face < int(faces.size()) ? b.face : 0);
+    // A face number the list does not hold draws face 0.
+    const int faceIndex = offline ? 9 : (b.face >= 0 && b.face < faces.Count() ? b.face : 0);
     QRect faceRect;
-    if (faceIndex < int(faces.size())) {
-        const QImage& face = faces[size_t(faceIndex)];
+    if (faceIndex < faces.Count()) {
+        const QPixmap face = faces.Picture(faceIndex);
         faceRect =
             QRect(QPoint(r.left() + 18, r.top() + (r.height() - face.height()) / 2), face.size());
-        p.drawImage(faceRect.topLeft(), face);
+        p.drawPixmap(faceRect.topLeft(), face);
     } else {
         const int side = RowHeight() - 6;
         faceRect = QRect(r.left() + 18, r.top() + 3, side, side);
@@ -260,10 +261,10 @@ void CBuddyListWnd::PaintRow(QPainter& p, const BuddyRecord& b, const QRect& r) 
         p.drawImage(faceRect.topLeft(), mark);
     }
     auto drawMark = [&](int index) {
-        if (index < 0 || index >= int(m_statusMarks.size())) return;
-        const QImage& mark = m_statusMarks[size_t(index)];
-        p.drawImage(faceRect.bottomRight() + QPoint(1, 1) - QPoint(mark.width(), mark.height()),
-                    mark);
+        const QPixmap mark = m_statusMarks.Picture(index);
+        if (!mark.isNull())
+            p.drawPixmap(
+                faceRect.bottomRight() + QPoint(1, 1) - QPoint(mark.width(), mark.height()), mark);
     };
     drawMark(StatusMarkIndex(b.status));
     if (b.pending) drawMark(2);

@@ -11,6 +11,7 @@
 
 #include "app/roster_model.h"
 #include "main/buddy_list_rules.h"
+#include "uikit/image_list.h"
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -38,8 +39,7 @@ class CBuddyListWnd : public QWidget {
     // The face lists of the main window (small and large faces, index 9 the
     // offline face) and the application's four status image lists.
     void SetImageLists(const std::array<std::vector<QImage>, 4>& statusImages,
-                       const std::vector<QImage>& smallFaces,
-                       const std::vector<QImage>& largeFaces);
+                       const CImageList& smallFaces, const CImageList& largeFaces);
     // 1 small faces, 2 large faces.
     void SetMode(int mode);
     int Mode() const { return m_mode; }
@@ -96,7 +96,7 @@ class CBuddyListWnd : public QWidget {
     Target TargetAt(QPoint clientPoint) const;
     int DrawWidth() const;
     int RowHeight() const;
-    const std::vector<QImage>& Faces() const;
+    const CImageList& Faces() const;
     void UpdateScrollBar();
     void ScrollSteps(int steps);
     void SetHover(const Target& target);
@@ -123,12 +123,12 @@ class CBuddyListWnd : public QWidget {
     CRosterModel& m_roster;
     QFont m_listFont;
     QImage m_blogMark;
-    std::vector<QImage> m_statusMarks;
+    CImageList m_statusMarks;
     std::array<QImage, 2> m_toggle; // expanded, collapsed
     QImage m_iconPc, m_iconSms, m_iconWap, m_iconMobileVoice, m_iconMobile;
     std::array<std::vector<QImage>, 4> m_statusImages;
-    std::vector<QImage> m_smallFaces;
-    std::vector<QImage> m_largeFaces;
+    CImageList m_smallFaces;
+    CImageList m_largeFaces;
     int m_mode = buddylist::kModeLarge;
 
     buddylist::Layout m_layout;

@@ -172,6 +172,16 @@ GroupRecord* CRosterModel::GroupOf(const BuddyRecord* buddy) const {
     return nullptr;
 }
 
+bool CRosterModel::TakeOutEmptyGroup(const QString& name) {
+    for (auto it = m_emptyGroups.begin(); it != m_emptyGroups.end(); ++it) {
+        if (it->compare(name, Qt::CaseInsensitive) == 0) {
+            m_emptyGroups.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
 bool CRosterModel::FindInGroups(const QString& text, int mode) const {
     if (mode == 1) return FindGroup(text) != nullptr;
     if (mode == 2) {
@@ -180,15 +190,6 @@ bool CRosterModel::FindInGroups(const QString& text, int mode) const {
                 if (buddy->number == text) return true;
     }
     return false;
-}
-
-bool CRosterModel::TakeOutEmptyGroup(const QString& name) {
-    auto at = std::find_if(m_emptyGroups.begin(), m_emptyGroups.end(), [&](const QString& g) {
-        return g.compare(name, Qt::CaseInsensitive) == 0;
-    });
-    if (at == m_emptyGroups.end()) return false;
-    m_emptyGroups.erase(at);
-    return true;
 }
 
 bool CRosterModel::IsEmptyGroup(const QString& name) const {

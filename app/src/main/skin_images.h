@@ -1,6 +1,6 @@
 #pragma once
-// Skin pictures as the main window and the buddy list use them: masked by a
-// key colour, cut into the images of a strip, and texts shortened to a width.
+// Skin pictures as the main window and the buddy list use them, masked by a
+// key colour, and texts shortened to a width.
 
 #include <QFontMetrics>
 #include <QImage>
@@ -15,17 +15,6 @@ constexpr std::uint32_t kMaskWhite = 0xFFFFFF;
 
 // The skin picture with its key colour made transparent; null when missing.
 QImage LoadMaskedBitmap(const QString& name, std::uint32_t keyColorRef);
-// The images of a strip, each cellWidth wide (as many as fit), the key colour
-// made transparent. Nothing for a null picture or a width below 1.
-std::vector<QImage> CutStrip(const QImage& strip, int cellWidth, std::uint32_t keyColorRef);
-
-// An image list as the main window builds its face lists: every picture cut
-// into images of the first picture's size.
-struct StripPart {
-    QString name;
-    std::uint32_t key;
-};
-std::vector<QImage> BuildImageList(const std::vector<StripPart>& parts);
 
 // The text shortened from its end, whole characters at a time, with "..."
 // appended, until it fits the width (or only "..." is left).
