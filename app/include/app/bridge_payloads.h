@@ -9,7 +9,11 @@
 #include <QByteArray>
 #include <QString>
 
+<<<<<<< HEAD
 #include <cstdint>
+=======
+#include <memory>
+>>>>>>> main
 #include <string>
 
 // WM_IM_MESSAGE (lParam: the library's message record, still in the inbox;
@@ -37,8 +41,8 @@ struct VoiceFramePayload : EventPayload {
     QByteArray frame;
 };
 
-// WM_IM_SEARCH_RESULT (lParam 0): the page, appended to g_searchPages on the
-// UI thread (CClientApp::OnCoreEvent).
+// WM_IM_SEARCH_RESULT (lParam 0): the page, for the search results window
+// (CWindowFactory::ShowSearchResults appends it to g_searchPages).
 struct SearchPagePayload : EventPayload {
     SearchPage page;
     int count = 0; // entries of the answer (the page holds at most ten)
@@ -64,6 +68,23 @@ struct OwnProfilePayload : EventPayload {
     int birthDay = 0;
 };
 
+// WM_BUDDY_INFO_RESULT: another person's profile as the service answered a
+// profile request (the main window hands it to the profile dialog).
+struct BuddyProfilePayload : EventPayload {
+    std::string jid; // the bare identifier the answer is for, with domain
+    QString nickname;
+    QString sex; // the sex text the service carries in the postcode field
+    QString region;
+    QString birthday;
+    QString mood;
+    bool hasMood = false; // the card carried a description (maybe empty)
+    int age = 0;
+};
+
+struct vesk_profile;
+// The payload of a profile record, every text a bounded copy.
+std::unique_ptr<BuddyProfilePayload> CopyBuddyProfile(const vesk_profile& profile);
+
 // WM_AUTH_REQUEST.
 struct AuthRequestPayload : EventPayload {
     QString text;
@@ -73,26 +94,6 @@ struct AuthRequestPayload : EventPayload {
 // WM_OPEN_PUSHED_URL (lParam: the callback's user data).
 struct PushedUrlPayload : EventPayload {
     QString url;
-};
-
-// WM_BUDDY_INFO_RESULT: a copy of somebody's profile, for the open profile
-// dialog (the main window forwards it).
-struct BuddyProfilePayload : EventPayload {
-    QString jid;
-    QString nickname;
-    QString telephone;
-    QString postcode; // carries the sex
-    QString role;     // carries the age
-    QString region;
-    QString description;
-    QString birthday;
-    QString fax;
-    QString email;
-    QString rankName;
-    int online = 0;
-    int icon = 0;
-    int city = 0;
-    int rank = 0;
 };
 
 // WM_SHOW_INFO_TEXT: a text the UI thread shows in a message box

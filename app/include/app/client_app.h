@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 
 #include <array>
 #include <atomic>
@@ -99,8 +100,8 @@ class CClientApp : public QApplication {
     bool CreateVeskAgent();
 
     // The core's share of an event that reached the main window: fills the
-    // own profile, appends a search page, keeps the last error, shows the
-    // information texts and the HTTP proxy's refusal. The main window calls it
+    // own profile, keeps the last error, shows the information texts and the
+    // HTTP proxy's refusal. The main window calls it
     // first for every CAppEvent; true when nothing is left to do.
     bool OnCoreEvent(CAppEvent* event);
     void ApplyOwnProfile(const OwnProfilePayload& profile);
@@ -210,6 +211,9 @@ class CClientApp : public QApplication {
     UnreadList m_unreadList;
     // Result pages of the search being browsed (UI thread).
     std::vector<SearchPage> g_searchPages;
+    // The program's one search results window once the first search made it
+    // (windows/); it lives as long as the application object.
+    std::unique_ptr<QWidget> m_searchResultWnd;
     ChatCharFormat m_charFormat{};
 
     // The own profile (the own-profile event and the login fill it).

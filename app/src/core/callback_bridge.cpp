@@ -373,25 +373,8 @@ void OnSearchResult(void* data, vesk_userdata) {
 
 void OnBuddyInfoResult(void* data, vesk_userdata) {
     const auto* profile = static_cast<const vesk_profile*>(data);
-    if (!profile)
-        return;
-    auto p = std::make_unique<BuddyProfilePayload>();
-    p->jid = Utf8(profile->jid);
-    p->nickname = Utf8(profile->nickname);
-    p->telephone = Utf8(profile->telephone);
-    p->postcode = Utf8(profile->postcode);
-    p->role = Utf8(profile->role);
-    p->region = Utf8(profile->region);
-    p->description = Utf8(profile->description);
-    p->birthday = Utf8(profile->birthday);
-    p->fax = Utf8(profile->fax);
-    p->email = Utf8(profile->email);
-    p->rankName = Utf8(profile->rank_name);
-    p->online = profile->online;
-    p->icon = profile->icon;
-    p->city = profile->city;
-    p->rank = profile->rank;
-    PostAppEvent(WM_BUDDY_INFO_RESULT, 0, 0, std::move(p));
+    if (profile)
+        PostAppEvent(WM_BUDDY_INFO_RESULT, 0, 0, CopyBuddyProfile(*profile));
 }
 
 // --- Pure rules -----------------------------------------------------------------

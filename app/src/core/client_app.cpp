@@ -68,6 +68,7 @@ int CClientApp::ExitInstance() {
     m_pMainDlg.reset();
     m_pLoginDlg.reset();
     m_pDriftDlg.reset();
+    m_searchResultWnd.reset();
     if (m_pFacePicker)
         delete m_pFacePicker.data();
     m_pPopupMenu.reset();
@@ -293,10 +294,6 @@ bool CClientApp::OnCoreEvent(CAppEvent* event) {
     case WM_OWN_PROFILE:
         if (auto* p = event->PayloadAs<OwnProfilePayload>())
             ApplyOwnProfile(*p);
-        return false;
-    case WM_IM_SEARCH_RESULT:
-        if (auto* p = event->PayloadAs<SearchPagePayload>())
-            g_searchPages.push_back(p->page);
         return false;
     case WM_IM_SERVER_ERROR:
         if (auto* p = event->PayloadAs<ServerErrorPayload>())

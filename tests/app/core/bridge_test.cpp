@@ -259,6 +259,22 @@ TEST_F(Bridge, SearchResultsFillOnePageOfTenSlots) {
     }
 }
 
+TEST_F(Bridge, BuddyProfilesAreCopies) {
+    std::string jid = "10002@vesk";
+    char nick[] = "小红";
+    vesk_profile profile{};
+    profile.jid = jid.data();
+    profile.nickname = nick;
+    OnBuddyInfoResult(&profile, 0);
+    OnBuddyInfoResult(nullptr, 0);
+    jid = "gone";
+    std::vector<Seen> seen = Take();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].id, WM_BUDDY_INFO_RESULT);
+    EXPECT_EQ(seen[0].As<BuddyProfilePayload>()->jid, "10002@vesk");
+    EXPECT_EQ(seen[0].As<BuddyProfilePayload>()->nickname, QStringLiteral("小红"));
+}
+
 TEST_F(Bridge, ProgressGoesToTheUpdateOrTheTransfer) {
     struct Case {
         int64_t upgrade;
@@ -296,14 +312,6 @@ TEST_F(Bridge, CoreShareOfTheEvents) {
     EXPECT_EQ(theApp().m_ownNick, QStringLiteral("小明"));
     EXPECT_EQ(theApp().m_birthYear, 1980);
 
-    auto page = std::make_unique<SearchPagePayload>();
-    page->page[0].jid = "10003@vesk";
-    CAppEvent search(WM_IM_SEARCH_RESULT, 0, 0, std::move(page));
-    const size_t pages = theApp().g_searchPages.size();
-    theApp().OnCoreEvent(&search);
-    ASSERT_EQ(theApp().g_searchPages.size(), pages + 1);
-    EXPECT_EQ(theApp().g_searchPages.back()[0].jid, "10003@vesk");
-
     auto error = std::make_unique<ServerErrorPayload>();
     error->text = QStringLiteral("密码错误");
     CAppEvent err(WM_IM_SERVER_ERROR, 401, 0, std::move(error));
@@ -314,7 +322,6 @@ TEST_F(Bridge, CoreShareOfTheEvents) {
     EXPECT_TRUE(theApp().OnCoreEvent(&refused));
     EXPECT_EQ(boxes, std::vector<QString>{QStringLiteral("HTTP 代理用户信息设置有误，请重新设置！")});
     theApp().SetMessageBoxHandler(nullptr);
-    theApp().g_searchPages.clear();
 }
 
 TEST_F(Bridge, AnEventThatIsNeverDeliveredFreesItsCopy) {
