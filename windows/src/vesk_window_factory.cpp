@@ -94,6 +94,8 @@ void CVeskWindowFactory::RunFateSearch(QWidget* parent) {
     delete m_fateDlg.data();
 }
 
+CFindBuddyDlg* CVeskWindowFactory::FindWindow() const { return m_findDlg.data(); }
+
 void CVeskWindowFactory::ShowSearchResults(const SearchPage& page) {
     CSearchResultDlg* results = CSearchResultDlg::Instance();
     if (!results) return; // no search was made: the answer has no window

@@ -9,11 +9,8 @@
 #include <QByteArray>
 #include <QString>
 
-<<<<<<< HEAD
 #include <cstdint>
-=======
 #include <memory>
->>>>>>> main
 #include <string>
 
 // WM_IM_MESSAGE (lParam: the library's message record, still in the inbox;

@@ -65,8 +65,6 @@ std::string CutUtf8(const char* text, size_t limit) {
     return s;
 }
 
-QString Utf8(const char* text) { return text ? QString::fromUtf8(text) : QString(); }
-
 int Number(const char* text) {
     if (!text)
         return 0;

@@ -27,7 +27,7 @@ class CVeskWindowFactory : public CWindowFactory {
     void HideSearchWindows() override;
 
     // The main window's own find window while it exists.
-    CFindBuddyDlg* FindWindow() const { return m_findDlg.data(); }
+    CFindBuddyDlg* FindWindow() const;
 
   private:
     QPointer<CFindBuddyDlg> m_findDlg;
