@@ -99,8 +99,6 @@ void CVeskWindowFactory::RunFindBuddy(QWidget* parent, int searchMode) {
     delete m_modalFindDlg.data();
 }
 
-CFindBuddyDlg* CVeskWindowFactory::FindWindow() const { return m_findDlg.data(); }
-
 void CVeskWindowFactory::ShowSearchResults(const SearchPage& page) {
     CSearchResultDlg* results = CSearchResultDlg::Instance();
     if (!results) return; // no search was made: the answer has no window
