@@ -1,6 +1,7 @@
 #include "main/buddy_list_wnd.h"
 
 #include "app/client_app.h"
+#include "app/text_convert.h"
 #include "main/skin_images.h"
 #include "platform/vesk_mutex_lock.h"
 #include "uikit/bitmap_file.h"
@@ -277,23 +278,23 @@ void CBuddyListWnd::PaintRow(QPainter& p, const BuddyRecord& b, const QRect& r) 
               : QRect(QPoint(r.left() + 40, r.top() + 4), QPoint(r.right() - 22, r.bottom() - 4));
     const int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
     if (IsGatewayGroup(b.groupName) || IsNumberGroup(b.groupName)) {
-        p.drawText(text, flags, FitToWidth(b.nickname, fm, text.width()));
+        p.drawText(text, flags, FitTextWithEllipsis(b.nickname, fm, text.width()));
         return;
     }
     if (!large) {
         QString line = b.nickname;
         if (!b.signature.isEmpty()) line += QStringLiteral("--") + b.signature;
-        p.drawText(text, flags, FitToWidth(line, fm, text.width()));
+        p.drawText(text, flags, FitTextWithEllipsis(line, fm, text.width()));
     } else if (!b.signature.isEmpty()) {
         text.adjust(0, -5, 0, 8);
         const int half = text.height() / 2;
         p.drawText(QRect(text.left(), text.top(), text.width(), half), flags,
-                   FitToWidth(b.nickname, fm, text.width()));
+                   FitTextWithEllipsis(b.nickname, fm, text.width()));
         p.drawText(QRect(text.left(), text.top() + half, text.width(), text.height() - half), flags,
-                   FitToWidth(b.signature, fm, text.width()));
+                   FitTextWithEllipsis(b.signature, fm, text.width()));
     } else {
         text.adjust(0, 2, 0, 0);
-        p.drawText(text, flags, FitToWidth(b.nickname, fm, text.width()));
+        p.drawText(text, flags, FitTextWithEllipsis(b.nickname, fm, text.width()));
     }
     const QImage* icon = nullptr;
     switch (TerminalIconFor(b)) {

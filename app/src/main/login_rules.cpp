@@ -1,29 +1,11 @@
 #include "main/login_rules.h"
 
+#include "app/client_app.h"
 #include "app/text_convert.h"
-#include "main/main_rules.h"
 
 #include <cstring>
 
 namespace loginrules {
-
-namespace {
-
-// GBK bytes of the text, cut to fit a field with its terminator and never in
-// the middle of a double-byte character.
-void CopyField(const QString& text, char* field, size_t size) {
-    std::memset(field, 0, size);
-    const QByteArray gbk = ToGbk(text);
-    size_t n = 0;
-    while (n < size_t(gbk.size())) {
-        const size_t step = (static_cast<unsigned char>(gbk[qsizetype(n)]) & 0x80) ? 2 : 1;
-        if (n + step > size - 1) break;
-        n += step;
-    }
-    std::memcpy(field, gbk.constData(), std::min(n, size_t(gbk.size())));
-}
-
-} // namespace
 
 QString DigitsOnly(const QString& text) {
     QString out;
@@ -34,7 +16,7 @@ QString DigitsOnly(const QString& text) {
 }
 
 bool IsAccountNumberText(const QString& text) {
-    return !text.isEmpty() && text.size() <= 127 && DigitsOnly(text) == text;
+    return IsAccountNumber(text.toStdString());
 }
 
 InputCheck CheckInput(const QString& number, const QString& password) {
@@ -65,8 +47,8 @@ int NextFocus(int current) {
 AccountRecord MakeAccountRecord(const QString& number, const QString& password, bool remember,
                                 bool autoLogin, bool invisible) {
     AccountRecord r{};
-    CopyField(number, r.number, sizeof r.number);
-    if (remember) CopyField(password, r.password, sizeof r.password);
+    CopyGbkField(number, r.number, sizeof r.number);
+    if (remember) CopyGbkField(password, r.password, sizeof r.password);
     r.rememberPassword = remember ? 1 : 0;
     r.autoLogin = autoLogin ? 1 : 0;
     r.invisibleLogin = invisible ? 1 : 0;
@@ -96,7 +78,7 @@ QString PasswordOf(const AccountRecord& r) {
 
 bool ShouldAutoLogin(const std::vector<AccountRecord>& list, const QStringList& arguments) {
     if (list.empty() || !list.front().autoLogin) return false;
-    if (mainrules::HasNoAutoLoginOption(arguments)) return false;
+    if (HasNoAutoLoginOption(arguments)) return false;
     return IsAccountNumberText(NumberOf(list.front())) && !PasswordOf(list.front()).isEmpty();
 }
 

@@ -266,12 +266,6 @@ int ClampFace(int face, int faceCount) {
     return face >= 0 && face < faceCount ? face : 0;
 }
 
-bool HasNoAutoLoginOption(const QStringList& arguments) {
-    // The restart may pass the option as one argument or as four words.
-    const QString line = QLatin1Char(' ') + arguments.join(QLatin1Char(' ')) + QLatin1Char(' ');
-    return line.contains(QStringLiteral(" do not auto login"));
-}
-
 QRect NextChatPlacement(const std::optional<QRect>& last, QSize own, const QRect& workArea) {
     if (!last) {
         QRect r(QPoint(0, 0), own);

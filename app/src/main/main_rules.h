@@ -167,9 +167,6 @@ int StatusOverlayIndex(int agentState);
 // A face number the face lists hold (0 to 9); any other draws face 0.
 int ClampFace(int face, int faceCount);
 
-// " do not auto login" anywhere in the command line.
-bool HasNoAutoLoginOption(const QStringList& arguments);
-
 // Where the next chat window goes: the first one centred on the work area;
 // every later one 20 pixels right and down of the last placement while that
 // placement's right and bottom edges lie within the work area, else at

@@ -1,5 +1,7 @@
 #include "main/roster_rebuild.h"
 
+#include "app/text_convert.h"
+
 #include "vesksrc/vesk_agent.h"
 #include "vesksrc/vesk_api.h"
 #include "vesksrc/vesk_contacts.h"
@@ -11,14 +13,6 @@ QString GroupDisplayName(const char* libraryName) {
     if (!libraryName) return {};
     if (libraryName[0] == ' ') ++libraryName;
     return QString::fromUtf8(libraryName);
-}
-
-QString NumberOfId(const std::string& fullId) {
-    for (const char* suffix : {"@msn.vesk", "@qq.vesk", "@vesk"}) {
-        const size_t at = fullId.find(suffix);
-        if (at != std::string::npos) return QString::fromUtf8(fullId.data(), qsizetype(at));
-    }
-    return QString::fromStdString(fullId);
 }
 
 namespace {
@@ -44,7 +38,7 @@ BuddyRecord BuddyFromContact(const vesk_contact* c, const QString& groupName) {
     b.voiceCapable = vesk_record_get_b5(c) == 1 || vesk_record_get_b6(c) == 1;
     b.groupName = groupName;
     b.fullId = c->identifier ? c->identifier : "";
-    b.number = NumberOfId(b.fullId);
+    b.number = StripJidDomain(QString::fromStdString(b.fullId));
     const char* name = vesk_contact_get_name(c);
     b.nickname = IsNumberNamedGroup(groupName) || !*name ? b.number : QString::fromUtf8(name);
     b.signature = QString::fromUtf8(vesk_record_get6(c));

@@ -16,10 +16,6 @@ struct vesk_contact;
 // blank the library stores before roster groups taken off.
 QString GroupDisplayName(const char* libraryName);
 
-// The account number of an identifier: the text before its "@vesk",
-// "@msn.vesk" or "@qq.vesk" suffix (the identifier itself without one).
-QString NumberOfId(const std::string& fullId);
-
 // The record of one contact in a group. In the strangers and blacklist groups
 // the nickname is the number; elsewhere the contact's name, or its number when
 // it has none.

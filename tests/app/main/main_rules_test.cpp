@@ -223,15 +223,6 @@ TEST(MainStatus, CommandsTextsAndIcons) {
     EXPECT_EQ(ClampFace(-1, 10), 0);
 }
 
-TEST(MainCommandLine, NoAutoLoginAnywhere) {
-    EXPECT_TRUE(HasNoAutoLoginOption({"vesk", "do not auto login"}));
-    EXPECT_TRUE(HasNoAutoLoginOption({"vesk", "do", "not", "auto", "login"}));
-    EXPECT_TRUE(HasNoAutoLoginOption({"vesk", "-x", "do not auto login", "-y"}));
-    EXPECT_FALSE(HasNoAutoLoginOption({"vesk"}));
-    EXPECT_FALSE(HasNoAutoLoginOption({"vesk", "do not auto"}));
-    EXPECT_FALSE(HasNoAutoLoginOption({"vesk", "xdo not auto login"}));
-}
-
 TEST(ChatPlacement, CascadeAndRestart) {
     const QSize own(461, 370);
     const QRect first = NextChatPlacement(std::nullopt, own, kWork);

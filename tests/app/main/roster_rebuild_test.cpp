@@ -174,11 +174,7 @@ TEST_F(RosterRebuild, OfflineSessionLeavesTheRosterEmpty) {
     EXPECT_EQ(m_roster.GetSavedGroupState(kGroupMyBuddies), 1);
 }
 
-TEST(RosterNames, NumbersAndGroupNames) {
-    EXPECT_EQ(NumberOfId("10002@vesk"), QStringLiteral("10002"));
-    EXPECT_EQ(NumberOfId("bob@hotmail.com@msn.vesk"), QStringLiteral("bob@hotmail.com"));
-    EXPECT_EQ(NumberOfId("123456@qq.vesk"), QStringLiteral("123456"));
-    EXPECT_EQ(NumberOfId("vesk"), QStringLiteral("vesk"));
+TEST(RosterNames, GroupNames) {
     EXPECT_EQ(GroupDisplayName(" 我的好友"), kGroupMyBuddies);
     EXPECT_EQ(GroupDisplayName("  two"), QStringLiteral(" two")); // only one blank
     EXPECT_EQ(GroupDisplayName(nullptr), QString());
