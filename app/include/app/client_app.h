@@ -22,6 +22,7 @@
 #include <vector>
 
 struct vesk_agent;
+class CPopupMenus;
 
 // Held around every call into the agent, on every thread. Recursive, so a
 // callback may call the agent again; a thread that holds it never waits for
@@ -81,6 +82,9 @@ class CClientApp : public QApplication {
     uint8_t m_gatewayFlags[4] = {0, 0, 0, 0};
     // Text of the last server error.
     QString m_lastError;
+
+    // The one popup menu of the program (popup_menus.h), made at first use.
+    std::unique_ptr<CPopupMenus> m_popupMenus;
 };
 
 // The application object; valid while one exists.

@@ -1,5 +1,7 @@
 #include "app/client_app.h"
 
+#include "main/popup_menus.h"
+
 #include "uikit/skin_message_box.h"
 #include "vesksrc/vesk_agent.h"
 
