@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstdint>
 #include <string>
 
 // WM_IM_MESSAGE (lParam: the library's message record, still in the inbox).
@@ -62,4 +63,22 @@ struct AuthRequestPayload : EventPayload {
 // WM_OPEN_PUSHED_URL.
 struct PushedUrlPayload : EventPayload {
     QString url;
+};
+
+// WM_SHOW_UNREAD: whose oldest unread record to show, as a copy, never a
+// pointer into the record (opening it may free the record).
+struct ShowUnreadPayload : EventPayload {
+    std::string sender; // identifier as the library reports it
+};
+
+// WM_DOWNLOAD_DONE (wParam: the download's serial): the local path, empty on
+// failure.
+struct DownloadDonePayload : EventPayload {
+    QString path;
+};
+
+// WM_UPDATE_PROGRESS (wParam: the download's serial).
+struct UpdateProgressPayload : EventPayload {
+    int64_t done = 0;
+    int64_t total = 0;
 };

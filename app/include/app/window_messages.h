@@ -37,6 +37,8 @@ constexpr int WM_SHOW_UNREAD = WM_USER + 1004;
 constexpr int WM_PLAY_VOICE_FILE = WM_USER + 1005;
 constexpr int WM_DOWNLOAD_DONE = WM_USER + 1010;
 constexpr int WM_OPEN_PUSHED_URL = WM_USER + 1011;
+// Progress of the update download (UpdateProgressPayload).
+constexpr int WM_UPDATE_PROGRESS = WM_USER + 1012;
 constexpr int WM_OPEN_CHAT = WM_USER + 1020;
 constexpr int WM_OWN_PROFILE = WM_USER + 1030;
 constexpr int WM_AUTH_REQUEST = WM_USER + 1031;
