@@ -23,6 +23,7 @@
 
 struct vesk_agent;
 class CPopupMenus;
+class CNotifyPopups;
 
 // Held around every call into the agent, on every thread. Recursive, so a
 // callback may call the agent again; a thread that holds it never waits for
@@ -85,6 +86,8 @@ class CClientApp : public QApplication {
 
     // The one popup menu of the program (popup_menus.h), made at first use.
     std::unique_ptr<CPopupMenus> m_popupMenus;
+    // The online popup and the message popups (notify_dlg.h), made at first use.
+    std::unique_ptr<CNotifyPopups> m_notifyPopups;
 };
 
 // The application object; valid while one exists.

@@ -1,6 +1,7 @@
 #include "app/client_app.h"
 
 #include "main/popup_menus.h"
+#include "notify/notify_dlg.h"
 
 #include "uikit/skin_message_box.h"
 #include "vesksrc/vesk_agent.h"

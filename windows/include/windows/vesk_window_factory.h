@@ -7,4 +7,7 @@ class CVeskWindowFactory : public CWindowFactory {
   public:
     CVeskWindowFactory();
     ~CVeskWindowFactory() override;
+
+    std::optional<QString> RunSmsQuiet(QWidget* parent, const QString& choice) override;
+    std::unique_ptr<IUpdateProgressDialog> CreateUpdateProgressDialog(QWidget* parent) override;
 };
