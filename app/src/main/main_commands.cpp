@@ -294,13 +294,13 @@ void CMainCommands::OnCommand(int id) {
         break;
     case kIdMainClose: m_host.HideMainWindow(); break;
     case kIdAddBuddyButton: OnAddBuddy(); break;
-    case kIdFindBuddyButton: windows.ShowFindBuddy(m_host.Window(), 4); break;
+    case kIdFindBuddyButton: windows.ShowFindBuddy(m_host.Window()); break;
     case kIdInviteButton:
     case kCmdInvite: OnInvite(); break;
     case kIdFateSearchButton:
         if (!m_fateSearchOpen) {
             m_fateSearchOpen = true;
-            windows.RunFindBuddy(m_host.Window(), 1);
+            windows.RunFateSearch(m_host.Window());
             m_fateSearchOpen = false;
         }
         break;
@@ -353,21 +353,22 @@ void CMainCommands::OnRButtonDown(int y) {
 }
 
 void CMainCommands::OnAddBuddy() {
-    std::optional<AddBuddyInput> input = WindowFactory().RunAddBuddy(m_host.Window());
-    if (!input) return;
+    AddBuddyInput input;
+    if (!WindowFactory().RunAddBuddy(&input)) return;
     CClientApp& app = theApp();
-    const commands::AddBuddyCheck check = commands::CheckAddBuddy(*input, app.m_roster);
+    const commands::AddBuddyCheck check = commands::CheckAddBuddy(input, app.m_roster);
     if (check != commands::AddBuddyCheck::Ok) {
         Box(commands::AddBuddyRefusal(check), kMbOk | kMbIconExclamation);
         return;
     }
-    const QByteArray jid = (input->number + QStringLiteral("@vesk")).toUtf8();
+    const QByteArray jid = (input.number + QStringLiteral("@vesk")).toUtf8();
     int sent = -1;
     {
         AgentLock lock(app.m_agentLock);
         if (app.m_pAgent)
-            sent = vesk_agent_add_contact(app.m_pAgent, input->group.toUtf8().constData(),
-                                          jid.constData(), input->nickname.toUtf8().constData(), "");
+            // The note the user wrote goes with the request as its text.
+            sent = vesk_agent_add_contact(app.m_pAgent, input.group.toUtf8().constData(),
+                                          jid.constData(), "", input.note.toUtf8().constData());
     }
     // A request that did not go out is not reported as sent, and its group
     // stays among the empty ones.
@@ -375,8 +376,7 @@ void CMainCommands::OnAddBuddy() {
         Box(QStringLiteral("添加好友的请求没有发出，请稍后再试。"), kMbOk | kMbIconExclamation);
         return;
     }
-    auto& empty = app.m_roster.m_emptyGroups;
-    empty.erase(std::remove(empty.begin(), empty.end(), input->group), empty.end());
+    app.m_roster.TakeOutEmptyGroup(input.group);
     Box(QStringLiteral("你已经请求增加对方为好友，请等待对方验证。"), kMbOk | kMbIconExclamation);
 }
 

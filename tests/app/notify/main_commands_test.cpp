@@ -59,7 +59,7 @@ TEST(CheckAddBuddy, ChecksInTheirOrder) {
         {"201", QStringLiteral("同事"), AddBuddyCheck::Ok},
     };
     for (const Case& c : cases) {
-        AddBuddyInput in{QString::fromLatin1(c.number), QStringLiteral("nick"), c.group};
+        AddBuddyInput in{QString::fromLatin1(c.number), c.group, QStringLiteral("note")};
         EXPECT_EQ(CheckAddBuddy(in, roster), c.want) << c.number << " " << c.group.toStdString();
     }
     EXPECT_EQ(AddBuddyRefusal(AddBuddyCheck::Exists), QStringLiteral("您要添加的好友已经存在了"));
@@ -345,10 +345,14 @@ struct Ui : ICommandUi {
 };
 
 struct Factory : CWindowFactory {
-    std::optional<AddBuddyInput> RunAddBuddy(QWidget*) override { return addBuddy; }
-    void ShowFindBuddy(QWidget*, int mode) override { log.push_back("find " + std::to_string(mode)); }
-    void RunFindBuddy(QWidget*, int mode) override {
-        log.push_back("modal find " + std::to_string(mode));
+    bool RunAddBuddy(AddBuddyInput* io) override {
+        if (!addBuddy) return false;
+        *io = *addBuddy;
+        return true;
+    }
+    void ShowFindBuddy(QWidget*) override { log.push_back("find"); }
+    void RunFateSearch(QWidget*) override {
+        log.push_back("fate");
         if (during) during();
     }
     bool RunSettings(QWidget*, int page) override {
@@ -409,11 +413,11 @@ class Commands : public requests_test::Requests {
 
 TEST_F(Commands, AddBuddyReachesTheServiceAsASubscription) {
     theApp().m_roster.m_emptyGroups = {QStringLiteral("同事"), QStringLiteral("同学")};
-    factory.addBuddy = AddBuddyInput{QStringLiteral("201"), QStringLiteral("卡罗"), QStringLiteral("同事")};
+    factory.addBuddy = AddBuddyInput{QStringLiteral("201"), QStringLiteral("同事"), QStringLiteral("我是爱丽丝")};
     commands->OnCommand(kIdAddBuddyButton);
-    EXPECT_EQ(take(), (Strings{"<iq type='set'><query xmlns='jabber:iq:roster'><item jid='201@vesk' "
-                               "name='卡罗'><group>同事</group></item></query></iq>",
-                               "<presence type='subscribe' to='201@vesk'><status/></presence>"}));
+    EXPECT_EQ(take(), (Strings{"<iq type='set'><query xmlns='jabber:iq:roster'><item jid='201@vesk'>"
+                               "<group>同事</group></item></query></iq>",
+                               "<presence type='subscribe' to='201@vesk'><status>我是爱丽丝</status></presence>"}));
     EXPECT_EQ(boxes.shown, std::vector<QString>{QStringLiteral("你已经请求增加对方为好友，请等待对方验证。")});
     EXPECT_EQ(theApp().m_roster.m_emptyGroups, std::vector<QString>{QStringLiteral("同学")});
 }
@@ -423,9 +427,9 @@ TEST_F(Commands, ARefusedAddSendsNothing) {
         AddBuddyInput input;
         QString message;
     } cases[] = {
-        {{QStringLiteral("200"), QString(), QStringLiteral("同事")}, QStringLiteral("您要添加的好友已经存在了")},
-        {{QString(), QString(), QStringLiteral("同事")}, QStringLiteral("您没有指定好友的Talvex号码。")},
-        {{QStringLiteral("201"), QString(), kGroupStrangers}, QStringLiteral("不能这样移动用户进陌生人")},
+        {{QStringLiteral("200"), QStringLiteral("同事"), QString()}, QStringLiteral("您要添加的好友已经存在了")},
+        {{QString(), QStringLiteral("同事"), QString()}, QStringLiteral("您没有指定好友的Talvex号码。")},
+        {{QStringLiteral("201"), kGroupStrangers, QString()}, QStringLiteral("不能这样移动用户进陌生人")},
     };
     for (const Case& c : cases) {
         boxes.shown.clear();
@@ -436,7 +440,7 @@ TEST_F(Commands, ARefusedAddSendsNothing) {
     }
     // A request the library refuses is not reported as sent.
     boxes.shown.clear();
-    factory.addBuddy = AddBuddyInput{QString(70, QLatin1Char('9')), QString(), QStringLiteral("同事")};
+    factory.addBuddy = AddBuddyInput{QString(70, QLatin1Char('9')), QStringLiteral("同事"), QString()};
     commands->OnAddBuddy();
     EXPECT_TRUE(take().empty());
     ASSERT_EQ(boxes.shown.size(), 1u);
@@ -673,8 +677,8 @@ TEST_F(Commands, DispatchTable) {
         {kCmdExit, {"close"}, {}},
         {kIdSendButton, {}, {}},
         {kCmdMsnLogout, {}, {}},
-        {kIdFindBuddyButton, {}, {"find 4"}},
-        {kIdFateSearchButton, {}, {"modal find 1"}},
+        {kIdFindBuddyButton, {}, {"find"}},
+        {kIdFateSearchButton, {}, {"fate"}},
         {kIdInviteButton, {}, {"invite"}},
         {kCmdInvite, {}, {"invite"}},
         {kCmdHelpWhatIs, {}, {"info 0"}},
@@ -709,7 +713,7 @@ TEST_F(Commands, WebPagesOpenOnlyAsHttp) {
 TEST_F(Commands, FateSearchOpensOnce) {
     factory.during = [&] { commands->OnCommand(kIdFateSearchButton); };
     commands->OnCommand(kIdFateSearchButton);
-    EXPECT_EQ(factory.log, std::vector<std::string>{"modal find 1"});
+    EXPECT_EQ(factory.log, std::vector<std::string>{"fate"});
 }
 
 TEST_F(Commands, FontIsAppliedAndStored) {

@@ -3,6 +3,10 @@
 
 #include "app/window_factory.h"
 
+#include <QPointer>
+
+class CFindBuddyDlg;
+
 class CVeskWindowFactory : public CWindowFactory {
   public:
     CVeskWindowFactory();
@@ -10,4 +14,25 @@ class CVeskWindowFactory : public CWindowFactory {
 
     std::optional<QString> RunSmsQuiet(QWidget* parent, const QString& choice) override;
     std::unique_ptr<IUpdateProgressDialog> CreateUpdateProgressDialog(QWidget* parent) override;
+
+    // Buddy dialogs, the search and the profile.
+    int RunBuddyRequest(const std::string& requester, const QString& text) override;
+    bool RunAddBuddy(AddBuddyInput* io) override;
+    bool RunInviteBuddies(const std::vector<std::string>& participants, int participantCount,
+                          std::vector<InviteCandidate>* invited) override;
+    bool RunGroupEdit(GroupEditInput* io) override;
+    void RunBuddyInfo(const std::string& buddyId, const QString& groupName) override;
+    void DeliverBuddyProfile(const BuddyProfilePayload& profile) override;
+    void OwnProfileChanged() override;
+    void ShowFindBuddy(QWidget* parent) override;
+    void RunFateSearch(QWidget* parent) override;
+    void ShowSearchResults(const SearchPage& page) override;
+    void HideSearchWindows() override;
+
+    // The main window's own find window while it exists.
+    CFindBuddyDlg* FindWindow() const;
+
+  private:
+    QPointer<CFindBuddyDlg> m_findDlg;
+    QPointer<CFindBuddyDlg> m_fateDlg;
 };
