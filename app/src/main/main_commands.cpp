@@ -477,10 +477,12 @@ void CMainCommands::OnChangeFont() {
 
 void CMainCommands::OnEmoticons() {
     if (m_facePicker) return;
-    QPointer<QWidget> window(m_host.Window());
+    // The picker may report after these commands are gone (it closes with
+    // its owner): it finds them through the token only.
+    std::weak_ptr<int> alive = m_alive;
     m_facePicker = WindowFactory().OpenEmoticonPicker(
-        m_host.Window(), m_host.EmoticonAnchor(), [this, window](const QString& picture) {
-            if (!window) return;
+        m_host.Window(), m_host.EmoticonAnchor(), [this, alive](const QString& picture) {
+            if (alive.expired()) return;
             if (!picture.isEmpty()) m_host.InsertInputPicture(picture);
             m_facePicker.clear();
         });

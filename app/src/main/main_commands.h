@@ -205,4 +205,5 @@ class CMainCommands {
     bool m_settingsOpen = false;
     bool m_fateSearchOpen = false;
     QPointer<QWidget> m_facePicker;
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };

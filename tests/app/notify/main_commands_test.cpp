@@ -368,7 +368,17 @@ struct Factory : CWindowFactory {
         return quietChoice;
     }
 
+    QWidget* OpenEmoticonPicker(QWidget*, QPoint, std::function<void(const QString&)> picked) override {
+        ++pickers;
+        this->picked = std::move(picked);
+        picker = std::make_unique<QWidget>();
+        return picker.get();
+    }
+
     std::optional<AddBuddyInput> addBuddy;
+    int pickers = 0;
+    std::function<void(const QString&)> picked;
+    std::unique_ptr<QWidget> picker;
     bool settingsResult = false;
     std::function<void()> during;
     std::optional<QString> newPassword;
@@ -714,6 +724,26 @@ TEST_F(Commands, FateSearchOpensOnce) {
     factory.during = [&] { commands->OnCommand(kIdFateSearchButton); };
     commands->OnCommand(kIdFateSearchButton);
     EXPECT_EQ(factory.log, std::vector<std::string>{"fate"});
+}
+
+TEST_F(Commands, OneEmoticonPickerAtATime) {
+    commands->OnCommand(kIdEmoticonButton);
+    commands->OnCommand(kIdEmoticonButton);
+    EXPECT_EQ(factory.pickers, 1);
+    factory.picked(QStringLiteral("SmileFace/3.bmp"));
+    factory.picker.reset();
+    EXPECT_EQ(host.calls, std::vector<std::string>{"picture SmileFace/3.bmp"});
+    // Closed without a choice: nothing inserted, and a new one may open.
+    commands->OnEmoticons();
+    factory.picked(QString());
+    factory.picker.reset();
+    EXPECT_EQ(host.calls.size(), 1u);
+    commands->OnEmoticons();
+    EXPECT_EQ(factory.pickers, 3);
+    // A picker that reports after the commands went touches nothing.
+    commands.reset();
+    factory.picked(QStringLiteral("SmileFace/4.bmp"));
+    EXPECT_EQ(host.calls.size(), 1u);
 }
 
 TEST_F(Commands, FontIsAppliedAndStored) {
