@@ -37,11 +37,17 @@ constexpr int WM_SHOW_UNREAD = WM_USER + 1004;
 constexpr int WM_PLAY_VOICE_FILE = WM_USER + 1005;
 constexpr int WM_DOWNLOAD_DONE = WM_USER + 1010;
 constexpr int WM_OPEN_PUSHED_URL = WM_USER + 1011;
-// Progress of the update download (UpdateProgressPayload).
-constexpr int WM_UPDATE_PROGRESS = WM_USER + 1012;
 constexpr int WM_OPEN_CHAT = WM_USER + 1020;
 constexpr int WM_OWN_PROFILE = WM_USER + 1030;
 constexpr int WM_AUTH_REQUEST = WM_USER + 1031;
 constexpr int WM_CONNECTION_LOST = WM_USER + 1041;
 constexpr int WM_UPLOAD_DONE = WM_USER + 1042;
+// Posted by the bridge and the receive threads (the message boxes and
+// progress values they cannot show or set themselves).
+constexpr int WM_TRANSFER_PROGRESS = WM_USER + 1043;
+constexpr int WM_SHOW_INFO_TEXT = WM_USER + 1044;
+// The HTTP proxy refused the user's credentials; the receive thread ended.
+constexpr int WM_HTTP_PROXY_REFUSED = WM_USER + 1045;
+// The service confirmed a password change (PasswordChangedPayload).
+constexpr int WM_PASSWORD_CHANGED = WM_USER + 1046;
 constexpr int WM_RECORD_THREAD = WM_USER + 32498;

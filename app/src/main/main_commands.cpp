@@ -294,13 +294,13 @@ void CMainCommands::OnCommand(int id) {
         break;
     case kIdMainClose: m_host.HideMainWindow(); break;
     case kIdAddBuddyButton: OnAddBuddy(); break;
-    case kIdFindBuddyButton: windows.ShowFindBuddy(m_host.Window()); break;
+    case kIdFindBuddyButton: windows.ShowFindBuddy(m_host.Window(), 4); break;
     case kIdInviteButton:
     case kCmdInvite: OnInvite(); break;
     case kIdFateSearchButton:
         if (!m_fateSearchOpen) {
             m_fateSearchOpen = true;
-            windows.RunFateSearch(m_host.Window());
+            windows.RunFindBuddy(m_host.Window(), 1);
             m_fateSearchOpen = false;
         }
         break;
@@ -312,7 +312,7 @@ void CMainCommands::OnCommand(int id) {
     case kIdNewMessageButton:
     case kCmdShowNewestUnread: m_host.ShowNewestUnread(); break;
     case kIdHomePageButton:
-    case kCmdSelfService: OpenPage(m_web.selfService); break;
+    case kCmdSelfService: OpenPage(theApp().m_service.portalUrl); break;
     case kIdSettingsButton:
     case kCmdSystemSettings: OnSettings(3); break;
     case kCmdPersonalSettings:
@@ -340,10 +340,11 @@ void CMainCommands::OnCommand(int id) {
     case kCmdSmsQuiet: OnSmsQuiet(); break;
     case kCmdMultiChat: OnNewMultiChat(); break;
     case kCmdExportBuddies: ExportBuddyList(); break;
-    case kCmdPagePasswordProtection: OpenPage(m_web.passwordProtection); break;
-    case kCmdPageClientDownload: OpenPage(m_web.clientDownload); break;
-    case kCmdPageRegistration: OpenPage(m_web.registration); break;
-    case kCmdPageUserGuide: OpenPage(m_web.userGuide); break;
+    // The service's pages are settings with built-in defaults.
+    case kCmdPagePasswordProtection: OpenPage(theApp().m_service.passwordUrl); break;
+    case kCmdPageClientDownload: OpenPage(theApp().m_service.downloadUrl); break;
+    case kCmdPageRegistration: OpenPage(theApp().m_service.registerUrl); break;
+    case kCmdPageUserGuide: OpenPage(theApp().m_service.guideUrl); break;
     default: break;
     }
 }
@@ -353,8 +354,9 @@ void CMainCommands::OnRButtonDown(int y) {
 }
 
 void CMainCommands::OnAddBuddy() {
-    AddBuddyInput input;
-    if (!WindowFactory().RunAddBuddy(&input)) return;
+    const std::optional<AddBuddyInput> confirmed = WindowFactory().RunAddBuddy(m_host.Window());
+    if (!confirmed) return;
+    const AddBuddyInput& input = *confirmed;
     CClientApp& app = theApp();
     const commands::AddBuddyCheck check = commands::CheckAddBuddy(input, app.m_roster);
     if (check != commands::AddBuddyCheck::Ok) {
@@ -368,7 +370,8 @@ void CMainCommands::OnAddBuddy() {
         if (app.m_pAgent)
             // The note the user wrote goes with the request as its text.
             sent = vesk_agent_add_contact(app.m_pAgent, input.group.toUtf8().constData(),
-                                          jid.constData(), "", input.note.toUtf8().constData());
+                                          jid.constData(), input.nickname.toUtf8().constData(),
+                                          input.note.toUtf8().constData());
     }
     // A request that did not go out is not reported as sent, and its group
     // stays among the empty ones.

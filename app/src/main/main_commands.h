@@ -81,16 +81,6 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes);
 
 } // namespace commands
 
-// The addresses the web-page commands open. Built-in defaults; the program
-// may set others from its service settings.
-struct WebPages {
-    QString selfService = QStringLiteral("http://www.talvex.example/selfservice/");
-    QString passwordProtection = QStringLiteral("http://www.talvex.example/password/");
-    QString clientDownload = QStringLiteral("http://www.talvex.example/download/");
-    QString registration = QStringLiteral("http://www.talvex.example/register/");
-    QString userGuide = QStringLiteral("http://www.talvex.example/guide/");
-};
-
 // What the commands ask of the main window (and, through it, of the rest of
 // the program).
 class IMainCommandHost {
@@ -186,8 +176,6 @@ class CMainCommands {
     void ClearAttachment();
     const QString& SmsQuietChoice() const { return m_smsChoice; }
     bool SettingsOpen() const { return m_settingsOpen; }
-    void SetWebPages(const WebPages& pages) { m_web = pages; }
-    const WebPages& Pages() const { return m_web; }
 
   private:
     int Box(const QString& text, unsigned type);
@@ -196,7 +184,6 @@ class CMainCommands {
 
     IMainCommandHost& m_host;
     std::unique_ptr<ICommandUi> m_ui;
-    WebPages m_web;
     QString m_attachmentPath;
     QString m_attachmentText;
     QString m_smsChoice;

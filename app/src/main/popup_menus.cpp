@@ -135,26 +135,38 @@ MenuItems FaceMenuItems() {
 
 } // namespace menus
 
-CPopupMenus::CPopupMenus() : m_menu(std::make_unique<CBmpMenu>()) {
-    m_menu->LoadStripBitmap();
-    connect(m_menu.get(), &CBmpMenu::Command, this, &CPopupMenus::OnMenuCommand);
-    connect(m_menu.get(), &QMenu::triggered, this, [this](QAction* action) {
-        if (m_open && action && action->data().isValid()) m_chosen = action->data().toInt();
-    });
-}
+CPopupMenus::CPopupMenus() = default;
 
 CPopupMenus::~CPopupMenus() = default;
 
+CBmpMenu* CPopupMenus::Menu() {
+    CClientApp& app = theApp();
+    if (!app.m_pPopupMenu) {
+        app.m_pPopupMenu = std::make_unique<CBmpMenu>();
+        app.m_pPopupMenu->LoadStripBitmap();
+    }
+    if (m_menu != app.m_pPopupMenu.get()) {
+        m_menu = app.m_pPopupMenu.get();
+        m_pending.clear();
+        connect(m_menu, &CBmpMenu::Command, this, &CPopupMenus::OnMenuCommand);
+        connect(m_menu, &QMenu::triggered, this, [this](QAction* action) {
+            if (m_open && action && action->data().isValid()) m_chosen = action->data().toInt();
+        });
+    }
+    return m_menu;
+}
+
 int CPopupMenus::Show(const MenuItems& items, QWidget* owner) {
-    if (m_open || m_menu->isVisible() || !owner) return 0;
+    CBmpMenu* menu = Menu();
+    if (m_open || menu->isVisible() || !owner) return 0;
     // Each show starts from an empty menu, so nothing of the last one stays.
-    m_menu->clear();
+    menu->clear();
     for (const MenuItem& item : items) {
         if (item.id == 0) {
-            m_menu->addSeparator();
+            menu->addSeparator();
             continue;
         }
-        QAction* action = m_menu->AddItem(item.id, item.text);
+        QAction* action = menu->AddItem(item.id, item.text);
         if (!item.icon.isEmpty()) {
             const QImage mark = LoadBitmapFile(item.icon);
             if (!mark.isNull()) action->setIcon(QIcon(QPixmap::fromImage(mark)));
@@ -163,7 +175,7 @@ int CPopupMenus::Show(const MenuItems& items, QWidget* owner) {
     m_open = true;
     m_chosen = 0;
     QPointer<QWidget> guard(owner);
-    m_menu->TrackPopupMenu(0, 0, 0, owner);
+    menu->TrackPopupMenu(0, 0, 0, owner);
     m_open = false;
     // Only a popup closed with a choice has a command coming; one closed
     // without a choice leaves nobody waiting for the next popup's command.

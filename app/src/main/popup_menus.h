@@ -83,7 +83,8 @@ class CPopupMenus : public QObject {
     // owner. The owner receives the chosen command through IMenuCommandTarget.
     int Show(const MenuItems& items, QWidget* owner);
     bool IsOpen() const { return m_open; }
-    CBmpMenu* Menu() const { return m_menu.get(); }
+    // The application object's menu, made here when the program has none yet.
+    CBmpMenu* Menu();
 
   private:
     void OnMenuCommand(int id);
@@ -93,7 +94,8 @@ class CPopupMenus : public QObject {
         int id = 0;
     };
 
-    std::unique_ptr<CBmpMenu> m_menu;
+    // The menu whose signals come here.
+    QPointer<CBmpMenu> m_menu;
     bool m_open = false;
     // The id chosen in the popup being shown, or 0.
     int m_chosen = 0;

@@ -84,15 +84,18 @@ QString FileSha256(const QString& path) {
 
 bool ForwardUpdateProgress(vesk_userdata word, long done, long total) {
     if (!update::IsUpdateProgressWord(word)) return false;
-    // Without a total the bar cannot move unless a size was announced: post
-    // every 64 KiB then.
-    const int percent = update::ProgressPercent(done, total);
+    const int64_t announced = theApp().m_upgradeSize;
+    const int64_t shownTotal = announced > 0 ? announced : total;
+    // Without a total the bar cannot move: post every 64 KiB then.
+    const int percent = update::ProgressPercent(done, shownTotal);
     const int64_t key = percent >= 0 ? percent : 1000 + done / 65536;
     if (g_lastPosted.exchange(key) == key) return true;
-    auto payload = std::make_unique<UpdateProgressPayload>();
+    auto payload = std::make_unique<TransferProgressPayload>();
+    payload->request = word;
+    payload->update = true;
     payload->done = done;
-    payload->total = total;
-    PostAppEvent(WM_UPDATE_PROGRESS, update::SerialOfWord(word), 0, std::move(payload));
+    payload->total = shownTotal;
+    PostAppEvent(WM_TRANSFER_PROGRESS, done, total, std::move(payload));
     return true;
 }
 
@@ -174,7 +177,6 @@ bool CUpdateDownload::Start(vesk_msg* msg, uint16_t announced) {
     }
     if (!job->transfer) return false;
     // The announced size counts only while this download runs.
-    m_announced = announced;
     app.m_upgradeSize = announced;
     g_lastPosted = -1;
     // The worker holds the job too, so a worker left to end alone still has it.
@@ -214,9 +216,9 @@ void CUpdateDownload::OnDownloadDone(intptr_t serial, const QString& path) {
     if (m_dialog) m_dialog->Finish();
 }
 
-void CUpdateDownload::OnProgress(intptr_t serial, int64_t done, int64_t total) {
-    if (!m_job || static_cast<uint32_t>(serial) != m_job->serial || !m_dialog) return;
-    m_dialog->SetProgress(done, m_announced > 0 ? m_announced : total);
+void CUpdateDownload::OnProgress(uint32_t serial, int64_t done, int64_t total) {
+    if (!m_job || serial != m_job->serial || !m_dialog) return;
+    m_dialog->SetProgress(done, total);
 }
 
 bool CUpdateDownload::HandleEvent(CAppEvent* event) {
@@ -226,9 +228,10 @@ bool CUpdateDownload::HandleEvent(CAppEvent* event) {
         OnDownloadDone(event->WParam(), done ? done->path : QString());
         return true;
     }
-    if (event->Id() == WM_UPDATE_PROGRESS) {
-        if (auto* p = event->PayloadAs<UpdateProgressPayload>())
-            OnProgress(event->WParam(), p->done, p->total);
+    if (event->Id() == WM_TRANSFER_PROGRESS) {
+        auto* p = event->PayloadAs<TransferProgressPayload>();
+        if (!p || !p->update) return false;
+        OnProgress(update::SerialOfWord(p->request), p->done, p->total);
         return true;
     }
     return false;

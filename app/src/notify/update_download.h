@@ -61,7 +61,9 @@ QString FileSha256(const QString& path);
 
 // Called by the library's transfer-progress callback on the transfer's
 // thread: true when the word is the update download's, whose progress is then
-// posted to the main window (only when the bar would move).
+// posted to the main window as WM_TRANSFER_PROGRESS marked as the update's,
+// against the announced size when one is known, and only when the bar would
+// move.
 bool ForwardUpdateProgress(vesk_userdata word, long done, long total);
 
 // What the update asks of the main window.
@@ -98,10 +100,12 @@ class CUpdateDownload : public QObject {
     // The user confirmed the notice shown for this record (its message still
     // in the inbox). Runs the progress dialog while the package downloads.
     Result OnNoticeConfirmed(const UnreadMessage& record);
-    // WM_DOWNLOAD_DONE and WM_UPDATE_PROGRESS, forwarded by the main window.
+    // WM_DOWNLOAD_DONE, and WM_TRANSFER_PROGRESS of the update, forwarded by
+    // the main window.
     void OnDownloadDone(intptr_t serial, const QString& path);
-    void OnProgress(intptr_t serial, int64_t done, int64_t total);
-    // Handles one of the two events; false for any other.
+    void OnProgress(uint32_t serial, int64_t done, int64_t total);
+    // Handles the download's events: WM_DOWNLOAD_DONE and the update's
+    // WM_TRANSFER_PROGRESS. False for any other (a chat transfer's progress).
     bool HandleEvent(CAppEvent* event);
     // Stops a running download at once and waits a bounded time for its
     // worker (exit and cancel).
@@ -126,6 +130,5 @@ class CUpdateDownload : public QObject {
     IUpdateProgressDialog* m_dialog = nullptr;
     bool m_completed = false;
     QString m_result;
-    int64_t m_announced = 0;
     int m_stopWaitMs = 3000;
 };

@@ -59,7 +59,7 @@ TEST(CheckAddBuddy, ChecksInTheirOrder) {
         {"201", QStringLiteral("同事"), AddBuddyCheck::Ok},
     };
     for (const Case& c : cases) {
-        AddBuddyInput in{QString::fromLatin1(c.number), c.group, QStringLiteral("note")};
+        AddBuddyInput in{QString::fromLatin1(c.number), QString(), c.group, QStringLiteral("note")};
         EXPECT_EQ(CheckAddBuddy(in, roster), c.want) << c.number << " " << c.group.toStdString();
     }
     EXPECT_EQ(AddBuddyRefusal(AddBuddyCheck::Exists), QStringLiteral("您要添加的好友已经存在了"));
@@ -345,14 +345,10 @@ struct Ui : ICommandUi {
 };
 
 struct Factory : CWindowFactory {
-    bool RunAddBuddy(AddBuddyInput* io) override {
-        if (!addBuddy) return false;
-        *io = *addBuddy;
-        return true;
-    }
-    void ShowFindBuddy(QWidget*) override { log.push_back("find"); }
-    void RunFateSearch(QWidget*) override {
-        log.push_back("fate");
+    std::optional<AddBuddyInput> RunAddBuddy(QWidget*, const QString&) override { return addBuddy; }
+    void ShowFindBuddy(QWidget*, int mode) override { log.push_back("find " + std::to_string(mode)); }
+    void RunFindBuddy(QWidget*, int mode) override {
+        log.push_back("modal find " + std::to_string(mode));
         if (during) during();
     }
     bool RunSettings(QWidget*, int page) override {
@@ -423,7 +419,7 @@ class Commands : public requests_test::Requests {
 
 TEST_F(Commands, AddBuddyReachesTheServiceAsASubscription) {
     theApp().m_roster.m_emptyGroups = {QStringLiteral("同事"), QStringLiteral("同学")};
-    factory.addBuddy = AddBuddyInput{QStringLiteral("201"), QStringLiteral("同事"), QStringLiteral("我是爱丽丝")};
+    factory.addBuddy = AddBuddyInput{QStringLiteral("201"), QString(), QStringLiteral("同事"), QStringLiteral("我是爱丽丝")};
     commands->OnCommand(kIdAddBuddyButton);
     EXPECT_EQ(take(), (Strings{"<iq type='set'><query xmlns='jabber:iq:roster'><item jid='201@vesk'>"
                                "<group>同事</group></item></query></iq>",
@@ -437,9 +433,9 @@ TEST_F(Commands, ARefusedAddSendsNothing) {
         AddBuddyInput input;
         QString message;
     } cases[] = {
-        {{QStringLiteral("200"), QStringLiteral("同事"), QString()}, QStringLiteral("您要添加的好友已经存在了")},
-        {{QString(), QStringLiteral("同事"), QString()}, QStringLiteral("您没有指定好友的Talvex号码。")},
-        {{QStringLiteral("201"), kGroupStrangers, QString()}, QStringLiteral("不能这样移动用户进陌生人")},
+        {{QStringLiteral("200"), QString(), QStringLiteral("同事"), QString()}, QStringLiteral("您要添加的好友已经存在了")},
+        {{QString(), QString(), QStringLiteral("同事"), QString()}, QStringLiteral("您没有指定好友的Talvex号码。")},
+        {{QStringLiteral("201"), QString(), kGroupStrangers, QString()}, QStringLiteral("不能这样移动用户进陌生人")},
     };
     for (const Case& c : cases) {
         boxes.shown.clear();
@@ -450,7 +446,7 @@ TEST_F(Commands, ARefusedAddSendsNothing) {
     }
     // A request the library refuses is not reported as sent.
     boxes.shown.clear();
-    factory.addBuddy = AddBuddyInput{QString(70, QLatin1Char('9')), QStringLiteral("同事"), QString()};
+    factory.addBuddy = AddBuddyInput{QString(70, QLatin1Char('9')), QString(), QStringLiteral("同事"), QString()};
     commands->OnAddBuddy();
     EXPECT_TRUE(take().empty());
     ASSERT_EQ(boxes.shown.size(), 1u);
@@ -687,8 +683,8 @@ TEST_F(Commands, DispatchTable) {
         {kCmdExit, {"close"}, {}},
         {kIdSendButton, {}, {}},
         {kCmdMsnLogout, {}, {}},
-        {kIdFindBuddyButton, {}, {"find"}},
-        {kIdFateSearchButton, {}, {"fate"}},
+        {kIdFindBuddyButton, {}, {"find 4"}},
+        {kIdFateSearchButton, {}, {"modal find 1"}},
         {kIdInviteButton, {}, {"invite"}},
         {kCmdInvite, {}, {"invite"}},
         {kCmdHelpWhatIs, {}, {"info 0"}},
@@ -708,22 +704,22 @@ TEST_F(Commands, DispatchTable) {
 }
 
 TEST_F(Commands, WebPagesOpenOnlyAsHttp) {
-    WebPages pages;
-    pages.selfService = QStringLiteral("https://portal.example/self");
-    pages.userGuide = QStringLiteral("file:///etc/passwd");
-    commands->SetWebPages(pages);
+    ServiceConfig& pages = theApp().m_service;
+    const ServiceConfig saved = pages;
+    pages.portalUrl = QStringLiteral("https://portal.example/self");
+    pages.guideUrl = QStringLiteral("file:///etc/passwd");
     for (int id : {kCmdSelfService, kIdHomePageButton, kCmdPagePasswordProtection,
                    kCmdPageClientDownload, kCmdPageRegistration, kCmdPageUserGuide})
         commands->OnCommand(id);
-    EXPECT_EQ(ui->urls, (std::vector<QString>{pages.selfService, pages.selfService,
-                                              pages.passwordProtection, pages.clientDownload,
-                                              pages.registration}));
+    EXPECT_EQ(ui->urls, (std::vector<QString>{pages.portalUrl, pages.portalUrl, pages.passwordUrl,
+                                              pages.downloadUrl, pages.registerUrl}));
+    pages = saved;
 }
 
 TEST_F(Commands, FateSearchOpensOnce) {
     factory.during = [&] { commands->OnCommand(kIdFateSearchButton); };
     commands->OnCommand(kIdFateSearchButton);
-    EXPECT_EQ(factory.log, std::vector<std::string>{"fate"});
+    EXPECT_EQ(factory.log, std::vector<std::string>{"modal find 1"});
 }
 
 TEST_F(Commands, OneEmoticonPickerAtATime) {
