@@ -17,8 +17,8 @@
 #include <QFontDialog>
 
 #include <algorithm>
-#include <cmath>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 
 #include <fcntl.h>
@@ -32,11 +32,17 @@ const QString kNoQuiet = QStringLiteral("取消免打扰设置");
 
 // Message kind of a file in the terminal table: only PC clients take files.
 constexpr int kTerminalPc = 2;
-bool TerminalTakesFiles(int terminalType) { return terminalType == kTerminalPc; }
+bool TerminalTakesFiles(int terminalType) {
+    return terminalType == kTerminalPc;
+}
 
-bool IsOnline(const BuddyRecord& buddy) { return buddy.status == 1; }
+bool IsOnline(const BuddyRecord& buddy) {
+    return buddy.status == 1;
+}
 
-QString FileNameOf(const QString& path) { return QFileInfo(path).fileName(); }
+QString FileNameOf(const QString& path) {
+    return QFileInfo(path).fileName();
+}
 
 } // namespace
 
@@ -76,7 +82,9 @@ ChatRefusal CheckChatTarget(const BuddyRecord* buddy) {
     return ChatRefusal::None;
 }
 
-bool IsOverOnlineSizeLimit(int64_t size) { return size / 1024 + 1 > 1024; }
+bool IsOverOnlineSizeLimit(int64_t size) {
+    return size / 1024 + 1 > 1024;
+}
 
 FileTargetCheck CheckFileTarget(const BuddyRecord& buddy) {
     if (TerminalTakesFiles(buddy.terminalType)) return FileTargetCheck::Ok;
@@ -137,11 +145,21 @@ QString XmlAttributeText(const QString& text) {
     out.reserve(text.size());
     for (QChar c : text) {
         switch (c.unicode()) {
-        case '&': out += QLatin1String("&amp;"); break;
-        case '<': out += QLatin1String("&lt;"); break;
-        case '>': out += QLatin1String("&gt;"); break;
-        case '"': out += QLatin1String("&quot;"); break;
-        case '\'': out += QLatin1String("&apos;"); break;
+        case '&':
+            out += QLatin1String("&amp;");
+            break;
+        case '<':
+            out += QLatin1String("&lt;");
+            break;
+        case '>':
+            out += QLatin1String("&gt;");
+            break;
+        case '"':
+            out += QLatin1String("&quot;");
+            break;
+        case '\'':
+            out += QLatin1String("&apos;");
+            break;
         default:
             // XML 1.0 allows no other control character, not even as a reference.
             if (c.unicode() < 0x20 || c.unicode() == 0xFFFE || c.unicode() == 0xFFFF)
@@ -193,7 +211,8 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes) {
     }
     if (ok && ::fsync(fd) != 0) ok = false;
     if (::close(fd) != 0) ok = false;
-    if (ok && ::rename(tmp.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
+    if (ok &&
+        ::rename(tmp.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
         ok = false;
     if (!ok) ::unlink(tmp.constData());
     return ok;
@@ -222,7 +241,8 @@ ChatCharFormat FormatOf(const QFont& font, QColor color) {
                kCfmSize | kCfmCharSet;
     f.dwEffects = (font.bold() ? kCfeBold : 0) | (font.italic() ? kCfeItalic : 0) |
                   (font.underline() ? kCfeUnderline : 0) | (font.strikeOut() ? kCfeStrikeOut : 0);
-    f.yHeight = static_cast<int32_t>(std::lround((font.pointSizeF() > 0 ? font.pointSizeF() : 9) * 20));
+    f.yHeight =
+        static_cast<int32_t>(std::lround((font.pointSizeF() > 0 ? font.pointSizeF() : 9) * 20));
     f.crTextColor = static_cast<uint32_t>(color.red() | color.green() << 8 | color.blue() << 16);
     f.bCharSet = 134; // GB2312
     const QByteArray face = ToGbk(font.family()).left(int(sizeof f.szFaceName) - 1);
@@ -250,7 +270,8 @@ class CQtCommandUi : public ICommandUi {
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
         return dialog.selectedFiles().front();
     }
-    std::optional<ChatCharFormat> ChooseFont(QWidget* parent, const ChatCharFormat* stored) override {
+    std::optional<ChatCharFormat> ChooseFont(QWidget* parent,
+                                             const ChatCharFormat* stored) override {
         bool ok = false;
         const QFont initial = stored ? FontOf(*stored) : QFont(QStringLiteral("宋体"), 9);
         const QFont font = QFontDialog::getFont(&ok, initial, parent);
@@ -265,7 +286,9 @@ class CQtCommandUi : public ICommandUi {
 
 } // namespace
 
-std::unique_ptr<ICommandUi> MakeQtCommandUi() { return std::make_unique<CQtCommandUi>(); }
+std::unique_ptr<ICommandUi> MakeQtCommandUi() {
+    return std::make_unique<CQtCommandUi>();
+}
 
 CMainCommands::CMainCommands(IMainCommandHost& host, std::unique_ptr<ICommandUi> ui)
     : m_host(host), m_ui(ui ? std::move(ui) : MakeQtCommandUi()), m_smsChoice(kNoQuiet) {}
@@ -275,7 +298,9 @@ CMainCommands::~CMainCommands() {
     m_pendingPassword.fill(QChar(0));
 }
 
-int CMainCommands::Box(const QString& text, unsigned type) { return m_ui->MessageBox(text, type); }
+int CMainCommands::Box(const QString& text, unsigned type) {
+    return m_ui->MessageBox(text, type);
+}
 
 void CMainCommands::OpenPage(const QString& url) {
     const QUrl address(url);
@@ -287,16 +312,26 @@ void CMainCommands::OpenPage(const QString& url) {
 void CMainCommands::OnCommand(int id) {
     CWindowFactory& windows = WindowFactory();
     switch (id) {
-    case kIdMenuButton: ShowMainMenu(m_host.Window()); break;
+    case kIdMenuButton:
+        ShowMainMenu(m_host.Window());
+        break;
     case kIdMainMinimize:
         m_host.HideMainWindow();
         m_host.ShowDriftWindow();
         break;
-    case kIdMainClose: m_host.HideMainWindow(); break;
-    case kIdAddBuddyButton: OnAddBuddy(); break;
-    case kIdFindBuddyButton: windows.ShowFindBuddy(m_host.Window(), 4); break;
+    case kIdMainClose:
+        m_host.HideMainWindow();
+        break;
+    case kIdAddBuddyButton:
+        OnAddBuddy();
+        break;
+    case kIdFindBuddyButton:
+        windows.ShowFindBuddy(m_host.Window(), 4);
+        break;
     case kIdInviteButton:
-    case kCmdInvite: OnInvite(); break;
+    case kCmdInvite:
+        OnInvite();
+        break;
     case kIdFateSearchButton:
         if (!m_fateSearchOpen) {
             m_fateSearchOpen = true;
@@ -304,23 +339,48 @@ void CMainCommands::OnCommand(int id) {
             m_fateSearchOpen = false;
         }
         break;
-    case kIdSendButton: break;
-    case kIdFontButton: OnChangeFont(); break;
-    case kIdEmoticonButton: OnEmoticons(); break;
-    case kIdSendFileButton: OnSendFile(); break;
-    case kIdOpenChatButton: OnOpenChatButton(); break;
+    case kIdSendButton:
+        break;
+    case kIdFontButton:
+        OnChangeFont();
+        break;
+    case kIdEmoticonButton:
+        OnEmoticons();
+        break;
+    case kIdSendFileButton:
+        OnSendFile();
+        break;
+    case kIdOpenChatButton:
+        OnOpenChatButton();
+        break;
     case kIdNewMessageButton:
-    case kCmdShowNewestUnread: m_host.ShowNewestUnread(); break;
+    case kCmdShowNewestUnread:
+        m_host.ShowNewestUnread();
+        break;
     case kIdHomePageButton:
-    case kCmdSelfService: OpenPage(theApp().m_service.portalUrl); break;
+    case kCmdSelfService:
+        OpenPage(theApp().m_service.portalUrl);
+        break;
     case kIdSettingsButton:
-    case kCmdSystemSettings: OnSettings(3); break;
+    case kCmdSystemSettings:
+        OnSettings(3);
+        break;
     case kCmdPersonalSettings:
-    case kCmdChangeFace: OnSettings(1); break;
-    case kCmdChangePassword: OnChangePassword(); break;
-    case kCmdLogout: LogoutAndRestart(); break;
-    case kCmdExit: m_host.CloseApp(); break;
-    case kCmdHideDrift: m_host.HideDriftWindow(); break;
+    case kCmdChangeFace:
+        OnSettings(1);
+        break;
+    case kCmdChangePassword:
+        OnChangePassword();
+        break;
+    case kCmdLogout:
+        LogoutAndRestart();
+        break;
+    case kCmdExit:
+        m_host.CloseApp();
+        break;
+    case kCmdHideDrift:
+        m_host.HideDriftWindow();
+        break;
     case kCmdShowMain:
         m_host.HideDriftWindow();
         m_host.ShowMainWindow();
@@ -328,24 +388,49 @@ void CMainCommands::OnCommand(int id) {
     case kCmdStatusOnline:
     case kCmdStatusAway:
     case kCmdStatusBusy:
-    case kCmdStatusInvisible: m_host.SetOwnStatus(id); break;
-    case kCmdHelpWhatIs: windows.ShowInfo(m_host.Window(), 0); break;
-    case kCmdHelpPictures: windows.ShowInfo(m_host.Window(), 2); break;
-    case kCmdHelpVoice: windows.ShowInfo(m_host.Window(), 1); break;
-    case kCmdAbout: windows.ShowInfo(m_host.Window(), 3); break;
+    case kCmdStatusInvisible:
+        m_host.SetOwnStatus(id);
+        break;
+    case kCmdHelpWhatIs:
+        windows.ShowInfo(m_host.Window(), 0);
+        break;
+    case kCmdHelpPictures:
+        windows.ShowInfo(m_host.Window(), 2);
+        break;
+    case kCmdHelpVoice:
+        windows.ShowInfo(m_host.Window(), 1);
+        break;
+    case kCmdAbout:
+        windows.ShowInfo(m_host.Window(), 3);
+        break;
     case kCmdDeleteAttachmentLine:
         ClearAttachment();
         m_host.Repaint();
         break;
-    case kCmdSmsQuiet: OnSmsQuiet(); break;
-    case kCmdMultiChat: OnNewMultiChat(); break;
-    case kCmdExportBuddies: ExportBuddyList(); break;
+    case kCmdSmsQuiet:
+        OnSmsQuiet();
+        break;
+    case kCmdMultiChat:
+        OnNewMultiChat();
+        break;
+    case kCmdExportBuddies:
+        ExportBuddyList();
+        break;
     // The service's pages are settings with built-in defaults.
-    case kCmdPagePasswordProtection: OpenPage(theApp().m_service.passwordUrl); break;
-    case kCmdPageClientDownload: OpenPage(theApp().m_service.downloadUrl); break;
-    case kCmdPageRegistration: OpenPage(theApp().m_service.registerUrl); break;
-    case kCmdPageUserGuide: OpenPage(theApp().m_service.guideUrl); break;
-    default: break;
+    case kCmdPagePasswordProtection:
+        OpenPage(theApp().m_service.passwordUrl);
+        break;
+    case kCmdPageClientDownload:
+        OpenPage(theApp().m_service.downloadUrl);
+        break;
+    case kCmdPageRegistration:
+        OpenPage(theApp().m_service.registerUrl);
+        break;
+    case kCmdPageUserGuide:
+        OpenPage(theApp().m_service.guideUrl);
+        break;
+    default:
+        break;
     }
 }
 
@@ -483,12 +568,13 @@ void CMainCommands::OnEmoticons() {
     // The picker may report after these commands are gone (it closes with
     // its owner): it finds them through the token only.
     std::weak_ptr<int> alive = m_alive;
-    m_facePicker = WindowFactory().OpenEmoticonPicker(
-        m_host.Window(), m_host.EmoticonAnchor(), [this, alive](const QString& picture) {
-            if (alive.expired()) return;
-            if (!picture.isEmpty()) m_host.InsertInputPicture(picture);
-            m_facePicker.clear();
-        });
+    m_facePicker = WindowFactory().OpenEmoticonPicker(m_host.Window(), m_host.EmoticonAnchor(),
+                                                      [this, alive](const QString& picture) {
+                                                          if (alive.expired()) return;
+                                                          if (!picture.isEmpty())
+                                                              m_host.InsertInputPicture(picture);
+                                                          m_facePicker.clear();
+                                                      });
 }
 
 void CMainCommands::OnSettings(int page) {
@@ -525,7 +611,8 @@ void CMainCommands::OnPasswordChanged(const QString& password) {
     QString own = app.m_ownJid;
     if (own.isEmpty()) {
         AgentLock lock(app.m_agentLock);
-        if (app.m_pAgent) own = QString::fromUtf8(app.m_pAgent->user).section(QLatin1Char('@'), 0, 0);
+        if (app.m_pAgent)
+            own = QString::fromUtf8(app.m_pAgent->user).section(QLatin1Char('@'), 0, 0);
     }
     const QByteArray gbk = ToGbk(password);
     bool remembered = false;
@@ -547,7 +634,9 @@ void CMainCommands::OnPasswordChanged(const QString& password) {
     Box(QStringLiteral("密码已成功修改!"), kMbOk | kMbIconInformation);
 }
 
-void CMainCommands::OnInvite() { WindowFactory().RunSmsInvite(m_host.Window()); }
+void CMainCommands::OnInvite() {
+    WindowFactory().RunSmsInvite(m_host.Window());
+}
 
 void CMainCommands::OnSmsQuiet() {
     std::optional<QString> choice = WindowFactory().RunSmsQuiet(m_host.Window(), m_smsChoice);
@@ -579,10 +668,9 @@ void CMainCommands::OnMoodPhraseChanged(const QString& comboText) {
     // changes when the own profile comes back.
     AgentLock lock(app.m_agentLock);
     if (!app.m_pAgent) return;
-    vesk_agent_set_vcard(app.m_pAgent, app.m_ownNick.toUtf8().constData(),
-                         app.m_ownGender.toUtf8().constData(),
-                         app.m_ownBirthday.toUtf8().constData(), comboText.toUtf8().constData(),
-                         app.m_ownPortrait);
+    vesk_agent_set_vcard(
+        app.m_pAgent, app.m_ownNick.toUtf8().constData(), app.m_ownGender.toUtf8().constData(),
+        app.m_ownBirthday.toUtf8().constData(), comboText.toUtf8().constData(), app.m_ownPortrait);
 }
 
 void CMainCommands::LogoutAndRestart() {

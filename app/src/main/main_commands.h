@@ -41,9 +41,9 @@ bool IsOverOnlineSizeLimit(int64_t size);
 // What an attempt to hand the selected buddy a file leads to, before any
 // file is chosen.
 enum class FileTargetCheck {
-    Ok,              // the buddy can receive files
-    NotSupported,    // online, and his terminal takes no files: stop
-    AskOffline,      // offline, and his terminal may take no files: ask
+    Ok,           // the buddy can receive files
+    NotSupported, // online, and his terminal takes no files: stop
+    AskOffline,   // offline, and his terminal may take no files: ask
 };
 FileTargetCheck CheckFileTarget(const BuddyRecord& buddy);
 

@@ -14,9 +14,13 @@ namespace {
 const QString kOnlineMark = QStringLiteral("SkinBmp\\vesk-online.bmp");
 const QString kNewMessageMark = QStringLiteral("SkinBmp\\新信息-正常.bmp");
 
-MenuItem Separator() { return MenuItem{}; }
+MenuItem Separator() {
+    return MenuItem{};
+}
 
-MenuItem Item(int id, const char* text) { return MenuItem{id, QString::fromUtf8(text), {}}; }
+MenuItem Item(int id, const char* text) {
+    return MenuItem{id, QString::fromUtf8(text), {}};
+}
 
 } // namespace
 
@@ -41,10 +45,14 @@ MenuItems MainMenuItems() {
 MenuItems TrayMenuItems(bool loggedIn) {
     MenuItems items;
     if (loggedIn) {
-        items = {Item(kCmdStatusOnline, "上线"),     Item(kCmdStatusInvisible, "隐身"),
-                 Item(kCmdStatusBusy, "忙碌"),       Item(kCmdStatusAway, "离开"),
-                 Separator(),                        Item(kCmdPersonalSettings, "个人设置"),
-                 Separator(),                        Item(kCmdLogout, "退出登录")};
+        items = {Item(kCmdStatusOnline, "上线"),
+                 Item(kCmdStatusInvisible, "隐身"),
+                 Item(kCmdStatusBusy, "忙碌"),
+                 Item(kCmdStatusAway, "离开"),
+                 Separator(),
+                 Item(kCmdPersonalSettings, "个人设置"),
+                 Separator(),
+                 Item(kCmdLogout, "退出登录")};
     }
     items.push_back(Item(kCmdExit, "退出程序"));
     return items;
@@ -76,16 +84,17 @@ MenuItems GroupMenuItems() {
 }
 
 MenuItems BuddyMenuItems(int faceSizeMode) {
-    MenuItems items = {Item(kCmdFaceSize, faceSizeMode == kBigFaceMode ? "显示大头像" : "显示小头像"),
-                       Separator(),
-                       Item(kCmdWriteMessage, "写信息"),
-                       Item(kCmdChatHistory, "聊天记录"),
-                       Item(kCmdDetails, "详细资料"),
-                       Item(kCmdEditNickname, "修改昵称"),
-                       Separator(),
-                       Item(kCmdMoveToGroup, "移至分组"),
-                       Item(kCmdBlock, "放入黑名单"),
-                       Item(kCmdDeleteBuddy, "删除")};
+    MenuItems items = {
+        Item(kCmdFaceSize, faceSizeMode == kBigFaceMode ? "显示大头像" : "显示小头像"),
+        Separator(),
+        Item(kCmdWriteMessage, "写信息"),
+        Item(kCmdChatHistory, "聊天记录"),
+        Item(kCmdDetails, "详细资料"),
+        Item(kCmdEditNickname, "修改昵称"),
+        Separator(),
+        Item(kCmdMoveToGroup, "移至分组"),
+        Item(kCmdBlock, "放入黑名单"),
+        Item(kCmdDeleteBuddy, "删除")};
     // The marks go by position: 0 the face item, 1 the separator, which shows none.
     items[0].icon = kOnlineMark;
     return items;
@@ -119,15 +128,21 @@ MenuItems HelpMenuItems() {
             Item(kCmdHelpVoice, "如何发送语音")};
 }
 
-MenuItems AttachDeleteMenuItems() { return {Item(kCmdAttachDelete, "删除")}; }
+MenuItems AttachDeleteMenuItems() {
+    return {Item(kCmdAttachDelete, "删除")};
+}
 
 MenuItems AttachOpenMenuItems() {
     return {Item(kCmdAttachOpen, "打开"), Item(kCmdAttachSaveAs, "另存为...")};
 }
 
-MenuItems DeleteMenuItems() { return {Item(kCmdDeleteAttachmentLine, "删除")}; }
+MenuItems DeleteMenuItems() {
+    return {Item(kCmdDeleteAttachmentLine, "删除")};
+}
 
-MenuItems DetailsMenuItems() { return {Item(kCmdBuddyDetails, "详细资料")}; }
+MenuItems DetailsMenuItems() {
+    return {Item(kCmdBuddyDetails, "详细资料")};
+}
 
 MenuItems FaceMenuItems() {
     return {Item(kCmdChangeOwnFace, "更换头像"), Item(kCmdOwnProfile, "个人资料")};
@@ -189,7 +204,8 @@ void CPopupMenus::OnMenuCommand(int id) {
     Choice choice = m_pending.front();
     m_pending.pop_front();
     if (choice.id != id || !choice.owner) return;
-    if (auto* target = dynamic_cast<IMenuCommandTarget*>(choice.owner.data())) target->OnCommand(id);
+    if (auto* target = dynamic_cast<IMenuCommandTarget*>(choice.owner.data()))
+        target->OnCommand(id);
 }
 
 CPopupMenus& PopupMenus() {
@@ -198,16 +214,24 @@ CPopupMenus& PopupMenus() {
     return *app.m_popupMenus;
 }
 
-int ShowMainMenu(QWidget* owner) { return PopupMenus().Show(menus::MainMenuItems(), owner); }
+int ShowMainMenu(QWidget* owner) {
+    return PopupMenus().Show(menus::MainMenuItems(), owner);
+}
 int ShowTrayMenu(QWidget* owner, bool loggedIn) {
     return PopupMenus().Show(menus::TrayMenuItems(loggedIn), owner);
 }
-int ShowFloatMenu(QWidget* owner) { return PopupMenus().Show(menus::FloatMenuItems(), owner); }
+int ShowFloatMenu(QWidget* owner) {
+    return PopupMenus().Show(menus::FloatMenuItems(), owner);
+}
 int ShowImLogoutMenu(QWidget* owner, int gatewayKind) {
     return PopupMenus().Show(menus::ImLogoutMenuItems(gatewayKind), owner);
 }
-int ShowStatusMenu(QWidget* owner) { return PopupMenus().Show(menus::StatusMenuItems(), owner); }
-int ShowGroupMenu(QWidget* owner) { return PopupMenus().Show(menus::GroupMenuItems(), owner); }
+int ShowStatusMenu(QWidget* owner) {
+    return PopupMenus().Show(menus::StatusMenuItems(), owner);
+}
+int ShowGroupMenu(QWidget* owner) {
+    return PopupMenus().Show(menus::GroupMenuItems(), owner);
+}
 int ShowBuddyMenu(QWidget* owner, int faceSizeMode) {
     return PopupMenus().Show(menus::BuddyMenuItems(faceSizeMode), owner);
 }
@@ -223,13 +247,21 @@ int ShowStrangerMenu(QWidget* owner) {
 int ShowUnreadBuddyMenu(QWidget* owner) {
     return PopupMenus().Show(menus::UnreadBuddyMenuItems(), owner);
 }
-int ShowHelpMenu(QWidget* owner) { return PopupMenus().Show(menus::HelpMenuItems(), owner); }
+int ShowHelpMenu(QWidget* owner) {
+    return PopupMenus().Show(menus::HelpMenuItems(), owner);
+}
 int ShowAttachDeleteMenu(QWidget* owner) {
     return PopupMenus().Show(menus::AttachDeleteMenuItems(), owner);
 }
 int ShowAttachOpenMenu(QWidget* owner) {
     return PopupMenus().Show(menus::AttachOpenMenuItems(), owner);
 }
-int ShowDeleteMenu(QWidget* owner) { return PopupMenus().Show(menus::DeleteMenuItems(), owner); }
-int ShowDetailsMenu(QWidget* owner) { return PopupMenus().Show(menus::DetailsMenuItems(), owner); }
-int ShowFaceMenu(QWidget* owner) { return PopupMenus().Show(menus::FaceMenuItems(), owner); }
+int ShowDeleteMenu(QWidget* owner) {
+    return PopupMenus().Show(menus::DeleteMenuItems(), owner);
+}
+int ShowDetailsMenu(QWidget* owner) {
+    return PopupMenus().Show(menus::DetailsMenuItems(), owner);
+}
+int ShowFaceMenu(QWidget* owner) {
+    return PopupMenus().Show(menus::FaceMenuItems(), owner);
+}

@@ -13,8 +13,8 @@ bool IsSystemSenderId(const std::string& sender) {
 
 bool IsSystemSender(const vesk_msg* msg) {
     if (!msg) return false;
-    constexpr int kNotTheService = VESK_MSG_ROOM | VESK_MSG_GROUPCHAT | VESK_MSG_OUTSIDE |
-                                   VESK_MSG_CLUSTER | VESK_MSG_OWN;
+    constexpr int kNotTheService =
+        VESK_MSG_ROOM | VESK_MSG_GROUPCHAT | VESK_MSG_OUTSIDE | VESK_MSG_CLUSTER | VESK_MSG_OWN;
     if (vesk_msg_get_flag(msg) & kNotTheService) return false;
     return IsSystemSenderId(vesk_msg_get_sender(msg));
 }

@@ -34,7 +34,9 @@ const QString kNewPressed = QStringLiteral("SkinBmp\\浮窗-新信息-点击.bmp
 constexpr int kQqFlag = 0;
 constexpr int kMsnFlag = 2;
 
-int FlagOf(int kind) { return kind == kGatewayQq ? kQqFlag : kMsnFlag; }
+int FlagOf(int kind) {
+    return kind == kGatewayQq ? kQqFlag : kMsnFlag;
+}
 
 } // namespace
 
@@ -70,7 +72,9 @@ bool StillDocked(const QRect& rect, const QRect& screen, bool docked) {
     return docked && rect.top() - screen.top() <= kDockedDistance;
 }
 
-QRect FaceArea() { return QRect(QPoint(1, 1), QPoint(16, 16)); }
+QRect FaceArea() {
+    return QRect(QPoint(1, 1), QPoint(16, 16));
+}
 
 QRect NicknameBox(const QRect& client) {
     return QRect(QPoint(client.left() + 6, client.top() + 5),
@@ -164,7 +168,8 @@ void CDriftDlg::showEvent(QShowEvent* event) {
 
 void CDriftDlg::changeEvent(QEvent* event) {
     if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized)) {
-        QTimer::singleShot(0, this, [this] { setWindowState(windowState() & ~Qt::WindowMinimized); });
+        QTimer::singleShot(0, this,
+                           [this] { setWindowState(windowState() & ~Qt::WindowMinimized); });
     }
     CSkinDialog::changeEvent(event);
 }
@@ -194,7 +199,8 @@ void CDriftDlg::paintEvent(QPaintEvent*) {
     p.setFont(m_font);
     p.setPen(Qt::white);
     const QRect nick = drift::NicknameBox(client);
-    const QString name = p.fontMetrics().elidedText(theApp().m_ownNick, Qt::ElideRight, nick.width());
+    const QString name =
+        p.fontMetrics().elidedText(theApp().m_ownNick, Qt::ElideRight, nick.width());
     p.drawText(nick, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, name);
     const size_t unread = theApp().m_unreadList.size();
     if (unread > 0)
@@ -211,7 +217,9 @@ void CDriftDlg::OnLButtonDown(QPoint pos) {
     m_pressPos = pos;
 }
 
-void CDriftDlg::OnRButtonDown() { ShowFloatMenu(this); }
+void CDriftDlg::OnRButtonDown() {
+    ShowFloatMenu(this);
+}
 
 void CDriftDlg::OnLButtonDblClk() {
     m_pressed = false;
@@ -308,9 +316,13 @@ void CDriftDlg::OnNewMessage() {
     Refresh();
 }
 
-void CDriftDlg::OnLoginQQ() { GatewayLogin(kGatewayQq); }
+void CDriftDlg::OnLoginQQ() {
+    GatewayLogin(kGatewayQq);
+}
 
-void CDriftDlg::OnLoginMSN() { GatewayLogin(kGatewayMsn); }
+void CDriftDlg::OnLoginMSN() {
+    GatewayLogin(kGatewayMsn);
+}
 
 void CDriftDlg::GatewayLogin(int kind) {
     CClientApp& app = theApp();

@@ -19,8 +19,8 @@ class CSkinButton;
 namespace drift {
 
 constexpr QSize kDefaultSize(160, 22);
-constexpr int kDockDistance = 15;    // a top nearer than this snaps to the edge
-constexpr int kDockedDistance = 4;   // while docked, the window stays within this
+constexpr int kDockDistance = 15;  // a top nearer than this snaps to the edge
+constexpr int kDockedDistance = 4; // while docked, the window stays within this
 
 // Where the window goes: the stored rectangle (a left beyond the desktop's
 // right edge or a top beyond its bottom becomes 0), or, with none stored

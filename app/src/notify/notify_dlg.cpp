@@ -7,10 +7,10 @@
 
 #include <QGuiApplication>
 
-#include <algorithm>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <algorithm>
 
 namespace {
 
@@ -36,9 +36,9 @@ QImage FaceImage(const QImage& strip) {
 namespace notify {
 
 QRect BaseRect(const QRect& workArea) {
-    return QRect(QPoint(workArea.left() + workArea.width() - 200,
-                        workArea.top() + workArea.height() - 140),
-                 kPopupSize);
+    return QRect(
+        QPoint(workArea.left() + workArea.width() - 200, workArea.top() + workArea.height() - 140),
+        kPopupSize);
 }
 
 QRect NextMessageRect(const std::optional<QRect>& newestLive, const QRect& workArea) {
@@ -123,13 +123,21 @@ void CNotifyDlg::paintEvent(QPaintEvent* event) {
         p.drawImage(QPoint(client.left() + 10, client.top() + 40), m_faces[size_t(face)]);
 }
 
-void CNotifyDlg::mousePressEvent(QMouseEvent* event) { event->accept(); }
-void CNotifyDlg::mouseMoveEvent(QMouseEvent* event) { event->accept(); }
-void CNotifyDlg::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }
+void CNotifyDlg::mousePressEvent(QMouseEvent* event) {
+    event->accept();
+}
+void CNotifyDlg::mouseMoveEvent(QMouseEvent* event) {
+    event->accept();
+}
+void CNotifyDlg::mouseReleaseEvent(QMouseEvent* event) {
+    event->accept();
+}
 
 CNotifyPopups::CNotifyPopups() = default;
 
-CNotifyPopups::~CNotifyPopups() { CloseAll(); }
+CNotifyPopups::~CNotifyPopups() {
+    CloseAll();
+}
 
 QRect CNotifyPopups::WorkArea() const {
     if (m_workArea) return *m_workArea;

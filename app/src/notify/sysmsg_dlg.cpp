@@ -32,15 +32,16 @@ bool CSysMsgDlg::OnInitDialog() {
     ResizeFrameBitmaps();
     ApplyFrameRegion();
     CSkinDialog::OnInitDialog();
-    if (const QScreen* screen = parentWidget() ? parentWidget()->screen()
-                                               : QGuiApplication::primaryScreen())
+    if (const QScreen* screen =
+            parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
     const QRect c = rect();
     m_close = new CSkinButton(QStringLiteral("关闭"), this);
     m_close->setObjectName(ControlName(kIdCloseButton));
     SetButtonSkin(m_close, QStringLiteral("SkinBmp\\close_normal.bmp"),
-                  QStringLiteral("SkinBmp\\close_on.bmp"), QStringLiteral("SkinBmp\\close_down.bmp"),
+                  QStringLiteral("SkinBmp\\close_on.bmp"),
+                  QStringLiteral("SkinBmp\\close_down.bmp"),
                   QStringLiteral("SkinBmp\\close_normal.bmp"));
     m_close->move(c.right() + 1 - 30, c.top());
     connect(m_close, &QPushButton::clicked, this, [this] { done(::kIdCancel); });

@@ -36,17 +36,25 @@ namespace update {
 
 bool IsOffer(const OfferFacts& f) {
     if (!f.systemSender) return false;
-    constexpr int kNotANotice = VESK_MSG_ROOM | VESK_MSG_GROUPCHAT | VESK_MSG_OUTSIDE | VESK_MSG_CLUSTER;
+    constexpr int kNotANotice =
+        VESK_MSG_ROOM | VESK_MSG_GROUPCHAT | VESK_MSG_OUTSIDE | VESK_MSG_CLUSTER;
     if (f.flags & kNotANotice) return false;
     if (f.kind == VESK_MSG_KIND_TEXT || f.kind == VESK_MSG_KIND_VOICE_COMPLETE) return false;
     if (f.link.empty()) return false;
     return f.link.find("http://") != std::string::npos &&
-           f.link.find("zel-setup") != std::string::npos && f.link.find(".exe") != std::string::npos;
+           f.link.find("zel-setup") != std::string::npos &&
+           f.link.find(".exe") != std::string::npos;
 }
 
-vesk_userdata ProgressWord(uint32_t serial) { return kUpdateTag | serial; }
-bool IsUpdateProgressWord(vesk_userdata word) { return (word & kUpdateTag) != 0; }
-uint32_t SerialOfWord(vesk_userdata word) { return static_cast<uint32_t>(word & 0xFFFFFFFFu); }
+vesk_userdata ProgressWord(uint32_t serial) {
+    return kUpdateTag | serial;
+}
+bool IsUpdateProgressWord(vesk_userdata word) {
+    return (word & kUpdateTag) != 0;
+}
+uint32_t SerialOfWord(vesk_userdata word) {
+    return static_cast<uint32_t>(word & 0xFFFFFFFFu);
+}
 
 int ProgressPercent(int64_t done, int64_t total) {
     if (total <= 0) return -1;
@@ -66,7 +74,8 @@ bool IsStartableUpdater(const QString& path) {
     return info.exists() && info.isFile() && info.isExecutable();
 }
 
-QString QuitQuestion(const QString& host, const QString& name, int64_t size, const QString& sha256) {
+QString QuitQuestion(const QString& host, const QString& name, int64_t size,
+                     const QString& sha256) {
     return QStringLiteral("升级需要退出当前应用程序，运行安装程序！\n\n"
                           "来源：%1\n文件：%2\n大小：%3 字节\nSHA-256：%4")
         .arg(host, name, QString::number(size), sha256);
@@ -117,7 +126,9 @@ struct CUpdateDownload::Job {
 
 CUpdateDownload::CUpdateDownload(IUpdateHost& host) : m_host(host) {}
 
-CUpdateDownload::~CUpdateDownload() { Shutdown(); }
+CUpdateDownload::~CUpdateDownload() {
+    Shutdown();
+}
 
 CUpdateDownload::Result CUpdateDownload::OnNoticeConfirmed(const UnreadMessage& record) {
     if (m_busy) return Result::Busy;
@@ -146,7 +157,8 @@ CUpdateDownload::Result CUpdateDownload::OnNoticeConfirmed(const UnreadMessage& 
     m_busy = true;
     if (!Start(record.message, announced)) {
         m_busy = false;
-        m_host.MessageBox(QStringLiteral("下载文件失败!没有找到指定文件!"), kMbOk | kMbIconExclamation);
+        m_host.MessageBox(QStringLiteral("下载文件失败!没有找到指定文件!"),
+                          kMbOk | kMbIconExclamation);
         return Result::Failed;
     }
     m_completed = false;
@@ -173,7 +185,8 @@ bool CUpdateDownload::Start(vesk_msg* msg, uint16_t announced) {
     {
         AgentLock lock(app.m_agentLock);
         if (!app.m_pAgent || vesk_agent_inbox_index(app.m_pAgent, msg) < 0) return false;
-        job->transfer = vesk_agent_get_prepare(app.m_pAgent, msg, update::ProgressWord(job->serial));
+        job->transfer =
+            vesk_agent_get_prepare(app.m_pAgent, msg, update::ProgressWord(job->serial));
     }
     if (!job->transfer) return false;
     // The announced size counts only while this download runs.
@@ -206,8 +219,10 @@ void CUpdateDownload::OnDownloadDone(intptr_t serial, const QString& path) {
     CClientApp& app = theApp();
     {
         AgentLock lock(app.m_agentLock);
-        if (app.m_pAgent) vesk_agent_transfer_finish(app.m_pAgent, job->transfer);
-        else vesk_transfer_free(job->transfer);
+        if (app.m_pAgent)
+            vesk_agent_transfer_finish(app.m_pAgent, job->transfer);
+        else
+            vesk_transfer_free(job->transfer);
         job->transfer = nullptr;
     }
     app.m_upgradeSize = -1;
@@ -285,7 +300,8 @@ CUpdateDownload::Result CUpdateDownload::RunUpdater(const QString& path, const s
     // An empty package is a failed download too.
     if (path.isEmpty() || !info.isFile() || info.size() == 0) {
         if (!path.isEmpty() && info.isFile()) QFile::remove(path);
-        m_host.MessageBox(QStringLiteral("下载文件失败!没有找到指定文件!"), kMbOk | kMbIconExclamation);
+        m_host.MessageBox(QStringLiteral("下载文件失败!没有找到指定文件!"),
+                          kMbOk | kMbIconExclamation);
         return Result::Failed;
     }
     const QString updater = update::UpdaterPath(theApp().m_appDir);
@@ -296,7 +312,8 @@ CUpdateDownload::Result CUpdateDownload::RunUpdater(const QString& path, const s
     }
     const QString sha256 = update::FileSha256(path);
     if (sha256.isEmpty()) {
-        m_host.MessageBox(QStringLiteral("下载文件失败!没有找到指定文件!"), kMbOk | kMbIconExclamation);
+        m_host.MessageBox(QStringLiteral("下载文件失败!没有找到指定文件!"),
+                          kMbOk | kMbIconExclamation);
         return Result::Failed;
     }
     const QString host = QUrl(QString::fromUtf8(link.c_str())).host();

@@ -6,8 +6,8 @@
 #include "app/bridge_payloads.h"
 #include "app/client_app.h"
 #include "app/command_ids.h"
-#include "app/window_messages.h"
 #include "app/window_factory.h"
+#include "app/window_messages.h"
 #include "skin_fixture.h"
 #include "uikit/control_ids.h"
 #include "uikit/skin_button.h"
@@ -63,7 +63,8 @@ TEST(DriftDocking, SnapAndRelease) {
     EXPECT_FALSE(drift::StillDocked(QRect(0, 5, 160, 22), kDesktop, true));
     EXPECT_FALSE(drift::StillDocked(QRect(0, 0, 160, 22), kDesktop, false));
     // A screen that does not start at the top: its own edge counts.
-    EXPECT_EQ(drift::SnapToTop(QRect(0, 110, 160, 22), QRect(0, 100, 800, 600), false).rect.top(), 100);
+    EXPECT_EQ(drift::SnapToTop(QRect(0, 110, 160, 22), QRect(0, 100, 800, 600), false).rect.top(),
+              100);
 }
 
 TEST(DriftLayout, BoxesOfTheClientArea) {
@@ -112,7 +113,8 @@ class Events : public QObject {
 };
 
 void Settle() {
-    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
 }
 
 class DriftWindow : public SkinFixture {
@@ -197,9 +199,9 @@ TEST_F(DriftWindow, MenuCommandsAreForwardedToTheMainWindow) {
         drift->OnCommand(id);
     EXPECT_TRUE(main.commands.empty()) << "posted, not called";
     Settle();
-    EXPECT_EQ(main.commands, (std::vector<int>{kCmdPersonalSettings, kCmdStatusOnline, kCmdStatusAway,
-                                               kCmdStatusBusy, kCmdStatusInvisible, kCmdChangeFace,
-                                               kCmdHideDrift, kCmdShowMain}));
+    EXPECT_EQ(main.commands, (std::vector<int>{kCmdPersonalSettings, kCmdStatusOnline,
+                                               kCmdStatusAway, kCmdStatusBusy, kCmdStatusInvisible,
+                                               kCmdChangeFace, kCmdHideDrift, kCmdShowMain}));
 }
 
 TEST_F(DriftWindow, DoubleClickHidesItAndShowsTheMainWindow) {

@@ -77,7 +77,8 @@ TEST(OnlineSizeLimit, EdgesIn64Bits) {
         {(int64_t(4) << 30) + 1024, true}, // would be 1024 bytes in 32 bits
         {int64_t(1) << 40, true},
     };
-    for (const Case& c : cases) EXPECT_EQ(IsOverOnlineSizeLimit(c.size), c.over) << c.size;
+    for (const Case& c : cases)
+        EXPECT_EQ(IsOverOnlineSizeLimit(c.size), c.over) << c.size;
 }
 
 // Boxes answered from a script; each box shown is recorded.
@@ -102,9 +103,9 @@ const QString kFolder = QStringLiteral("暂时不支持文件夹类型");
 
 TEST(ApplyDrops, TheLastAcceptedFileStays) {
     const std::vector<DroppedFile> files = {{"/d/a.txt", 10, false},
-                                           {"/d/big.bin", 1048576, false},
-                                           {"/d/b.txt", 1048575, false},
-                                           {"/d/huge.iso", (int64_t(4) << 30) + 1024, false}};
+                                            {"/d/big.bin", 1048576, false},
+                                            {"/d/b.txt", 1048575, false},
+                                            {"/d/huge.iso", (int64_t(4) << 30) + 1024, false}};
     Boxes boxes;
     auto box = std::ref(boxes);
     EXPECT_EQ(ApplyDrops(files, Buddy("200", kGroupMyBuddies), box), QStringLiteral("/d/b.txt"));
@@ -126,13 +127,25 @@ TEST(ApplyDrops, TerminalRulesAndFolders) {
         QString want;
         std::vector<QString> shown;
     } cases[] = {
-        {"online mobile stops at the first", Buddy("200", kGroupMyBuddies, 1, 1), {}, QString(),
+        {"online mobile stops at the first",
+         Buddy("200", kGroupMyBuddies, 1, 1),
+         {},
+         QString(),
          {kNotSupported}},
-        {"offline mobile, yes to both", Buddy("200", kGroupMyBuddies, 0, 1), {kIdYes, kIdYes},
-         QStringLiteral("/d/b.txt"), {kAskOffline, kAskOffline}},
-        {"offline mobile, no drops the rest", Buddy("200", kGroupMyBuddies, 0, 1), {kIdYes, kIdNo},
-         QStringLiteral("/d/a.txt"), {kAskOffline, kAskOffline}},
-        {"offline mobile, no at once", Buddy("200", kGroupMyBuddies, 0, 5), {kIdNo}, QString(),
+        {"offline mobile, yes to both",
+         Buddy("200", kGroupMyBuddies, 0, 1),
+         {kIdYes, kIdYes},
+         QStringLiteral("/d/b.txt"),
+         {kAskOffline, kAskOffline}},
+        {"offline mobile, no drops the rest",
+         Buddy("200", kGroupMyBuddies, 0, 1),
+         {kIdYes, kIdNo},
+         QStringLiteral("/d/a.txt"),
+         {kAskOffline, kAskOffline}},
+        {"offline mobile, no at once",
+         Buddy("200", kGroupMyBuddies, 0, 5),
+         {kIdNo},
+         QString(),
          {kAskOffline}},
     };
     for (Case& c : cases) {
@@ -159,11 +172,12 @@ TEST(LocalDroppedFiles, OnlyLocalFilesWith64BitSizes) {
         // Sparse: takes no room on the disk.
         if (!f.resize((int64_t(4) << 30) + 1024)) GTEST_SKIP() << "no sparse files here";
     }
-    const QList<QUrl> urls = {QUrl::fromLocalFile(QString::fromStdString(small.string())),
-                              QUrl(QStringLiteral("http://example.org/x.txt")),
-                              QUrl::fromLocalFile(QString::fromStdString(huge)),
-                              QUrl::fromLocalFile(QString::fromStdString((dir.path() / "sub").string())),
-                              QUrl::fromLocalFile(QStringLiteral("/no/such/file"))};
+    const QList<QUrl> urls = {
+        QUrl::fromLocalFile(QString::fromStdString(small.string())),
+        QUrl(QStringLiteral("http://example.org/x.txt")),
+        QUrl::fromLocalFile(QString::fromStdString(huge)),
+        QUrl::fromLocalFile(QString::fromStdString((dir.path() / "sub").string())),
+        QUrl::fromLocalFile(QStringLiteral("/no/such/file"))};
     const std::vector<DroppedFile> files = LocalDroppedFiles(urls);
     ASSERT_EQ(files.size(), 3u);
     EXPECT_EQ(files[0].size, 3);
@@ -228,14 +242,13 @@ TEST(BuddyListExport, GoldenBytesAndWellFormed) {
     roster.AddBuddyToGroup(Buddy("400", kGroupBlacklist));
 
     const QByteArray bytes = WriteBuddyListXml(roster);
-    const QByteArray want =
-        "<?xml version='1.0' encoding='gb2312' ?><Talvex>"
-        "<group name = \"\xce\xd2\xb5\xc4\xba\xc3\xd3\xd1\">"
-        "   <item id = \"200\" name = \"\xb1\xab\xb2\xaa\"/></group>"
-        "<group name = \"R&amp;D &lt;&quot;x&quot;&gt; &apos;y&apos;\">"
-        "   <item id = \"201\" name = \"a&amp;b?&lt;c&gt;\"/></group>"
-        "<group name = \"\xbf\xd5\xd7\xe9\"></group>"
-        "</Talvex>";
+    const QByteArray want = "<?xml version='1.0' encoding='gb2312' ?><Talvex>"
+                            "<group name = \"\xce\xd2\xb5\xc4\xba\xc3\xd3\xd1\">"
+                            "   <item id = \"200\" name = \"\xb1\xab\xb2\xaa\"/></group>"
+                            "<group name = \"R&amp;D &lt;&quot;x&quot;&gt; &apos;y&apos;\">"
+                            "   <item id = \"201\" name = \"a&amp;b?&lt;c&gt;\"/></group>"
+                            "<group name = \"\xbf\xd5\xd7\xe9\"></group>"
+                            "</Talvex>";
     EXPECT_EQ(bytes, want) << bytes.toStdString();
     EXPECT_EQ(bytes.indexOf('\n'), -1);
 
@@ -296,7 +309,9 @@ class Host : public IMainCommandHost {
     void HideDriftWindow() override { calls.push_back("hide drift"); }
     void SetTopmost(bool on) override { calls.push_back(on ? "topmost" : "not topmost"); }
     void ShowNewestUnread() override { calls.push_back("newest unread"); }
-    void SetOwnStatus(int command) override { calls.push_back("status " + std::to_string(command)); }
+    void SetOwnStatus(int command) override {
+        calls.push_back("status " + std::to_string(command));
+    }
     void OpenChatWindow(const BuddyRecord& b) override {
         calls.push_back("chat " + b.number.toStdString());
     }
@@ -346,7 +361,9 @@ struct Ui : ICommandUi {
 
 struct Factory : CWindowFactory {
     std::optional<AddBuddyInput> RunAddBuddy(QWidget*, const QString&) override { return addBuddy; }
-    void ShowFindBuddy(QWidget*, int mode) override { log.push_back("find " + std::to_string(mode)); }
+    void ShowFindBuddy(QWidget*, int mode) override {
+        log.push_back("find " + std::to_string(mode));
+    }
     void RunFindBuddy(QWidget*, int mode) override {
         log.push_back("modal find " + std::to_string(mode));
         if (during) during();
@@ -364,7 +381,8 @@ struct Factory : CWindowFactory {
         return quietChoice;
     }
 
-    QWidget* OpenEmoticonPicker(QWidget*, QPoint, std::function<void(const QString&)> picked) override {
+    QWidget* OpenEmoticonPicker(QWidget*, QPoint,
+                                std::function<void(const QString&)> picked) override {
         ++pickers;
         this->picked = std::move(picked);
         picker = std::make_unique<QWidget>();
@@ -419,12 +437,17 @@ class Commands : public requests_test::Requests {
 
 TEST_F(Commands, AddBuddyReachesTheServiceAsASubscription) {
     theApp().m_roster.m_emptyGroups = {QStringLiteral("同事"), QStringLiteral("同学")};
-    factory.addBuddy = AddBuddyInput{QStringLiteral("201"), QString(), QStringLiteral("同事"), QStringLiteral("我是爱丽丝")};
+    factory.addBuddy = AddBuddyInput{QStringLiteral("201"), QString(), QStringLiteral("同事"),
+                                     QStringLiteral("我是爱丽丝")};
     commands->OnCommand(kIdAddBuddyButton);
-    EXPECT_EQ(take(), (Strings{"<iq type='set'><query xmlns='jabber:iq:roster'><item jid='201@vesk'>"
-                               "<group>同事</group></item></query></iq>",
-                               "<presence type='subscribe' to='201@vesk'><status>我是爱丽丝</status></presence>"}));
-    EXPECT_EQ(boxes.shown, std::vector<QString>{QStringLiteral("你已经请求增加对方为好友，请等待对方验证。")});
+    EXPECT_EQ(
+        take(),
+        (Strings{
+            "<iq type='set'><query xmlns='jabber:iq:roster'><item jid='201@vesk'>"
+            "<group>同事</group></item></query></iq>",
+            "<presence type='subscribe' to='201@vesk'><status>我是爱丽丝</status></presence>"}));
+    EXPECT_EQ(boxes.shown,
+              std::vector<QString>{QStringLiteral("你已经请求增加对方为好友，请等待对方验证。")});
     EXPECT_EQ(theApp().m_roster.m_emptyGroups, std::vector<QString>{QStringLiteral("同学")});
 }
 
@@ -433,9 +456,12 @@ TEST_F(Commands, ARefusedAddSendsNothing) {
         AddBuddyInput input;
         QString message;
     } cases[] = {
-        {{QStringLiteral("200"), QString(), QStringLiteral("同事"), QString()}, QStringLiteral("您要添加的好友已经存在了")},
-        {{QString(), QString(), QStringLiteral("同事"), QString()}, QStringLiteral("您没有指定好友的Talvex号码。")},
-        {{QStringLiteral("201"), QString(), kGroupStrangers, QString()}, QStringLiteral("不能这样移动用户进陌生人")},
+        {{QStringLiteral("200"), QString(), QStringLiteral("同事"), QString()},
+         QStringLiteral("您要添加的好友已经存在了")},
+        {{QString(), QString(), QStringLiteral("同事"), QString()},
+         QStringLiteral("您没有指定好友的Talvex号码。")},
+        {{QStringLiteral("201"), QString(), kGroupStrangers, QString()},
+         QStringLiteral("不能这样移动用户进陌生人")},
     };
     for (const Case& c : cases) {
         boxes.shown.clear();
@@ -446,7 +472,8 @@ TEST_F(Commands, ARefusedAddSendsNothing) {
     }
     // A request the library refuses is not reported as sent.
     boxes.shown.clear();
-    factory.addBuddy = AddBuddyInput{QString(70, QLatin1Char('9')), QString(), QStringLiteral("同事"), QString()};
+    factory.addBuddy =
+        AddBuddyInput{QString(70, QLatin1Char('9')), QString(), QStringLiteral("同事"), QString()};
     commands->OnAddBuddy();
     EXPECT_TRUE(take().empty());
     ASSERT_EQ(boxes.shown.size(), 1u);
@@ -529,9 +556,10 @@ TEST_F(Commands, MoodPhraseGoesOutAsTheOwnVcard) {
     commands->OnMoodPhraseChanged(QStringLiteral("开心"));
     EXPECT_TRUE(take().empty());
     commands->OnMoodPhraseChanged(QStringLiteral("下雨了"));
-    EXPECT_EQ(take(), (Strings{"<iq type='set'><query xmlns='vcard-temp'><ADR><PCODE>女</PCODE></ADR>"
-                               "<NICKNAME>爱丽丝</NICKNAME><BIRTHDAY>1980-07-09</BIRTHDAY>"
-                               "<DESC>下雨了</DESC><ICON>2</ICON></query></iq>"}));
+    EXPECT_EQ(take(),
+              (Strings{"<iq type='set'><query xmlns='vcard-temp'><ADR><PCODE>女</PCODE></ADR>"
+                       "<NICKNAME>爱丽丝</NICKNAME><BIRTHDAY>1980-07-09</BIRTHDAY>"
+                       "<DESC>下雨了</DESC><ICON>2</ICON></query></iq>"}));
     // The stored phrase waits for the profile to come back.
     EXPECT_EQ(app.m_ownMood, QStringLiteral("开心"));
 }
@@ -550,9 +578,10 @@ TEST_F(Commands, OpenChatAndSendFileRefusals) {
         unsigned sendFileType;
         bool clears;
     } cases[] = {
-        {"none", std::nullopt, QStringLiteral("请选择要聊天的好友。"), QStringLiteral("请选择聊天好友"),
-         kMbOk | kMbIconExclamation, false},
-        {"blacklisted", Buddy("300", kGroupBlacklist), QStringLiteral("该用户在黑名单中，不能向他发送信息"),
+        {"none", std::nullopt, QStringLiteral("请选择要聊天的好友。"),
+         QStringLiteral("请选择聊天好友"), kMbOk | kMbIconExclamation, false},
+        {"blacklisted", Buddy("300", kGroupBlacklist),
+         QStringLiteral("该用户在黑名单中，不能向他发送信息"),
          QStringLiteral("该用户在黑名单中，不能向他发送信息"), kMbOk | kMbIconExclamation, true},
     };
     for (const Case& c : cases) {
@@ -562,7 +591,8 @@ TEST_F(Commands, OpenChatAndSendFileRefusals) {
         host.selected = c.buddy;
         commands->OnCommand(kIdOpenChatButton);
         commands->OnCommand(kIdSendFileButton);
-        EXPECT_EQ(boxes.shown, (std::vector<QString>{c.openChatMessage, c.sendFileMessage})) << c.name;
+        EXPECT_EQ(boxes.shown, (std::vector<QString>{c.openChatMessage, c.sendFileMessage}))
+            << c.name;
         EXPECT_EQ(boxes.types.back(), c.sendFileType) << c.name;
         EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "clear input"), c.clears ? 2 : 0)
             << c.name;
@@ -582,8 +612,10 @@ TEST_F(Commands, OpenChatAndSendFileRefusals) {
 
 TEST_F(Commands, SendFileSizeAndTerminalRules) {
     testsupport::TempDir dir;
-    const QString small = QString::fromStdString(dir.write("a b.txt", std::string(1048575, 'a')).string());
-    const QString big = QString::fromStdString(dir.write("big.txt", std::string(1048576, 'b')).string());
+    const QString small =
+        QString::fromStdString(dir.write("a b.txt", std::string(1048575, 'a')).string());
+    const QString big =
+        QString::fromStdString(dir.write("big.txt", std::string(1048576, 'b')).string());
 
     host.selected = Buddy("200", kGroupMyBuddies);
     ui->fileToSend = small;

@@ -26,7 +26,8 @@ TEST(PopupPlacement, BottomRightThenUpwards) {
     // A work area that does not start at the corner keeps its own offset.
     EXPECT_EQ(notify::BaseRect(QRect(100, 50, 1180, 944)), QRect(1080, 854, 190, 135));
     EXPECT_EQ(notify::NextMessageRect(std::nullopt, kWork), QRect(1080, 854, 190, 135));
-    EXPECT_EQ(notify::NextMessageRect(QRect(1080, 854, 190, 135), kWork), QRect(1080, 719, 190, 135));
+    EXPECT_EQ(notify::NextMessageRect(QRect(1080, 854, 190, 135), kWork),
+              QRect(1080, 719, 190, 135));
 }
 
 TEST(PopupPreview, TwentyGbkBytesWithoutHalfACharacter) {
@@ -46,7 +47,8 @@ TEST(PopupPreview, TwentyGbkBytesWithoutHalfACharacter) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(notify::Preview(c.message), c.preview) << c.message.toStdString();
-    EXPECT_EQ(notify::PopupText(true, QStringLiteral("鲍勃"), QString()), QStringLiteral("鲍勃\n上线了"));
+    EXPECT_EQ(notify::PopupText(true, QStringLiteral("鲍勃"), QString()),
+              QStringLiteral("鲍勃\n上线了"));
     EXPECT_EQ(notify::PopupText(false, QStringLiteral("鲍勃"), QStringLiteral("你好")),
               QStringLiteral("鲍勃说:\n你好......"));
 }

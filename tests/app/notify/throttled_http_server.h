@@ -67,8 +67,9 @@ class ThrottledHttpServer {
             if (n <= 0) return;
             request.append(buf, static_cast<size_t>(n));
         }
-        const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: " +
-                                 std::to_string(m_body.size()) + "\r\nConnection: close\r\n\r\n";
+        const std::string head =
+            "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(m_body.size()) +
+            "\r\nConnection: close\r\n\r\n";
         if (::send(fd, head.data(), head.size(), MSG_NOSIGNAL) < 0) return;
         size_t at = 0;
         while (at < m_body.size() && !m_stop) {

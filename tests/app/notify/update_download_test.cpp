@@ -59,7 +59,8 @@ TEST(UpgradeOffer, Table) {
         {"no .exe", {true, 0, 0, "http://dl.example/zel-setup.msi"}, false},
         {"case counts", {true, 0, 0, "http://dl.example/ZEL-SETUP.EXE"}, false},
     };
-    for (const Case& c : cases) EXPECT_EQ(update::IsOffer(c.facts), c.offer) << c.name;
+    for (const Case& c : cases)
+        EXPECT_EQ(update::IsOffer(c.facts), c.offer) << c.name;
 }
 
 TEST(SystemSender, ServiceIdentifiersOnly) {
@@ -67,12 +68,19 @@ TEST(SystemSender, ServiceIdentifiersOnly) {
         const char* sender;
         bool system;
     } cases[] = {
-        {"vesk", true},        {"vesk1", true},           {"vesksys@vesk", true},
-        {"vesk@vesk/pc", true}, {"vesk1@msn.vesk", false}, {"vesk1@qq.vesk", false},
-        {"10002@vesk", false}, {"Vesk@vesk", false},      {"", false},
+        {"vesk", true},
+        {"vesk1", true},
+        {"vesksys@vesk", true},
+        {"vesk@vesk/pc", true},
+        {"vesk1@msn.vesk", false},
+        {"vesk1@qq.vesk", false},
+        {"10002@vesk", false},
+        {"Vesk@vesk", false},
+        {"", false},
         {"vesk@vesk.evil", false},
     };
-    for (const Case& c : cases) EXPECT_EQ(IsSystemSenderId(c.sender), c.system) << c.sender;
+    for (const Case& c : cases)
+        EXPECT_EQ(IsSystemSenderId(c.sender), c.system) << c.sender;
 }
 
 TEST(ProgressPercent, SixtyFourBitArithmetic) {
@@ -80,8 +88,13 @@ TEST(ProgressPercent, SixtyFourBitArithmetic) {
         int64_t done, total;
         int percent;
     } cases[] = {
-        {50, 200, 25},       {199, 200, 99},    {200, 200, 100},         {0, 200, 0},
-        {1, 0, -1},          {1, -5, -1},       {300, 200, 100},
+        {50, 200, 25},
+        {199, 200, 99},
+        {200, 200, 100},
+        {0, 200, 0},
+        {1, 0, -1},
+        {1, -5, -1},
+        {300, 200, 100},
         {30000000, 40000000, 75}, // past 21,474,836 bytes a 32-bit product overflows
         {int64_t(3) << 32, int64_t(6) << 32, 50},
     };
@@ -198,7 +211,8 @@ void ProgressToTheApp(vesk_userdata word, long done, long total) {
 
 std::string Package(size_t size) {
     std::string body(size, '\0');
-    for (size_t i = 0; i < size; ++i) body[i] = static_cast<char>((i * 131 + 7) & 0xFF);
+    for (size_t i = 0; i < size; ++i)
+        body[i] = static_cast<char>((i * 131 + 7) & 0xFF);
     return body;
 }
 
@@ -246,8 +260,7 @@ class UpdateLife : public requests_test::Requests {
     // the unread list; the record.
     UnreadMessage* Notice(const std::string& sender, const std::string& link) {
         std::string stanza = "<message from='" + sender + "'><body>新版本</body>";
-        if (!link.empty())
-            stanza += "<x xmlns='jabber:x:oob'><url>" + link + "</url><desc/></x>";
+        if (!link.empty()) stanza += "<x xmlns='jabber:x:oob'><url>" + link + "</url><desc/></x>";
         feed(stanza + "</message>");
         auto record = std::make_unique<UnreadMessage>();
         record->sender = sender;
@@ -267,7 +280,8 @@ class UpdateLife : public requests_test::Requests {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         std::vector<std::string> lines;
         std::ifstream in(out);
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
         return lines;
     }
 
@@ -302,8 +316,10 @@ TEST_F(UpdateLife, DownloadedThenConfirmedStartsTheUpdaterWithTheFile) {
     QTimer tick;
     tick.setInterval(10);
     QObject::connect(&tick, &QTimer::timeout, [&] {
-        if (gaps.isValid()) longest = std::max(longest, gaps.restart());
-        else gaps.start();
+        if (gaps.isValid())
+            longest = std::max(longest, gaps.restart());
+        else
+            gaps.start();
     });
     tick.start();
     factory.onRun = [&](FakeProgress&) { EXPECT_GE(theApp().m_upgradeSize.load(), 0); };
@@ -319,10 +335,11 @@ TEST_F(UpdateLife, DownloadedThenConfirmedStartsTheUpdaterWithTheFile) {
     // The question names source, file, size and digest.
     ASSERT_EQ(host.boxes.size(), 1u);
     const QString digest = QString::fromLatin1(
-        QCryptographicHash::hash(QByteArray::fromStdString(body), QCryptographicHash::Sha256).toHex());
-    for (const QString& part : {QStringLiteral("升级需要退出当前应用程序，运行安装程序！"),
-                                QStringLiteral("127.0.0.1"), QStringLiteral("zel-setup-2.exe"),
-                                QString::number(body.size()), digest})
+        QCryptographicHash::hash(QByteArray::fromStdString(body), QCryptographicHash::Sha256)
+            .toHex());
+    for (const QString& part :
+         {QStringLiteral("升级需要退出当前应用程序，运行安装程序！"), QStringLiteral("127.0.0.1"),
+          QStringLiteral("zel-setup-2.exe"), QString::number(body.size()), digest})
         EXPECT_TRUE(host.boxes[0].contains(part)) << part.toStdString();
     EXPECT_EQ(host.types[0], kMbOkCancel | kMbIconQuestion);
 
@@ -376,7 +393,8 @@ TEST_F(UpdateLife, StoppingDuringTheDownloadEndsTheTransferAtOnce) {
     // Whatever was still on its way is dropped.
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < 100) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    while (t.elapsed() < 100)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_TRUE(host.boxes.empty());
     EXPECT_LT(server.BodyBytesSent(), 400u * 1024);
 }
@@ -415,7 +433,8 @@ TEST_F(UpdateLife, NoStartableUpdaterKeepsTheProgramRunning) {
         UnreadMessage* notice = Notice("vesksys@vesk", server.Url("/zel-setup.exe"));
         EXPECT_EQ(download->OnNoticeConfirmed(*notice), CUpdateDownload::Result::NoUpdater) << mode;
         ASSERT_EQ(host.boxes.size(), 1u);
-        EXPECT_FALSE(host.boxes[0].contains(QStringLiteral("升级需要退出"))) << "asked before the check";
+        EXPECT_FALSE(host.boxes[0].contains(QStringLiteral("升级需要退出")))
+            << "asked before the check";
         EXPECT_TRUE(host.calls.empty());
     }
 }
@@ -429,14 +448,16 @@ TEST_F(UpdateLife, NoticesThatOfferNothingDownloadNothing) {
     } cases[] = {
         {"a gateway address", "vesk1@msn.vesk", server.Url("/zel-setup.exe")},
         {"a buddy", "10002@vesk", server.Url("/zel-setup.exe")},
-        {"a room nickname", "vesk1", server.Url("/zel-setup.exe"), VESK_MSG_ROOM | VESK_MSG_GROUPCHAT},
+        {"a room nickname", "vesk1", server.Url("/zel-setup.exe"),
+         VESK_MSG_ROOM | VESK_MSG_GROUPCHAT},
         {"no installer", "vesksys@vesk", server.Url("/readme.txt")},
         {"no link", "vesksys@vesk", ""},
     };
     for (const Case& c : cases) {
         UnreadMessage* notice = Notice(c.sender, c.link);
         if (c.flags) vesk_msg_set_flag(notice->message, c.flags);
-        EXPECT_EQ(download->OnNoticeConfirmed(*notice), CUpdateDownload::Result::NotAnOffer) << c.name;
+        EXPECT_EQ(download->OnNoticeConfirmed(*notice), CUpdateDownload::Result::NotAnOffer)
+            << c.name;
     }
     // A record whose message left the inbox is no offer either.
     UnreadMessage gone;

@@ -41,11 +41,14 @@ class Shots : public ::testing::Test {
     }
 
     static QImage Grab(const QRect& r) {
-        return QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage();
+        return QGuiApplication::primaryScreen()
+            ->grabWindow(0, r.x(), r.y(), r.width(), r.height())
+            .toImage();
     }
     static void Save(const QImage& image, const char* name) {
         ASSERT_FALSE(image.isNull()) << name;
-        const QString path = QStringLiteral(VESK_SHOTS_DIR "/notify_%1.png").arg(QLatin1String(name));
+        const QString path =
+            QStringLiteral(VESK_SHOTS_DIR "/notify_%1.png").arg(QLatin1String(name));
         EXPECT_TRUE(image.save(path)) << path.toStdString();
     }
     // Shows the menu the builder makes, grabs it and closes it.
@@ -94,12 +97,16 @@ TEST_F(Shots, ThreeStackedPopups) {
     popups.SetLifetimes(60000, 60000);
     const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
     popups.SetWorkArea(work);
-    popups.ShowMessage(1, QStringLiteral("鲍勃"), "10002@vesk", QStringLiteral("晚上一起吃饭吗？我在老地方等你"));
-    popups.ShowMessage(2, QStringLiteral("卡罗"), "10003@vesk", QStringLiteral("<b>不是粗体</b> & 纯文本"));
-    popups.ShowMessage(0, QStringLiteral("大卫"), "10004@vesk", QStringLiteral("hello, this is a long message"));
+    popups.ShowMessage(1, QStringLiteral("鲍勃"), "10002@vesk",
+                       QStringLiteral("晚上一起吃饭吗？我在老地方等你"));
+    popups.ShowMessage(2, QStringLiteral("卡罗"), "10003@vesk",
+                       QStringLiteral("<b>不是粗体</b> & 纯文本"));
+    popups.ShowMessage(0, QStringLiteral("大卫"), "10004@vesk",
+                       QStringLiteral("hello, this is a long message"));
     const std::vector<CNotifyDlg*> live = popups.MessagePopups();
     ASSERT_EQ(live.size(), 3u);
-    for (CNotifyDlg* p : live) ASSERT_TRUE(QTest::qWaitForWindowExposed(p));
+    for (CNotifyDlg* p : live)
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(p));
     QTest::qWait(300);
     const QRect all = live[0]->frameGeometry().united(live[2]->frameGeometry());
     Save(Grab(all.adjusted(-6, -6, 6, 6)), "popups");

@@ -61,9 +61,12 @@ TEST_F(SmsQuiet, WhatOkGivesBack) {
         std::optional<QString> want;
         int button;
     } cases[] = {
-        {"the preselected choice", QStringLiteral("一周不接收短信"), -1, QStringLiteral("一周不接收短信"), 1},
-        {"a clicked choice", QStringLiteral("取消免打扰设置"), 2, QStringLiteral("三天不接收短信"), 1},
-        {"an unknown choice selects nothing", QStringLiteral("别的"), -1, QStringLiteral("别的"), 1},
+        {"the preselected choice", QStringLiteral("一周不接收短信"), -1,
+         QStringLiteral("一周不接收短信"), 1},
+        {"a clicked choice", QStringLiteral("取消免打扰设置"), 2, QStringLiteral("三天不接收短信"),
+         1},
+        {"an unknown choice selects nothing", QStringLiteral("别的"), -1, QStringLiteral("别的"),
+         1},
         {"cancelled", QStringLiteral("取消免打扰设置"), 1, std::nullopt, 2},
     };
     for (const Case& c : cases) {

@@ -65,8 +65,9 @@ TEST_F(UpdateProgress, TheBarIn64Bits) {
         int64_t done, total;
         int position;
     } cases[] = {
-        {50, 200, 25},   {199, 200, 99},   {200, 200, 100}, {7, 0, 100}, // a total of 0 changes nothing
-        {1, -1, 100},    {30000000, 40000000, 75},          {int64_t(5) << 32, int64_t(8) << 32, 62},
+        {50, 200, 25}, {199, 200, 99},           {200, 200, 100},
+        {7, 0, 100}, // a total of 0 changes nothing
+        {1, -1, 100},  {30000000, 40000000, 75}, {int64_t(5) << 32, int64_t(8) << 32, 62},
     };
     for (const Case& c : cases) {
         dialog.SetProgress(c.done, c.total);
@@ -99,9 +100,9 @@ TEST_F(UpdateProgress, StoppingNeedsTheUsersYes) {
             return next < c.answers.size() ? (c.answers[next++] == kIdOk ? 1 : 2) : 0;
         });
         QTimer::singleShot(20, &dialog, [&] {
-            QTest::mouseClick(dialog.findChild<CSkinButton*>(
-                                  ControlName(CUpdateProgressDlg::kIdCancelUpdate)),
-                              Qt::LeftButton);
+            QTest::mouseClick(
+                dialog.findChild<CSkinButton*>(ControlName(CUpdateProgressDlg::kIdCancelUpdate)),
+                Qt::LeftButton);
             // Went on without the download ending: it ends now.
             if (!c.finishWhileAsking && c.answers[0] == kIdCancel) dialog.Finish();
         });
@@ -136,7 +137,8 @@ class RealDownload : public requests_test::Requests {
         Requests::SetUp();
         m_old = fs::current_path();
         fs::current_path(m_dir.path());
-        vesk_agent_set_http_cb(agent, [](vesk_userdata w, long d, long t) { ForwardUpdateProgress(w, d, t); });
+        vesk_agent_set_http_cb(
+            agent, [](vesk_userdata w, long d, long t) { ForwardUpdateProgress(w, d, t); });
         theApp().m_pAgent = agent;
         theApp().m_appDir = QString::fromStdString(m_dir.path().string()) + QLatin1Char('/');
         m_dir.write("PatchPilot", "#!/bin/sh\nexit 0\n");
@@ -185,9 +187,9 @@ TEST_F(RealDownload, TheEndOfTheDownloadWaitsForTheStopQuestion) {
     QTimer::singleShot(30, qApp, [] {
         auto* dialog = qobject_cast<CUpdateProgressDlg*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
-        QTest::mouseClick(dialog->findChild<CSkinButton*>(
-                              ControlName(CUpdateProgressDlg::kIdCancelUpdate)),
-                          Qt::LeftButton);
+        QTest::mouseClick(
+            dialog->findChild<CSkinButton*>(ControlName(CUpdateProgressDlg::kIdCancelUpdate)),
+            Qt::LeftButton);
     });
     EXPECT_EQ(download->OnNoticeConfirmed(record), CUpdateDownload::Result::Declined);
     EXPECT_TRUE(asked);

@@ -12,9 +12,9 @@
 namespace {
 
 constexpr QSize kSize(280, 220);
-const QString kExplanation = QStringLiteral(
-    "如果您设置了免打扰时段，在此时段内将停止向您发送短信离线信息。在任意客户端登录可以解除免打扰。\r\n"
-    "            设置免打扰方式:");
+const QString kExplanation = QStringLiteral("如果您设置了免打扰时段，在此时段内将停止向您发送短信离"
+                                            "线信息。在任意客户端登录可以解除免打扰。\r\n"
+                                            "            设置免打扰方式:");
 
 } // namespace
 
@@ -70,7 +70,9 @@ void CSmsQuietDlg::CreateControls() {
     connect(m_cancel, &QPushButton::clicked, this, [this] { done(kIdCancel); });
 }
 
-QString CSmsQuietDlg::SelectedText() const { return m_radio ? m_radio->Value() : m_choice; }
+QString CSmsQuietDlg::SelectedText() const {
+    return m_radio ? m_radio->Value() : m_choice;
+}
 
 void CSmsQuietDlg::paintEvent(QPaintEvent* event) {
     CSkinDialog::paintEvent(event);

@@ -69,7 +69,9 @@ void CUpdateProgressDlg::SetProgress(int64_t done, int64_t total) {
     m_progress->setValue(PercentOf(done, total));
 }
 
-int CUpdateProgressDlg::Position() const { return m_progress->value(); }
+int CUpdateProgressDlg::Position() const {
+    return m_progress->value();
+}
 
 void CUpdateProgressDlg::Finish() {
     // While the user is being asked, his answer decides: "go on" then ends
@@ -90,4 +92,6 @@ void CUpdateProgressDlg::OnCancelUpdate() {
         done(kIdOk);
 }
 
-void CUpdateProgressDlg::reject() { OnCancelUpdate(); }
+void CUpdateProgressDlg::reject() {
+    OnCancelUpdate();
+}
