@@ -347,7 +347,9 @@ void OnTransferProgress(vesk_userdata request, long done, long total) {
 
 void OnSearchResult(void* data, vesk_userdata) {
     auto* result = static_cast<vesk_search_result*>(data);
-    if (!result)
+    // Only the search service's answers list people; a cluster search's
+    // answer (from the cluster domain) is no page of the buddy search.
+    if (!result || result->kind != VESK_SEARCH_PERSONS)
         return;
     auto p = std::make_unique<SearchPagePayload>();
     p->count = result->count;

@@ -257,6 +257,11 @@ TEST_F(Bridge, SearchResultsFillOnePageOfTenSlots) {
         EXPECT_EQ(page->page[2].age, 30);
         EXPECT_EQ(page->page[2].portrait, 2);
     }
+    // A cluster search's answer is no page of people.
+    vesk_search_result clusters{};
+    clusters.kind = VESK_SEARCH_CLUSTERS;
+    OnSearchResult(&clusters, 0);
+    EXPECT_TRUE(Take().empty());
 }
 
 TEST_F(Bridge, BuddyProfilesAreCopies) {
