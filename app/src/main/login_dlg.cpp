@@ -104,7 +104,8 @@ void CLoginDlg::BuildControls() {
         auto* box = new CSkinCheckBox(this);
         box->setObjectName(ControlName(b.id));
         box->SetText(QString::fromUtf16(b.text));
-        box->setGeometry(26, b.top, 70, 16);
+        box->SetStyle(1); // white on the blue of the background
+        box->setGeometry(26, b.top, 80, 16);
         *b.box = box;
     }
     m_autoLogin->SetNotify(true);

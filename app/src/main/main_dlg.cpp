@@ -155,9 +155,11 @@ bool CMainDlg::OnInitDialog() {
     setWindowIcon(StatusToIcon(mainrules::kStatusOnline));
     UpdateStatusImages();
 
-    InitVoiceEngine(*m_voice,
-                    m_options.audioDevices ? m_options.audioDevices : voice::CreateAlsaDevices());
-    app.m_pAudioEngine = m_voice->engine.get();
+    if (m_options.voiceEngine) {
+        InitVoiceEngine(*m_voice, m_options.audioDevices ? m_options.audioDevices
+                                                         : voice::CreateAlsaDevices());
+        app.m_pAudioEngine = m_voice->engine.get();
+    }
 
     if (CLoginDlg* login = app.m_pLoginDlg.get()) {
         login->SetMainWnd(this);
@@ -411,7 +413,10 @@ void CMainDlg::RestartProgram() {
     // Once per process, however many paths ask for it.
     if (m_restarting) return;
     m_restarting = true;
-    theApp().RestartProgram();
+    if (m_options.restart)
+        m_options.restart();
+    else
+        theApp().RestartProgram();
 }
 
 int CMainDlg::MessageBox(const QString& text, unsigned type) {

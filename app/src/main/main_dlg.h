@@ -31,6 +31,7 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -60,8 +61,11 @@ struct MainDlgOptions {
     bool trayIcon = true;
     // Devices of the voice engine; null: the system's.
     std::shared_ptr<voice::IAudioDevices> audioDevices;
+    bool voiceEngine = true;
     // The auto-login at start-up (the command line may still forbid it).
     bool autoLogin = true;
+    // Starts the program again; null: the application object's restart.
+    std::function<void()> restart;
 };
 
 constexpr int kHotKeyId = 8;
