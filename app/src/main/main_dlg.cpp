@@ -99,10 +99,11 @@ class CMainDlg::LoginBackend : public ILoginBackend {
         CClientApp& app = theApp();
         AgentLock lock(app.m_agentLock);
         if (!app.m_pAgent) return -1;
+        // 0, or what the send gave: only a negative result sent nothing.
         return AgentLogin(app.m_pAgent, number.c_str(), password.c_str(),
-                          app.m_service.clientVersion.c_str(), invisible ? 1 : 0) == 0
-                   ? 0
-                   : -1;
+                          app.m_service.clientVersion.c_str(), invisible ? 1 : 0) < 0
+                   ? -1
+                   : 0;
     }
     void AbandonSession() override {
         theApp().StopReceiveThreads();

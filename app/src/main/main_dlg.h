@@ -62,6 +62,8 @@ struct MainDlgOptions {
     // Devices of the voice engine; null: the system's.
     std::shared_ptr<voice::IAudioDevices> audioDevices;
     bool voiceEngine = true;
+    // The quiet period after each buddy list (timer 1).
+    int quietPeriodMs = 10000;
     // The auto-login at start-up (the command line may still forbid it).
     bool autoLogin = true;
     // Starts the program again; null: the application object's restart.

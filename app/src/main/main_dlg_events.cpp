@@ -150,7 +150,7 @@ void CMainDlg::OnIMBuddylistCallback() {
     if (!DriftVisible()) show();
     // The quiet period starts with every buddy list.
     m_quietOver = false;
-    SetTimer(1, 10000);
+    SetTimer(1, m_options.quietPeriodMs);
     if (!m_firstRosterDone) {
         // The first buddy list of a login: the account's folders, its place
         // at the head of the remembered accounts, the chat font, the status.
