@@ -209,6 +209,7 @@ class MainWindowFixture : public ::testing::Test {
         std::strcpy(m_agent->domain, "vesk");
         vesk_inbox_set_own(m_agent->inbox, m_agent->own_jid);
         vesk_agent_set_config(m_agent, 0, "10001");
+        vesk_agent_set_flags(m_agent, 1, 2); // as the login sets them
         Feed("<stream:stream xmlns='jabber:client' "
              "xmlns:stream='http://etherx.jabber.org/streams' id='s1'>");
         app.m_pAgent = m_agent;
