@@ -145,14 +145,18 @@ int CoreBridge::Send(CClientApp& app, const char* host, int port, vesk_socket so
             // The dispatch request, on the plain socket of the exchange.
             for (int attempt = 0; attempt < 10; ++attempt) {
                 const ssize_t n = ::send(sock, data, size_t(length), MSG_NOSIGNAL);
-                if (n >= 0 || errno != ENOBUFS)
+                if (n >= 0)
+                    return int(n);
+                if (errno != ENOBUFS)
                     break;
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
             return 0;
         }
-        if (app.m_tls && app.m_tcpThreadRunning && app.m_tls->Fd() == sock)
-            app.m_tls->Queue(data, length);
+        // Queued bytes count as sent: the TCP receive thread writes them.
+        if (app.m_tls && app.m_tcpThreadRunning && app.m_tls->Fd() == sock &&
+            app.m_tls->Queue(data, length))
+            return length;
         return 0;
     }
     const int udp = app.m_udpSocket;
@@ -163,9 +167,11 @@ int CoreBridge::Send(CClientApp& app, const char* host, int port, vesk_socket so
         return 0;
     for (int attempt = 0; attempt < 10; ++attempt) {
         errno = 0;
-        if (app.m_udpConn.SendTo(udp, data, length, reinterpret_cast<sockaddr*>(&to), sizeof to) >=
-                0 ||
-            errno != ENOBUFS)
+        const int n =
+            app.m_udpConn.SendTo(udp, data, length, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        if (n >= 0)
+            return n;
+        if (errno != ENOBUFS)
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
