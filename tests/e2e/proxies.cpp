@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <fcntl.h>
 #include <cstring>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -33,8 +33,7 @@ int ListenOnLoopback(int* port) {
     socklen_t n = sizeof a;
     if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
         ::listen(fd, 16) != 0 || ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n) != 0) {
-        if (fd >= 0)
-            ::close(fd);
+        if (fd >= 0) ::close(fd);
         return -1;
     }
     *port = ntohs(a.sin_port);
@@ -46,16 +45,16 @@ int ListenOnLoopback(int* port) {
 int FreePort() {
     int port = 0;
     const int fd = ListenOnLoopback(&port);
-    if (fd >= 0)
-        ::close(fd);
+    if (fd >= 0) ::close(fd);
     return port;
 }
 
-bool Dante::Installed() { return ::access(kDanted, X_OK) == 0; }
+bool Dante::Installed() {
+    return ::access(kDanted, X_OK) == 0;
+}
 
 Dante::Dante() {
-    if (!Installed())
-        return;
+    if (!Installed()) return;
     m_port = FreePort();
     std::string conf = "logoutput: " + (m_dir / "danted.log").string() +
                        "\n"
@@ -65,10 +64,10 @@ Dante::Dante() {
                        "external: 127.0.0.1\n"
                        "clientmethod: none\n"
                        "socksmethod: none\n";
-    if (::geteuid() == 0)
-        conf += "user.privileged: root\nuser.unprivileged: nobody\n";
-    conf += "client pass { from: 127.0.0.0/8 to: 0.0.0.0/0 }\n"
-            "socks pass { from: 127.0.0.0/8 to: 0.0.0.0/0 command: connect udpassociate udpreply }\n";
+    if (::geteuid() == 0) conf += "user.privileged: root\nuser.unprivileged: nobody\n";
+    conf +=
+        "client pass { from: 127.0.0.0/8 to: 0.0.0.0/0 }\n"
+        "socks pass { from: 127.0.0.0/8 to: 0.0.0.0/0 command: connect udpassociate udpreply }\n";
     const std::string confPath = m_dir.write("danted.conf", conf).string();
     const std::string pidPath = (m_dir / "danted.pid").string();
     m_pid = ::fork();
@@ -99,8 +98,7 @@ Dante::Dante() {
 }
 
 Dante::~Dante() {
-    if (m_pid <= 0)
-        return;
+    if (m_pid <= 0) return;
     ::kill(-m_pid, SIGTERM);
     int status = 0;
     for (int i = 0; i < 40 && ::waitpid(m_pid, &status, WNOHANG) == 0; ++i)
@@ -109,12 +107,13 @@ Dante::~Dante() {
     ::waitpid(m_pid, &status, 0);
 }
 
-std::string Dante::log() const { return testsupport::TempDir::read(m_dir / "danted.log"); }
+std::string Dante::log() const {
+    return testsupport::TempDir::read(m_dir / "danted.log");
+}
 
 HttpProxy::HttpProxy(Mode mode, int targetPort) : m_mode(mode), m_target(targetPort) {
     m_listen = ListenOnLoopback(&m_port);
-    if (m_listen < 0 || ::pipe2(m_wake, O_CLOEXEC) != 0)
-        return;
+    if (m_listen < 0 || ::pipe2(m_wake, O_CLOEXEC) != 0) return;
     m_thread = std::thread(&HttpProxy::run, this);
 }
 
@@ -124,8 +123,7 @@ HttpProxy::~HttpProxy() {
         m_thread.join();
     }
     for (int fd : {m_listen, m_wake[0], m_wake[1]})
-        if (fd >= 0)
-            ::close(fd);
+        if (fd >= 0) ::close(fd);
 }
 
 std::vector<std::string> HttpProxy::heads() const {
@@ -150,10 +148,8 @@ void HttpProxy::run() {
             fds.push_back({p.client, POLLIN, 0});
             fds.push_back({p.upstream, p.upstream >= 0 ? short(POLLIN) : short(0), 0});
         }
-        if (::poll(fds.data(), nfds_t(fds.size()), 1000) < 0 && errno != EINTR)
-            return;
-        if (fds[0].revents)
-            break;
+        if (::poll(fds.data(), nfds_t(fds.size()), 1000) < 0 && errno != EINTR) return;
+        if (fds[0].revents) break;
         const size_t polled = m_pairs.size();
         if (fds[1].revents & POLLIN) {
             Pair p;
@@ -161,8 +157,7 @@ void HttpProxy::run() {
             if (p.client >= 0 && m_mode == Mode::Relay) {
                 p.upstream = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
                 sockaddr_in a = Loopback(m_target);
-                if (::connect(p.upstream, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
-                    close(p);
+                if (::connect(p.upstream, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) close(p);
             }
             if (p.client >= 0) {
                 ++m_connections;
@@ -185,15 +180,15 @@ void HttpProxy::run() {
                     const size_t end = p.head.find("\r\n\r\n");
                     if (end != std::string::npos || p.head.size() > 8192) {
                         p.headDone = true;
-                        p.head.resize(std::min(p.head.size(), end == std::string::npos ? p.head.size() : end));
+                        p.head.resize(std::min(p.head.size(),
+                                               end == std::string::npos ? p.head.size() : end));
                         std::lock_guard<std::mutex> lock(m_mutex);
                         m_heads.push_back(p.head);
-                        const int open = int(std::count_if(m_pairs.begin(), m_pairs.end(),
-                                                           [](const Pair& q) {
-                                                               return q.client >= 0 && q.headDone;
-                                                           }));
-                        if (open > m_mostAtOnce)
-                            m_mostAtOnce = open;
+                        const int open =
+                            int(std::count_if(m_pairs.begin(), m_pairs.end(), [](const Pair& q) {
+                                return q.client >= 0 && q.headDone;
+                            }));
+                        if (open > m_mostAtOnce) m_mostAtOnce = open;
                     }
                 }
                 if (m_mode == Mode::Refuse) {
@@ -209,8 +204,7 @@ void HttpProxy::run() {
             }
             if (p.upstream >= 0 && (u.revents & (POLLIN | POLLHUP | POLLERR))) {
                 const ssize_t n = ::recv(p.upstream, buf, sizeof buf, 0);
-                if (n <= 0 || ::send(p.client, buf, size_t(n), MSG_NOSIGNAL) != n)
-                    close(p);
+                if (n <= 0 || ::send(p.client, buf, size_t(n), MSG_NOSIGNAL) != n) close(p);
             }
         }
         std::erase_if(m_pairs, [](const Pair& p) { return p.client < 0; });

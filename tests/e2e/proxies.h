@@ -18,7 +18,7 @@ int FreePort();
 
 // danted on 127.0.0.1 without authentication, for CONNECT and UDP ASSOCIATE.
 class Dante {
-public:
+  public:
     Dante();
     ~Dante();
     Dante(const Dante&) = delete;
@@ -29,7 +29,7 @@ public:
     int port() const { return m_port; }
     std::string log() const;
 
-private:
+  private:
     testsupport::TempDir m_dir;
     int m_pid = -1;
     int m_port = 0;
@@ -37,7 +37,7 @@ private:
 };
 
 class HttpProxy {
-public:
+  public:
     enum class Mode { Relay, Refuse };
     // Relay: every connection goes on to 127.0.0.1:targetPort as it is.
     // Refuse: every request is answered "401 Unauthorized".
@@ -54,7 +54,7 @@ public:
     // The request heads seen, in order.
     std::vector<std::string> heads() const;
 
-private:
+  private:
     struct Pair {
         int client = -1;
         int upstream = -1;

@@ -45,4 +45,3 @@ bool IsProxyUnauthorized(const QByteArray& responseHead);
 bool DispatchReplyComplete(const char* text);
 // The transfer whose total this is belongs to the update download.
 bool IsUpdateTransfer(long total, int64_t upgradeSize);
-

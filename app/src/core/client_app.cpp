@@ -43,8 +43,7 @@ constexpr QRgb kStatusMask = 0xFFF4F4F4;
 // them (the library takes socket 0 for "none").
 void KeepStandardDescriptors() {
     for (int fd = 0; fd <= 2; ++fd)
-        if (::fcntl(fd, F_GETFD) < 0)
-            ::open("/dev/null", O_RDWR | O_CLOEXEC);
+        if (::fcntl(fd, F_GETFD) < 0) ::open("/dev/null", O_RDWR | O_CLOEXEC);
 }
 
 } // namespace
@@ -69,8 +68,7 @@ int CClientApp::ExitInstance() {
     m_pLoginDlg.reset();
     m_pDriftDlg.reset();
     m_searchResultWnd.reset();
-    if (m_pFacePicker)
-        delete m_pFacePicker.data();
+    if (m_pFacePicker) delete m_pFacePicker.data();
     m_pPopupMenu.reset();
     m_pTipWnd.reset();
     ReleaseTls();
@@ -91,8 +89,7 @@ int CClientApp::ExitInstance() {
         SSL_CTX_free(m_sslCtx);
         m_sslCtx = nullptr;
     }
-    if (m_secretStore)
-        m_secretStore->Flush(3000);
+    if (m_secretStore) m_secretStore->Flush(3000);
     return 0;
 }
 
@@ -110,13 +107,11 @@ bool CClientApp::InitInstance() {
     SetProgramFolder(m_appDir);
     m_service = LoadServiceConfig(m_appDir + QStringLiteral("Config/service.conf"), m_appDir);
     MakeSslContext();
-    if (!m_secretStore)
-        m_secretStore = MakeKeychainSecretStore(kSecretService);
+    if (!m_secretStore) m_secretStore = MakeKeychainSecretStore(kSecretService);
     setQuitOnLastWindowClosed(false);
 
     LoadUserList();
-    if (!CreateVeskAgent())
-        return false;
+    if (!CreateVeskAgent()) return false;
     InitServerAddress();
 
     m_pLoginDlg.reset(new (std::nothrow) CLoginDlg());
@@ -140,12 +135,10 @@ bool CClientApp::InitInstance() {
 
 bool CClientApp::CreateVeskAgent() {
     AgentLock lock(m_agentLock);
-    if (m_pAgent)
-        return true;
+    if (m_pAgent) return true;
     vesk_agent* agent = nullptr;
     if (vesk_agent_init(&agent) != 0) {
-        if (agent)
-            vesk_agent_free(agent);
+        if (agent) vesk_agent_free(agent);
         return false;
     }
     m_pAgent = agent;
@@ -172,18 +165,18 @@ bool CClientApp::CreateVeskAgent() {
 }
 
 int CClientApp::DoMessageBox(const QString& text, unsigned type, unsigned helpId) {
-    if (m_messageBox)
-        return m_messageBox(text, type);
+    if (m_messageBox) return m_messageBox(text, type);
     return SkinMessageBox(text, type, helpId);
 }
 
-void CClientApp::WinHelp() { QDesktopServices::openUrl(QUrl(m_service.portalUrl)); }
+void CClientApp::WinHelp() {
+    QDesktopServices::openUrl(QUrl(m_service.portalUrl));
+}
 
 bool CClientApp::CheckNotFolder(const QString& path) {
     // Every folder is refused, whatever else is true of it.
     const QFileInfo info(path);
-    if (!info.isDir())
-        return true;
+    if (!info.isDir()) return true;
     DoMessageBox(QStringLiteral("暂时不支持文件夹类型"), kMbOk | kMbIconExclamation);
     return false;
 }
@@ -196,14 +189,12 @@ void CClientApp::LoadTitleBitmaps() {
 
 std::vector<QImage> CutImageStrip(const QImage& picture, int imageWidth, QRgb mask) {
     std::vector<QImage> images;
-    if (picture.isNull() || imageWidth <= 0)
-        return images;
+    if (picture.isNull() || imageWidth <= 0) return images;
     QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
     for (int y = 0; y < argb.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(argb.scanLine(y));
         for (int x = 0; x < argb.width(); ++x)
-            if ((line[x] & 0x00FFFFFF) == (mask & 0x00FFFFFF))
-                line[x] = 0;
+            if ((line[x] & 0x00FFFFFF) == (mask & 0x00FFFFFF)) line[x] = 0;
     }
     for (int x = 0; x + imageWidth <= argb.width(); x += imageWidth)
         images.push_back(argb.copy(x, 0, imageWidth, argb.height()));
@@ -217,8 +208,7 @@ void CClientApp::LoadStatusImages(const QString& largeMale, const QString& small
         std::vector<QImage>& list = m_statusImages[size_t(i)];
         list.clear();
         const QImage picture = LoadBitmapFile(names[i]);
-        if (picture.isNull())
-            continue;
+        if (picture.isNull()) continue;
         const int width = picture.width() / 4;
         // The picture twice (images 0-3 and 4-7), then the offline face.
         for (int copy = 0; copy < 2; ++copy)
@@ -233,14 +223,12 @@ void CClientApp::LoadStatusImages(const QString& largeMale, const QString& small
 }
 
 void CClientApp::CloseFacePicker() {
-    if (m_pFacePicker)
-        delete m_pFacePicker.data();
+    if (m_pFacePicker) delete m_pFacePicker.data();
     m_pFacePicker = nullptr;
 }
 
 bool CClientApp::RefreshWindowRect(QWidget* window) {
-    if (!window || !window->isVisible())
-        return false;
+    if (!window || !window->isVisible()) return false;
     window->update();
     return true;
 }
@@ -252,8 +240,7 @@ bool HasNoAutoLoginOption(const QStringList& arguments) {
 
 QStringList RestartArguments(const QStringList& arguments) {
     QStringList args = arguments.mid(1);
-    if (!HasNoAutoLoginOption(arguments))
-        args << kNoAutoLoginOption;
+    if (!HasNoAutoLoginOption(arguments)) args << kNoAutoLoginOption;
     return args;
 }
 
@@ -262,8 +249,7 @@ void CClientApp::RestartProgram() {
     const QStringList args = RestartArguments(arguments());
     const QString program = applicationFilePath();
     for (int attempt = 0; attempt < m_restartAttempts; ++attempt) {
-        if (QProcess::startDetached(program, args, m_appDir))
-            break;
+        if (QProcess::startDetached(program, args, m_appDir)) break;
         qDebug("restart: the program could not be started (attempt %d)", attempt + 1);
         QThread::msleep(200);
     }
@@ -288,20 +274,16 @@ void CClientApp::ApplyOwnProfile(const OwnProfilePayload& p) {
 }
 
 bool CClientApp::OnCoreEvent(CAppEvent* event) {
-    if (!event)
-        return false;
+    if (!event) return false;
     switch (event->Id()) {
     case WM_OWN_PROFILE:
-        if (auto* p = event->PayloadAs<OwnProfilePayload>())
-            ApplyOwnProfile(*p);
+        if (auto* p = event->PayloadAs<OwnProfilePayload>()) ApplyOwnProfile(*p);
         return false;
     case WM_IM_SERVER_ERROR:
-        if (auto* p = event->PayloadAs<ServerErrorPayload>())
-            m_lastError = p->text;
+        if (auto* p = event->PayloadAs<ServerErrorPayload>()) m_lastError = p->text;
         return false;
     case WM_SHOW_INFO_TEXT:
-        if (auto* p = event->PayloadAs<InfoTextPayload>())
-            DoMessageBox(p->text, p->type);
+        if (auto* p = event->PayloadAs<InfoTextPayload>()) DoMessageBox(p->text, p->type);
         return true;
     case WM_HTTP_PROXY_REFUSED:
         DoMessageBox(QStringLiteral("HTTP 代理用户信息设置有误，请重新设置！"),
@@ -322,4 +304,6 @@ bool CClientApp::IsLoggedIn() {
     return m_pAgent && vesk_agent_get_im_status(m_pAgent, 0) == 1;
 }
 
-CClientApp& theApp() { return *static_cast<CClientApp*>(QCoreApplication::instance()); }
+CClientApp& theApp() {
+    return *static_cast<CClientApp*>(QCoreApplication::instance());
+}

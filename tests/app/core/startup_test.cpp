@@ -26,7 +26,8 @@ TEST(Restart, TheOptionIsAddedExactlyOnce) {
          {QStringLiteral("-x"), QStringLiteral("do"), QStringLiteral("not"), QStringLiteral("auto"),
           QStringLiteral("login")}},
         {{program, QStringLiteral("a b")}, false, {QStringLiteral("a b"), kNoAutoLoginOption}},
-        {{program, QStringLiteral("dont not auto login")}, false,
+        {{program, QStringLiteral("dont not auto login")},
+         false,
          {QStringLiteral("dont not auto login"), kNoAutoLoginOption}},
     };
     for (const Case& c : cases) {
@@ -43,15 +44,14 @@ TEST(ServiceSettings, KeysOverBuiltInDefaults) {
     EXPECT_EQ(defaults.dispatchPort, 80);
     EXPECT_EQ(defaults.serviceName, "vesk");
 
-    const ServiceConfig c = ParseServiceConfig(
-        "# local service\n"
-        "dispatch_host = 127.0.0.1\n"
-        "dispatch_port=8000\n"
-        "service_name=vesk\n"
-        "ca_file=/tmp/ca.pem\n"
-        "client_version=3.1\n"
-        "portal_url=http://127.0.0.1:8000/\n"
-        "unknown=1\n");
+    const ServiceConfig c = ParseServiceConfig("# local service\n"
+                                               "dispatch_host = 127.0.0.1\n"
+                                               "dispatch_port=8000\n"
+                                               "service_name=vesk\n"
+                                               "ca_file=/tmp/ca.pem\n"
+                                               "client_version=3.1\n"
+                                               "portal_url=http://127.0.0.1:8000/\n"
+                                               "unknown=1\n");
     EXPECT_EQ(c.dispatchHost, "127.0.0.1");
     EXPECT_EQ(c.dispatchPort, 8000);
     EXPECT_EQ(c.caFile, QStringLiteral("/tmp/ca.pem"));
@@ -60,13 +60,12 @@ TEST(ServiceSettings, KeysOverBuiltInDefaults) {
     EXPECT_EQ(c.registerUrl, defaults.registerUrl);
 
     // Values that cannot stand keep their defaults.
-    const ServiceConfig bad = ParseServiceConfig(
-        "dispatch_host=evil host\n"
-        "dispatch_port=70000\n"
-        "service_name=a/b\n"
-        "client_version=\n"
-        "portal_url=file:///etc/passwd\n"
-        "register_url=javascript:alert(1)\n");
+    const ServiceConfig bad = ParseServiceConfig("dispatch_host=evil host\n"
+                                                 "dispatch_port=70000\n"
+                                                 "service_name=a/b\n"
+                                                 "client_version=\n"
+                                                 "portal_url=file:///etc/passwd\n"
+                                                 "register_url=javascript:alert(1)\n");
     EXPECT_EQ(bad.dispatchHost, defaults.dispatchHost);
     EXPECT_EQ(bad.dispatchPort, 80);
     EXPECT_EQ(bad.serviceName, "vesk");

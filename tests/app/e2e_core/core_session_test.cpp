@@ -25,10 +25,10 @@
 #include <arpa/inet.h>
 #include <chrono>
 #include <cstring>
-#include <thread>
 #include <filesystem>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace std::chrono;
@@ -56,15 +56,13 @@ class Recorder : public QObject {
     }
     const Seen* Last(int id) const {
         for (auto it = seen.rbegin(); it != seen.rend(); ++it)
-            if (it->id == id)
-                return &*it;
+            if (it->id == id) return &*it;
         return nullptr;
     }
 
   protected:
     bool event(QEvent* e) override {
-        if (e->type() != CAppEvent::EventType())
-            return QObject::event(e);
+        if (e->type() != CAppEvent::EventType()) return QObject::event(e);
         auto* ev = static_cast<CAppEvent*>(e);
         theApp().OnCoreEvent(ev);
         seen.push_back({ev->Id(), ev->WParam(), ev->LParam(), ev->TakePayload()});
@@ -122,8 +120,7 @@ class CoreSession : public ::testing::Test {
                                   a.m_service.dispatchPort);
             vesk_agent_set_flags(a.m_pAgent, 1, 2);
         }
-        if (a.DispatchServer(jid.c_str()) != 0)
-            return -10;
+        if (a.DispatchServer(jid.c_str()) != 0) return -10;
         {
             AgentLock lock(a.m_agentLock);
             vesk_agent_set_config(a.m_pAgent, 0, number);
@@ -135,8 +132,7 @@ class CoreSession : public ::testing::Test {
                 a.m_remoteport = a.m_altPort;
                 rc = a.CreateVeskSocket();
             }
-            if (rc != 0)
-                return rc;
+            if (rc != 0) return rc;
         }
         a.LoadInbox(number);
         a.LoadUnreadMessages();
@@ -156,17 +152,14 @@ class CoreSession : public ::testing::Test {
               e2e::Client* peer = nullptr) {
         const auto deadline = steady_clock::now() + limit;
         while (!done()) {
-            if (steady_clock::now() >= deadline)
-                return false;
-            if (peer)
-                peer->step(2);
+            if (steady_clock::now() >= deadline) return false;
+            if (peer) peer->step(2);
             QCoreApplication::sendPostedEvents(&m_target);
             QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
             if (steady_clock::now() - m_lastTick >= 50ms) {
                 m_lastTick = steady_clock::now();
                 AgentLock lock(app().m_agentLock);
-                if (app().m_connMode == kConnHttpProxy)
-                    vesk_agent_keepalive(app().m_pAgent);
+                if (app().m_connMode == kConnHttpProxy) vesk_agent_keepalive(app().m_pAgent);
                 vesk_agent_tick(app().m_pAgent);
             }
             std::this_thread::sleep_for(2ms);
@@ -177,22 +170,22 @@ class CoreSession : public ::testing::Test {
         const auto until = steady_clock::now() + span;
         Pump([&] { return steady_clock::now() >= until; }, span + 1s, peer);
     }
-    bool LoggedIn() { return Pump([&] { return m_target.Count(WM_IM_BUDDYLIST) > 0; }); }
+    bool LoggedIn() {
+        return Pump([&] { return m_target.Count(WM_IM_BUDDYLIST) > 0; });
+    }
 
     // Bob sends Alice one message with a font description.
     static void SendFromBob(e2e::Client& bob, const char* body, const char* style) {
         vesk_agent_contacts_clear_flags(bob.agent());
         vesk_agent_contact_mark(bob.agent(), "10001@vesk");
         vesk_agent_set_chat_mode(bob.agent(), nullptr, 0);
-        if (style)
-            vesk_agent_set_string1(bob.agent(), style);
+        if (style) vesk_agent_set_string1(bob.agent(), style);
         ASSERT_TRUE(vesk_agent_send_text(bob.agent(), body));
     }
     const Seen* MessageWithBody(const char* body) {
         AgentLock lock(app().m_agentLock);
         for (const Seen& s : m_target.seen) {
-            if (s.id != WM_IM_MESSAGE)
-                continue;
+            if (s.id != WM_IM_MESSAGE) continue;
             auto* msg = reinterpret_cast<vesk_msg*>(s.l);
             // The record is looked up in the inbox before it is read.
             if (vesk_agent_inbox_index(app().m_pAgent, msg) >= 0 &&
@@ -358,7 +351,8 @@ TEST_F(CoreSession, Socks5ThroughDanteCarriesTheStreamAndTheVoiceSocket) {
         e2e::Client bob(m_service, "10002", "222222");
         ASSERT_TRUE(bob.login(e2e::Transport::Tls));
         SendFromBob(bob, "through the proxy", nullptr);
-        EXPECT_TRUE(Pump([&] { return MessageWithBody("through the proxy") != nullptr; }, 10s, &bob));
+        EXPECT_TRUE(
+            Pump([&] { return MessageWithBody("through the proxy") != nullptr; }, 10s, &bob));
         app().StopReceiveThreads();
     }
 }
@@ -377,8 +371,8 @@ TEST_F(CoreSession, HttpProxyModeOneRequestAtATimeAndAPeersWordIsNoRefusal) {
     e2e::Client bob(m_service, "10002", "222222");
     ASSERT_TRUE(bob.login(e2e::Transport::Tls));
     SendFromBob(bob, "HTTP/1.1 401 Unauthorized", nullptr);
-    ASSERT_TRUE(Pump([&] { return MessageWithBody("HTTP/1.1 401 Unauthorized") != nullptr; }, 15s,
-                     &bob));
+    ASSERT_TRUE(
+        Pump([&] { return MessageWithBody("HTTP/1.1 401 Unauthorized") != nullptr; }, 15s, &bob));
     SendFromBob(bob, "still here", nullptr);
     ASSERT_TRUE(Pump([&] { return MessageWithBody("still here") != nullptr; }, 15s, &bob));
     EXPECT_EQ(m_target.Count(WM_HTTP_PROXY_REFUSED), 0);
