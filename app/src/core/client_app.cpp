@@ -37,7 +37,8 @@ namespace {
 
 // The name of the program's entries in the secret store.
 const QString kSecretService = QStringLiteral("Talvex");
-constexpr QRgb kStatusMask = 0xFFF4F4F4;
+// RGB(244,244,244) as a COLORREF.
+constexpr uint32_t kStatusMask = 0x00F4F4F4;
 
 // Descriptors 0 to 2 stay taken, so no socket of the program is ever one of
 // them (the library takes socket 0 for "none").
@@ -187,38 +188,20 @@ void CClientApp::LoadTitleBitmaps() {
     m_titleMiddle = LoadBitmapFile(QStringLiteral("SkinBmp\\titlemiddle.bmp"));
 }
 
-std::vector<QImage> CutImageStrip(const QImage& picture, int imageWidth, QRgb mask) {
-    std::vector<QImage> images;
-    if (picture.isNull() || imageWidth <= 0) return images;
-    QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < argb.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(argb.scanLine(y));
-        for (int x = 0; x < argb.width(); ++x)
-            if ((line[x] & 0x00FFFFFF) == (mask & 0x00FFFFFF)) line[x] = 0;
-    }
-    for (int x = 0; x + imageWidth <= argb.width(); x += imageWidth)
-        images.push_back(argb.copy(x, 0, imageWidth, argb.height()));
-    return images;
-}
-
 void CClientApp::LoadStatusImages(const QString& largeMale, const QString& smallMale,
                                   const QString& largeFemale, const QString& smallFemale) {
     const QString names[4] = {largeMale, smallMale, largeFemale, smallFemale};
     for (int i = 0; i < 4; ++i) {
-        std::vector<QImage>& list = m_statusImages[size_t(i)];
-        list.clear();
         const QImage picture = LoadBitmapFile(names[i]);
+        CImageList& list = m_statusImages[size_t(i)];
+        list = CImageList(QSize(picture.width() / 4, picture.height()));
         if (picture.isNull()) continue;
-        const int width = picture.width() / 4;
         // The picture twice (images 0-3 and 4-7), then the offline face.
-        for (int copy = 0; copy < 2; ++copy)
-            for (QImage& image : CutImageStrip(picture, width, kStatusMask))
-                list.push_back(std::move(image));
-        const bool large = i % 2 == 0;
-        const QImage offline = LoadBitmapFile(large ? QStringLiteral("SkinBmp\\大离线.bmp")
-                                                    : QStringLiteral("SkinBmp\\小离线.bmp"));
-        for (QImage& image : CutImageStrip(offline, width, kStatusMask))
-            list.push_back(std::move(image));
+        list.AddStrip(picture, kStatusMask);
+        list.AddStrip(picture, kStatusMask);
+        list.AddFile(i % 2 == 0 ? QStringLiteral("SkinBmp\\大离线.bmp")
+                                : QStringLiteral("SkinBmp\\小离线.bmp"),
+                     kStatusMask);
     }
 }
 

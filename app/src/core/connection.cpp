@@ -67,6 +67,8 @@ void CClientApp::CloseUdpSocket() {
 }
 
 int CClientApp::InitServerAddress() {
+    // A send of a running session may be opening a connection right now.
+    AgentLock lock(m_agentLock);
     for (CProxySocket* conn : {&m_tcpConn, &m_udpConn}) {
         conn->SetTargetHost(m_service.dispatchHost.c_str());
         conn->SetTargetPort(m_service.dispatchPort);
