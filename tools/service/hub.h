@@ -92,6 +92,9 @@ private:
     void onRosterSet(const Node& iq);
     void onBlacklistSet(const Node& iq);
     void onRenameGroup(const Node& iq);
+    // session_settings.cpp
+    void onPasswordChange(const Node& iq, const Node& query);
+    void onSmsStatus(const Node& iq, const Node& query);
     void reply(const Node& iq, NodePtr result = nullptr);
     void replyError(const Node& iq, int code, const QString& text);
     void finishLogin(const Account& account);

@@ -10,6 +10,9 @@
 #include "dialogs/identifiers.h"
 #include "dialogs/invite_buddy_dlg.h"
 #include "dialogs/search_result_dlg.h"
+#include "dialogs/sms_quiet_dlg.h"
+#include "dialogs/update_progress_dlg.h"
+#include "uikit/skin_message_box.h"
 
 #include <QApplication>
 
@@ -110,4 +113,15 @@ void CVeskWindowFactory::HideSearchWindows() {
     if (CSearchResultDlg* results = CSearchResultDlg::Instance()) results->hide();
     for (CFindBuddyDlg* find : {m_findDlg.data(), m_modalFindDlg.data()})
         if (find) find->hide();
+}
+
+std::optional<QString> CVeskWindowFactory::RunSmsQuiet(QWidget* parent, const QString& choice) {
+    CSmsQuietDlg dialog(parent);
+    dialog.m_choice = choice;
+    if (dialog.exec() != kIdOk) return std::nullopt;
+    return dialog.SelectedText();
+}
+
+std::unique_ptr<IUpdateProgressDialog> CVeskWindowFactory::CreateUpdateProgressDialog(QWidget* parent) {
+    return std::make_unique<CUpdateProgressDlg>(parent);
 }

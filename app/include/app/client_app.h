@@ -43,6 +43,8 @@ class CBmpMenu;
 class CDriftDlg;
 class CLoginDlg;
 class CMainDlg;
+class CNotifyPopups;
+class CPopupMenus;
 class CTipWnd;
 class CTlsChannel;
 class ISecretStore;
@@ -239,6 +241,10 @@ class CClientApp : public QApplication {
     uint8_t m_gatewayFlags[4] = {0, 0, 0, 0};
     // Text of the last server error (the UI thread keeps it from the event).
     QString m_lastError;
+    // Who gets the commands of the popup menu (popup_menus.h), made at first use.
+    std::unique_ptr<CPopupMenus> m_popupMenus;
+    // The online popup and the message popups (notify_dlg.h), made at first use.
+    std::unique_ptr<CNotifyPopups> m_notifyPopups;
 
     // --- Connections ----------------------------------------------------------
 
@@ -299,6 +305,7 @@ class CClientApp : public QApplication {
     // not taken for the connection before it.
     std::atomic<unsigned> m_tunnelGeneration{0};
     int m_restartAttempts = 3;
+
 };
 
 // The application object; valid while one exists.

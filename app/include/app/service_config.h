@@ -9,7 +9,8 @@
 //   ca_file         extra trusted certificate authorities (PEM), besides the
 //                   system's; relative paths are under the program folder
 //   client_version  the version text sent with the dispatch and the login
-//   portal_url, register_url, password_url, ad_url   web pages of the service
+//   portal_url, register_url, password_url, ad_url, download_url, guide_url
+//                   web pages of the service
 
 #include <QByteArray>
 #include <QString>
@@ -26,6 +27,8 @@ struct ServiceConfig {
     QString registerUrl = QStringLiteral("https://www.talvex.example/register");
     QString passwordUrl = QStringLiteral("https://www.talvex.example/password");
     QString adUrl = QStringLiteral("https://www.talvex.example/ad");
+    QString downloadUrl = QStringLiteral("https://www.talvex.example/download");
+    QString guideUrl = QStringLiteral("https://www.talvex.example/guide");
 };
 
 // The settings of the text over the defaults. Values that are too long, or

@@ -64,6 +64,10 @@ ServiceConfig ParseServiceConfig(const QByteArray& text) {
             c.passwordUrl = QString::fromLatin1(value);
         } else if (key == "ad_url" && WebAddress(value)) {
             c.adUrl = QString::fromLatin1(value);
+        } else if (key == "download_url" && WebAddress(value)) {
+            c.downloadUrl = QString::fromLatin1(value);
+        } else if (key == "guide_url" && WebAddress(value)) {
+            c.guideUrl = QString::fromLatin1(value);
         }
     }
     return c;

@@ -12,6 +12,9 @@ class CVeskWindowFactory : public CWindowFactory {
     CVeskWindowFactory();
     ~CVeskWindowFactory() override;
 
+    std::optional<QString> RunSmsQuiet(QWidget* parent, const QString& choice) override;
+    std::unique_ptr<IUpdateProgressDialog> CreateUpdateProgressDialog(QWidget* parent) override;
+
     // Buddy dialogs, the search and the profile.
     int RunBuddyRequest(const std::string& requester, const QString& text) override;
     std::optional<AddBuddyInput> RunAddBuddy(QWidget* parent,
