@@ -16,7 +16,9 @@ QValidator::State CGbkLengthValidator::validate(QString& input, int& pos) const 
     return GbkByteLength(input) <= m_maxBytes ? Acceptable : Invalid;
 }
 
-void CGbkLengthValidator::fixup(QString& input) const { input = CutToGbkBytes(input, m_maxBytes); }
+void CGbkLengthValidator::fixup(QString& input) const {
+    input = CutToGbkBytes(input, m_maxBytes);
+}
 
 QString CutToGbkBytes(const QString& text, int maxBytes) {
     if (maxBytes <= 0) return {};

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <cstdint>
@@ -81,6 +82,8 @@ class CClientApp : public QApplication {
     uint8_t m_gatewayFlags[4] = {0, 0, 0, 0};
     // Text of the last server error.
     QString m_lastError;
+    // Numbers invited by SMS during this run (not stored).
+    QStringList m_invitedNumbers;
 };
 
 // The application object; valid while one exists.

@@ -20,8 +20,7 @@ enum class PortraitOutcome {
 
 // status: the HTTP status, 0 when none came; oversized: the reply passed the limit.
 // A picture decoded from the body is left in *picture.
-PortraitOutcome DecidePortrait(int status, const QByteArray& body, bool oversized,
-                               QImage* picture);
+PortraitOutcome DecidePortrait(int status, const QByteArray& body, bool oversized, QImage* picture);
 
 // Only web addresses are fetched; a local file or a resource never is.
 bool PortraitAddressAllowed(const QUrl& address);

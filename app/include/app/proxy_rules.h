@@ -38,7 +38,3 @@ QString ApplyProxyFields(const ProxyFields& fields, SystemSetting* record);
 
 // A port text of digits whose value is 1..65535, or 0.
 int ParseProxyPort(const QString& text);
-
-// Copies whole characters of the text, in GBK, into a fixed field and
-// zero-fills the rest; the field always ends with a terminator.
-void CopyToGbkField(char* field, int size, const QString& text);

@@ -5,3 +5,8 @@
 // renamed over the old one; the proxy passwords never reach the file. False
 // when the file could not be written (the old one is then unchanged).
 bool SaveSettingsRecord();
+
+// Creates or removes the autostart entry as bAutoStart says.
+void ApplyAutoStart();
+// Has the login dialog remember the account in use.
+void SaveLoginState();

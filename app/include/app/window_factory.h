@@ -93,6 +93,35 @@ class CWindowFactory {
         (void)text;
         return -1;
     }
+
+    // The settings window on page 1 (personal) or 3 (system); true when it
+    // ended with OK (the settings were then written).
+    virtual bool RunSettings(int page, QWidget* parent) {
+        (void)page;
+        (void)parent;
+        return false;
+    }
+    // The gateway login of kind 1 (MSN) or 3 (QQ); when confirmed, the
+    // account is registered with the gateway. True when that was sent.
+    virtual bool RunGatewayLogin(int kind, QWidget* parent) {
+        (void)kind;
+        (void)parent;
+        return false;
+    }
+    // The change-password dialog: the new password once it passed every
+    // check, or an empty text when the user gave up. Nothing is sent.
+    virtual QString RunChangePassword(QWidget* parent) {
+        (void)parent;
+        return {};
+    }
+    // The SMS invitation, which sends the invitations itself.
+    virtual void RunSmsInvite(QWidget* parent) { (void)parent; }
+    // The information dialog: 0 introduction, 1 voice help, 2 picture help,
+    // 3 about, 4 promotion.
+    virtual void ShowInfo(int mode, QWidget* parent) {
+        (void)mode;
+        (void)parent;
+    }
 };
 
 // Installs the program's factory (not owned); null restores the empty one.

@@ -1,18 +1,22 @@
 #include "app/proxy_rules.h"
 
+#include "app/gbk_field.h"
 #include "app/text_convert.h"
-#include "uikit/gbk_validator.h"
-
-#include <cstring>
 
 namespace {
 
-bool ValidType(int type) { return type >= kConnDirect && type <= kConnHttpProxy; }
+bool ValidType(int type) {
+    return type >= kConnDirect && type <= kConnHttpProxy;
+}
 
-bool ValidPort(int port) { return port >= 1 && port <= 65535; }
+bool ValidPort(int port) {
+    return port >= 1 && port <= 65535;
+}
 
 // The record's fields are GBK; the page shows them as typed.
-QString FieldText(const char* field, size_t size) { return FromGbkField(field, size); }
+QString FieldText(const char* field, size_t size) {
+    return FromGbkField(field, size);
+}
 
 } // namespace
 
@@ -29,13 +33,6 @@ int ParseProxyPort(const QString& text) {
         value = value * 10 + (c.unicode() - '0');
     }
     return ValidPort(value) ? value : 0;
-}
-
-void CopyToGbkField(char* field, int size, const QString& text) {
-    if (!field || size <= 0) return;
-    std::memset(field, 0, size_t(size));
-    const QByteArray gbk = ToGbk(CutToGbkBytes(text, size - 1));
-    std::memcpy(field, gbk.constData(), size_t(std::min<qsizetype>(gbk.size(), size - 1)));
 }
 
 ProxyFields TakeProxyFields(SystemSetting* record) {

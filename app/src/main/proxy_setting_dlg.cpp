@@ -96,9 +96,10 @@ void CProxySettingDlg::CreateControls() {
     m_close = new CSkinButton(QStringLiteral("关闭"), this);
     m_close->setObjectName(ControlName(kIdCloseButton));
     SetButtonSkin(m_close, QStringLiteral("SkinBmp\\close_normal.bmp"),
-                  QStringLiteral("SkinBmp\\close_on.bmp"), QStringLiteral("SkinBmp\\close_down.bmp"),
+                  QStringLiteral("SkinBmp\\close_on.bmp"),
+                  QStringLiteral("SkinBmp\\close_down.bmp"),
                   QStringLiteral("SkinBmp\\close_normal.bmp"));
-    m_close->move(kWidth - 32, 2);
+    m_close->move(kWidth - 30, 0);
     connect(m_close, &QPushButton::clicked, this, &CProxySettingDlg::OnCancel);
 
     m_apply = new CSkinButton(QStringLiteral("应用"), this);
@@ -180,7 +181,8 @@ void CProxySettingDlg::OnOK() {
         return;
     }
     if (!SaveSettingsRecord())
-        theApp().DoMessageBox(QStringLiteral("对不起，保存系统设置失败"), kMbOk | kMbIconExclamation);
+        theApp().DoMessageBox(QStringLiteral("对不起，保存系统设置失败"),
+                              kMbOk | kMbIconExclamation);
     done(QDialog::Accepted);
 }
 
@@ -192,7 +194,9 @@ void CProxySettingDlg::OnCancel() {
     done(QDialog::Rejected);
 }
 
-void CProxySettingDlg::reject() { OnCancel(); }
+void CProxySettingDlg::reject() {
+    OnCancel();
+}
 
 void CProxySettingDlg::paintEvent(QPaintEvent* event) {
     CSkinDialog::paintEvent(event);

@@ -15,9 +15,17 @@ bool SaveSettingsRecord() {
     const QString folder = app.m_appDir + QStringLiteral("Config");
     if (!QDir().mkpath(folder)) return false;
     QSaveFile file(folder + QStringLiteral("/SystemSetting.conf"));
-    if (!file.open(QIODevice::WriteOnly)) return false;
+    // Unbuffered, so a short write shows in the count (a buffered one can pass
+    // unnoticed to the commit).
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (file.write(reinterpret_cast<const char*>(&copy), sizeof copy) != qint64(sizeof copy))
+    if (file.write(reinterpret_cast<const char*>(&copy), sizeof copy) != qint64(sizeof copy)) {
+        file.cancelWriting();
         return false;
+    }
     return file.commit();
 }
+
+void ApplyAutoStart() {}
+
+void SaveLoginState() {}

@@ -197,9 +197,9 @@ void CVeskHtmlView::FixPortraitPage() {
                           .arg(kPictureName.toString())
                           .arg(pane.width())
                           .arg(pane.height()));
-    document()->addResource(QTextDocument::ImageResource, kPictureName,
-                            m_picture.scaled(pane, Qt::IgnoreAspectRatio,
-                                             Qt::SmoothTransformation));
+    document()->addResource(
+        QTextDocument::ImageResource, kPictureName,
+        m_picture.scaled(pane, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     setHtml(page);
     verticalScrollBar()->setValue(0);
 }
@@ -231,4 +231,6 @@ void CVeskHtmlView::mouseDoubleClickEvent(QMouseEvent* event) {
     QTextBrowser::mouseDoubleClickEvent(event);
 }
 
-void CVeskHtmlView::contextMenuEvent(QContextMenuEvent* event) { event->accept(); }
+void CVeskHtmlView::contextMenuEvent(QContextMenuEvent* event) {
+    event->accept();
+}

@@ -1,6 +1,6 @@
+#include "../support/message_box_catcher.h"
 #include "app/client_app.h"
 #include "app/proxy_setting_dlg.h"
-#include "../support/message_box_catcher.h"
 #include "testsupport/tempdir.h"
 #include "uikit/bitmap_file.h"
 #include "uikit/control_ids.h"

@@ -1,3 +1,4 @@
+#include "../support/tiny_http.h"
 #include "app/client_app.h"
 #include "app/portrait_decision.h"
 #include "app/vesk_html_view.h"
@@ -28,47 +29,6 @@ QByteArray Png(int w, int h, QColor colour) {
     img.save(&buffer, "PNG");
     return bytes;
 }
-
-// A web server of fixed answers by path, counting the requests it got.
-class TinyHttp : public QObject {
-  public:
-    TinyHttp() {
-        m_server.listen(QHostAddress::LocalHost, 0);
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* s = m_server.nextPendingConnection()) {
-                connect(s, &QTcpSocket::readyRead, this, [this, s] { OnRequest(s); });
-                connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
-            }
-        });
-    }
-    QString Url(const QString& path) const {
-        return QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path);
-    }
-    void Answer(const QByteArray& path, QByteArray response) { m_answers[path] = std::move(response); }
-    static QByteArray Response(int status, const QByteArray& body, QByteArray extra = {}) {
-        return "HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Length: " +
-               QByteArray::number(body.size()) + "\r\nConnection: close\r\n" + extra + "\r\n" +
-               body;
-    }
-    int requests = 0;
-
-  private:
-    void OnRequest(QTcpSocket* s) {
-        QByteArray& got = m_pending[s];
-        got += s->readAll();
-        if (!got.contains("\r\n\r\n")) return;
-        ++requests;
-        const QByteArray path = got.split(' ').value(1);
-        m_pending.erase(s);
-        auto it = m_answers.find(path);
-        s->write(it == m_answers.end() ? Response(500, "no") : it->second);
-        s->disconnectFromHost();
-    }
-
-    QTcpServer m_server;
-    std::map<QByteArray, QByteArray> m_answers;
-    std::map<QTcpSocket*, QByteArray> m_pending;
-};
 
 class PortraitPane : public ::testing::Test {
   protected:
@@ -139,8 +99,7 @@ TEST_F(PortraitPane, ShowsNothingForWhatIsNoPortrait) {
     m_http.Answer("/big", TinyHttp::Response(200, big));
     m_http.Answer("/announced",
                   "HTTP/1.1 200 OK\r\nContent-Length: 5000000\r\n\r\n" + Png(10, 10, Qt::red));
-    m_http.Answer("/redirect",
-                  TinyHttp::Response(302, "", "Location: /pic\r\n"));
+    m_http.Answer("/redirect", TinyHttp::Response(302, "", "Location: /pic\r\n"));
     m_http.Answer("/pic", TinyHttp::Response(200, Png(10, 10, Qt::red)));
     m_http.Answer("/html", TinyHttp::Response(200, "<html><img src='qrc:/pages/portrait.html'>"
                                                    "<img src='file:///etc/passwd'></html>"));
@@ -152,7 +111,8 @@ TEST_F(PortraitPane, ShowsNothingForWhatIsNoPortrait) {
         EXPECT_TRUE(m_view.document()->toPlainText().trimmed().isEmpty()) << path;
     }
     // The redirect was not followed.
-    EXPECT_EQ(m_http.requests, 4);
+    for (const QByteArray& request : m_http.received)
+        EXPECT_FALSE(request.startsWith("GET /pic ")) << request.toStdString();
 }
 
 TEST_F(PortraitPane, FetchesWebAddressesOnly) {
