@@ -97,6 +97,8 @@ private:
     void finishLogin(const Account& account);
     NodePtr rosterResult(const Node& iq, bool blacklist) const;
     NodePtr vcardResult(const Node& iq) const;
+    void onVcardSet(const Node& iq, const Node& vcard);
+    void onSearch(const Node& iq, const Node& query);
     Account* account() const;
 
     Hub& m_hub;
@@ -107,6 +109,7 @@ private:
     bool m_online = false;
     bool m_available = false;
     NodePtr m_presence;
+    SearchCursor m_searchCursor;
 };
 
 // Builds "<iq type='result' id=...>" etc.

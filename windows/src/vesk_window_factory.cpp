@@ -1,18 +1,121 @@
 #include "windows/vesk_window_factory.h"
 
 #include "app/client_app.h"
+#include "dialogs/add_buddy_dlg.h"
+#include "dialogs/buddy_dialog_rules.h"
+#include "dialogs/buddy_info_dlg.h"
+#include "dialogs/buddy_request_dlg.h"
 #include "dialogs/change_pwd_dlg.h"
+#include "dialogs/find_buddy_dlg.h"
 #include "dialogs/gateway_login_dlg.h"
+#include "dialogs/group_edit_dlg.h"
+#include "dialogs/identifiers.h"
 #include "dialogs/info_dlg.h"
+#include "dialogs/invite_buddy_dlg.h"
+#include "dialogs/search_result_dlg.h"
 #include "dialogs/setting_dlg.h"
 #include "dialogs/sms_invite_dlg.h"
 #include "vesksrc/vesk_requests.h"
+
+#include <QApplication>
 
 #include <openssl/crypto.h>
 
 CVeskWindowFactory::CVeskWindowFactory() = default;
 
 CVeskWindowFactory::~CVeskWindowFactory() = default;
+
+CFindBuddyDlg* CVeskWindowFactory::FindWindow() const { return m_findDlg.data(); }
+
+int CVeskWindowFactory::RunBuddyRequest(const std::string& requester, const QString& text) {
+    CBuddyRequestDlg dlg(QApplication::activeWindow());
+    dlg.m_requester = StripJidDomain(QString::fromStdString(requester));
+    dlg.m_message = text;
+    if (dlg.exec() != QDialog::Accepted) return -1;
+    return RequestAnswerCode(dlg.Answer());
+}
+
+bool CVeskWindowFactory::RunAddBuddy(AddBuddyInput* io) {
+    if (!io) return false;
+    CAddBuddyDlg dlg(QApplication::activeWindow());
+    dlg.m_number = io->number;
+    if (dlg.exec() != QDialog::Accepted) return false;
+    io->number = dlg.m_number;
+    io->group = dlg.m_group;
+    io->note = dlg.m_note;
+    return true;
+}
+
+bool CVeskWindowFactory::RunInviteBuddies(const std::vector<std::string>& participants,
+                                          int participantCount,
+                                          std::vector<InviteCandidate>* invited) {
+    CInviteBuddyDlg dlg(QApplication::activeWindow());
+    dlg.m_participants = participants;
+    dlg.m_participantCount = participantCount;
+    if (dlg.exec() != QDialog::Accepted) return false;
+    if (invited) *invited = dlg.m_invited;
+    return true;
+}
+
+bool CVeskWindowFactory::RunGroupEdit(GroupEditInput* io) {
+    if (!io) return false;
+    CGroupEditDlg dlg(QApplication::activeWindow());
+    dlg.m_mode = io->mode;
+    dlg.m_oldText = io->oldText;
+    dlg.m_newText = io->newText;
+    if (dlg.exec() != QDialog::Accepted) return false;
+    io->newText = dlg.m_newText;
+    io->groupChoice = dlg.m_groupChoice;
+    return true;
+}
+
+void CVeskWindowFactory::RunBuddyInfo(const std::string& buddyId, const QString& groupName) {
+    CBuddyInfoDlg dlg(QApplication::activeWindow());
+    dlg.m_buddyId = QString::fromStdString(buddyId);
+    dlg.m_groupName = groupName;
+    dlg.exec();
+}
+
+void CVeskWindowFactory::DeliverBuddyProfile(const BuddyProfilePayload& profile) {
+    if (CBuddyInfoDlg* dlg = CBuddyInfoDlg::Registered()) dlg->OnProfileResult(&profile);
+}
+
+void CVeskWindowFactory::OwnProfileChanged() {
+    if (CBuddyInfoDlg* dlg = CBuddyInfoDlg::Registered()) dlg->OnOwnProfileChanged();
+}
+
+void CVeskWindowFactory::ShowFindBuddy(QWidget* parent) {
+    if (!m_findDlg) m_findDlg = new CFindBuddyDlg(parent);
+    m_findDlg->SetSearchMode(kFindCustom);
+    m_findDlg->showNormal();
+    m_findDlg->raise();
+    m_findDlg->activateWindow();
+    m_findDlg->update();
+}
+
+void CVeskWindowFactory::RunFateSearch(QWidget* parent) {
+    if (m_fateDlg) return; // one fate search at a time
+    m_fateDlg = new CFindBuddyDlg(parent);
+    m_fateDlg->SetSearchMode(kFindFate);
+    // Window-modal: the results window, which has no parent, stays usable.
+    m_fateDlg->setWindowModality(Qt::WindowModal);
+    m_fateDlg->exec();
+    // The cancel button destroys the window itself.
+    delete m_fateDlg.data();
+}
+
+void CVeskWindowFactory::ShowSearchResults(const SearchPage& page) {
+    CSearchResultDlg* results = CSearchResultDlg::Instance();
+    if (!results) return; // no search was made: the answer has no window
+    theApp().g_searchPages.push_back(page);
+    results->ShowResults();
+}
+
+void CVeskWindowFactory::HideSearchWindows() {
+    if (CSearchResultDlg* results = CSearchResultDlg::Instance()) results->hide();
+    for (CFindBuddyDlg* find : {m_findDlg.data(), m_fateDlg.data()})
+        if (find) find->hide();
+}
 
 bool CVeskWindowFactory::RunSettings(int page, QWidget* parent) {
     CSettingDlg dialog(parent);

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
 #include <string>
 
 // WM_IM_MESSAGE (lParam: the library's message record, still in the inbox).
@@ -52,6 +53,23 @@ struct OwnProfilePayload : EventPayload {
     int online = 0;
     int city = 0;
 };
+
+// WM_BUDDY_INFO_RESULT: another person's profile as the service answered a
+// profile request (the main window hands it to the profile dialog).
+struct BuddyProfilePayload : EventPayload {
+    std::string jid; // the bare identifier the answer is for, with domain
+    QString nickname;
+    QString sex; // the sex text the service carries in the postcode field
+    QString region;
+    QString birthday;
+    QString mood;
+    bool hasMood = false; // the card carried a description (maybe empty)
+    int age = 0;
+};
+
+struct vesk_profile;
+// The payload of a profile record, every text a bounded copy.
+std::unique_ptr<BuddyProfilePayload> CopyBuddyProfile(const vesk_profile& profile);
 
 // WM_AUTH_REQUEST.
 struct AuthRequestPayload : EventPayload {

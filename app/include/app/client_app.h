@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 
 #include <atomic>
 #include <cstdint>
@@ -57,6 +58,9 @@ class CClientApp : public QApplication {
     UnreadList m_unreadList;
     // Result pages of the search being browsed (UI thread).
     std::vector<SearchPage> g_searchPages;
+    // The program's one search results window once the first search made it
+    // (windows/); it lives as long as the application object.
+    std::unique_ptr<QWidget> m_searchResultWnd;
     ChatCharFormat m_charFormat{};
 
     // The own profile (the own-profile event and the login fill it).

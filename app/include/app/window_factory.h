@@ -6,14 +6,44 @@
 // nothing, so a factory overrides only what it offers.
 
 #include "app/roster_records.h"
+#include "app/search_page.h"
 #include "app/unread_message.h"
 
 #include <QString>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class QWidget;
+struct BuddyProfilePayload;
+
+// What the add-buddy dialog exchanges with its caller: the number to show
+// (possibly empty) in, and the confirmed number, group and verification note
+// out.
+struct AddBuddyInput {
+    QString number;
+    QString group;
+    QString note;
+};
+
+// One buddy ticked in the invitation dialog, in tree order.
+struct InviteCandidate {
+    int image = 0;
+    int selectedImage = 0;
+    QString text;   // his nickname
+    std::string id; // his full identifier
+};
+
+// The group and nickname dialog: the mode (1 rename group, 2 move a buddy, 3
+// change a nickname, 4 create a group), the texts shown, and the answer
+// (newText in modes 1, 3, 4; groupChoice in mode 2).
+struct GroupEditInput {
+    int mode = 0;
+    QString oldText;
+    QString newText;
+    QString groupChoice;
+};
 
 enum class ChatShowMode { Normal, Minimized, Hidden };
 
@@ -93,6 +123,52 @@ class CWindowFactory {
         (void)text;
         return -1;
     }
+
+    // The add-buddy dialog, modal; true when confirmed (io holds the answer).
+    // The caller checks the number and sends the request.
+    virtual bool RunAddBuddy(AddBuddyInput* io) {
+        (void)io;
+        return false;
+    }
+    // The invitation of roster buddies into a multi-person chat, modal: the
+    // chat's participants (identifiers) and their count in; true and the
+    // ticked buddies when confirmed.
+    virtual bool RunInviteBuddies(const std::vector<std::string>& participants,
+                                  int participantCount, std::vector<InviteCandidate>* invited) {
+        (void)participants;
+        (void)participantCount;
+        (void)invited;
+        return false;
+    }
+    // The group and nickname dialog, modal; true when confirmed.
+    virtual bool RunGroupEdit(GroupEditInput* io) {
+        (void)io;
+        return false;
+    }
+    // The buddy profile of a full identifier, modal; the roster group decides
+    // the number's label ("QQ", "MSN").
+    virtual void RunBuddyInfo(const std::string& buddyId, const QString& groupName) {
+        (void)buddyId;
+        (void)groupName;
+    }
+    // WM_BUDDY_INFO_RESULT: the profile window that asked takes the answer.
+    virtual void DeliverBuddyProfile(const BuddyProfilePayload& profile) { (void)profile; }
+    // WM_OWN_PROFILE, after the own profile fields were filled: an open
+    // profile of the own number shows them.
+    virtual void OwnProfileChanged() {}
+
+    // The main window's own find window in the custom mode, made when it
+    // does not exist (parent: the main window), shown and raised.
+    virtual void ShowFindBuddy(QWidget* parent) { (void)parent; }
+    // A find window of its own in the fate mode, run window-modal over the
+    // parent; not a second time while one runs.
+    virtual void RunFateSearch(QWidget* parent) { (void)parent; }
+    // WM_IM_SEARCH_RESULT: the page is appended to the application's pages
+    // and shown when the results window exists; otherwise it is dropped. The
+    // caller appends nothing itself.
+    virtual void ShowSearchResults(const SearchPage& page) { (void)page; }
+    // Hides the find and results windows that exist (the session ended).
+    virtual void HideSearchWindows() {}
 
     // The settings window on page 1 (personal) or 3 (system); true when it
     // ended with OK (the settings were then written).

@@ -1,4 +1,4 @@
-#include "../support/message_box_catcher.h"
+#include "../support/message_boxes.h"
 #include "app/client_app.h"
 #include "app/proxy_setting_dlg.h"
 #include "testsupport/tempdir.h"
@@ -99,9 +99,9 @@ TEST_F(ProxyPage, ARefusedApplyFallsBackToDirectAndKeepsTheRecord) {
     Open();
     Choose(1);
     Edit(kIdSocksHost)->clear();
-    MessageBoxCatcher boxes;
+    dialogtest::MessageBoxes boxes;
     Press(kIdProxyApply);
-    EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("地址窗口不能为空!")});
+    EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("地址窗口不能为空!")});
     EXPECT_EQ(Combo()->currentIndex(), 0);
     EXPECT_EQ(m_page->Type(), kConnDirect);
     EXPECT_EQ(s.nConnType, kConnSocks5);
@@ -131,9 +131,9 @@ TEST_F(ProxyPage, AnAcceptedApplyCommitsAndWritesNoPassword) {
     Edit(kIdSocksPort)->setText(QStringLiteral("1090"));
     Edit(kIdSocksUser)->setText(QStringLiteral("alice"));
     Edit(kIdSocksPassword)->setText(QStringLiteral("wonderland"));
-    MessageBoxCatcher boxes;
+    dialogtest::MessageBoxes boxes;
     Press(kIdProxyApply);
-    EXPECT_TRUE(boxes.texts.isEmpty());
+    EXPECT_TRUE(boxes.Texts().isEmpty());
     EXPECT_FALSE(m_page->isVisible());
     const SystemSetting& s = theApp().m_setting;
     EXPECT_EQ(s.nConnType, kConnSocks5);

@@ -1,7 +1,6 @@
 #include "dialogs/change_pwd_dlg.h"
 #include "dialogs/change_pwd_rules.h"
 #include "settings_test_support.h"
-#include "support/message_box_catcher.h"
 #include "uikit/control_ids.h"
 #include "windows/vesk_window_factory.h"
 
@@ -86,9 +85,9 @@ TEST_F(ChangePassword, AWrongOldPasswordKeepsTheDialogAndFocusesIt) {
     m_dialog->activateWindow();
     Fill(QStringLiteral("nope"), QStringLiteral("abc123"), QStringLiteral("abc123"));
     Edit(kIdPwdConfirm)->setFocus();
-    MessageBoxCatcher boxes;
+    dialogtest::MessageBoxes boxes;
     Ok();
-    EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("您输入的密码不对")});
+    EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("您输入的密码不对")});
     EXPECT_TRUE(m_dialog->isVisible());
     EXPECT_TRUE(m_dialog->NewPassword().isEmpty());
     EXPECT_EQ(m_dialog->focusWidget(), Edit(kIdPwdOld));

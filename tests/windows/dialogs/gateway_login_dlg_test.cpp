@@ -1,7 +1,6 @@
 #include "dialogs/gateway_account.h"
 #include "dialogs/gateway_login_dlg.h"
 #include "settings_test_support.h"
-#include "support/message_box_catcher.h"
 #include "uikit/control_ids.h"
 #include "uikit/small_controls.h"
 #include "windows/vesk_window_factory.h"
@@ -198,9 +197,9 @@ TEST_F(GatewayDialog, EmptyFieldsKeepTheDialogOpen) {
         Open(c.kind);
         Edit(kIdGatewayUser)->setText(QString::fromUtf8(c.user));
         Edit(kIdGatewayPassword)->setText(QString::fromUtf8(c.password));
-        MessageBoxCatcher boxes;
+        dialogtest::MessageBoxes boxes;
         Ok();
-        EXPECT_EQ(boxes.texts, QStringList{QString::fromUtf16(c.message)}) << c.user;
+        EXPECT_EQ(boxes.Texts(), QStringList{QString::fromUtf16(c.message)}) << c.user;
         EXPECT_TRUE(m_dialog->isVisible());
         EXPECT_EQ(Edit(kIdGatewayUser)->text(), QString::fromUtf8(c.user));
     }

@@ -56,7 +56,7 @@ TEST_F(InfoDialog, ShowsTheTextOfItsModeAndClosesWithBack) {
         [&](CInfoDlg& d) {
             shown = d.ShownText();
             EXPECT_EQ(d.size(), QSize(280, 150));
-            d.findChild<QPushButton*>(ControlName(kIdInfoBack))->click();
+            d.findChild<QPushButton*>(ControlName(kIdInfoReturn))->click();
         },
         [&] { factory.ShowInfo(kInfoAbout, nullptr); }));
     EXPECT_EQ(shown, InfoText(kInfoAbout, DefaultInfoTextConfig()));

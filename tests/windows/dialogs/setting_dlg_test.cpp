@@ -2,7 +2,6 @@
 #include "dialogs/setting_dlg.h"
 #include "dialogs/setting_rules.h"
 #include "settings_test_support.h"
-#include "support/message_box_catcher.h"
 #include "support/tiny_http.h"
 #include "uikit/control_ids.h"
 #include "uikit/skin_combo_box.h"
@@ -235,9 +234,9 @@ TEST_F(SettingWindow, OkOnThePersonalPageSendsTheProfileAndWritesTheOptions) {
     Get<QDateEdit>(kIdSettingBirthday)->setDate(QDate(2007, 9, 5));
     Get<QPlainTextEdit>(kIdSettingMood)->setPlainText(QStringLiteral("a&b"));
     Get<CPortraitComboBox>(kIdSettingPortrait)->setCurrentIndex(2);
-    MessageBoxCatcher boxes;
+    dialogtest::MessageBoxes boxes;
     Click(kIdSettingOk);
-    EXPECT_TRUE(boxes.texts.isEmpty());
+    EXPECT_TRUE(boxes.Texts().isEmpty());
     EXPECT_EQ(m_dialog->result(), QDialog::Accepted);
     EXPECT_EQ(Take(), std::vector<std::string>{VcardOf("Tom", "男", "2007-09-05", "a&amp;b", 2)});
 
@@ -265,9 +264,9 @@ TEST_F(SettingWindow, AnUnknownBirthdayGoesUnchanged) {
 TEST_F(SettingWindow, RefusalsKeepTheWindowOpenAndSendNothing) {
     Open(kSettingPersonal);
     Get<QLineEdit>(kIdSettingNickname)->setText(QStringLiteral("   "));
-    MessageBoxCatcher boxes;
+    dialogtest::MessageBoxes boxes;
     Click(kIdSettingOk);
-    EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("昵称不能为空")});
+    EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("昵称不能为空")});
     Get<QLineEdit>(kIdSettingNickname)->setText(QStringLiteral("Tom"));
     Get<CSkinComboBox>(kIdSettingSex)->setEditText(QStringLiteral("5"));
     Click(kIdSettingOk);
@@ -327,12 +326,12 @@ TEST_F(SettingWindow, AFailedSaveIsReportedAndTheOldFileStays) {
         f.write(old);
     }
     Open(kSettingSystem);
-    MessageBoxCatcher boxes;
+    dialogtest::MessageBoxes boxes;
     {
         settings_test::FileSizeLimit limit(100);
         Click(kIdSettingOk);
     }
-    EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("对不起，保存系统设置失败")});
+    EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("对不起，保存系统设置失败")});
     EXPECT_TRUE(m_dialog->isVisible());
     EXPECT_EQ(ReadFile(QStringLiteral("Config/SystemSetting.conf")), old);
 }
@@ -349,13 +348,13 @@ TEST_F(SettingWindow, ThePortraitUploadRefusesBigPicturesAndWaitsForOtherTransfe
         ASSERT_TRUE(g.open(QIODevice::WriteOnly));
         g.write(QByteArray(102399, 'x'));
     }
-    MessageBoxCatcher boxes;
+    dialogtest::MessageBoxes boxes;
     m_dialog->UploadPortraitFile(big);
-    EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("请选择小于100k的头像！")});
+    EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("请选择小于100k的头像！")});
     g_transferBusy = true;
     m_dialog->UploadPortraitFile(fits);
     m_dialog->OnUploadPortrait();
-    EXPECT_EQ(boxes.texts.size(), 1);
+    EXPECT_EQ(boxes.Texts().size(), 1);
     g_transferBusy = false;
 }
 

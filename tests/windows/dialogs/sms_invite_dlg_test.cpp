@@ -1,7 +1,6 @@
 #include "dialogs/sms_invite_dlg.h"
 #include "dialogs/sms_invite_rules.h"
 #include "settings_test_support.h"
-#include "support/message_box_catcher.h"
 #include "uikit/control_ids.h"
 #include "windows/vesk_window_factory.h"
 
@@ -68,7 +67,7 @@ class SmsInvite : public AppFixture {
     // Runs the dialog through the factory with the number and name typed and
     // "发送" pressed; the message boxes it showed.
     QStringList Send(const QString& number, const QString& name) {
-        MessageBoxCatcher boxes;
+        dialogtest::MessageBoxes boxes;
         CVeskWindowFactory factory;
         bool closed = false;
         EXPECT_TRUE(WhileShown<CSmsInviteDlg>(
@@ -83,7 +82,7 @@ class SmsInvite : public AppFixture {
             },
             [&] { factory.RunSmsInvite(nullptr); }));
         m_closed = closed;
-        return boxes.texts;
+        return boxes.Texts();
     }
     bool m_closed = false;
 };
@@ -124,8 +123,10 @@ TEST_F(SmsInvite, TheNumberEditTakesDigitsOnly) {
     CSmsInviteDlg dialog;
     dialog.show();
     auto* number = dialog.findChild<QLineEdit*>(ControlName(kIdSmsNumber));
+    // Whatever a paste brings along, only its digits stay.
     number->insert(QStringLiteral("138;x@evil"));
-    EXPECT_TRUE(number->text().isEmpty());
+    EXPECT_EQ(number->text(), QStringLiteral("138"));
+    number->clear();
     QTest::keyClicks(number, QStringLiteral("86138a0013800099"));
     EXPECT_EQ(number->text(), QStringLiteral("8613800138000"));
     auto* name = dialog.findChild<QLineEdit*>(ControlName(kIdSmsName));

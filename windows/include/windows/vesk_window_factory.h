@@ -3,14 +3,40 @@
 
 #include "app/window_factory.h"
 
+#include <QPointer>
+
+class CFindBuddyDlg;
+
 class CVeskWindowFactory : public CWindowFactory {
   public:
     CVeskWindowFactory();
     ~CVeskWindowFactory() override;
 
+    // Buddy dialogs, the search and the profile.
+    int RunBuddyRequest(const std::string& requester, const QString& text) override;
+    bool RunAddBuddy(AddBuddyInput* io) override;
+    bool RunInviteBuddies(const std::vector<std::string>& participants, int participantCount,
+                          std::vector<InviteCandidate>* invited) override;
+    bool RunGroupEdit(GroupEditInput* io) override;
+    void RunBuddyInfo(const std::string& buddyId, const QString& groupName) override;
+    void DeliverBuddyProfile(const BuddyProfilePayload& profile) override;
+    void OwnProfileChanged() override;
+    void ShowFindBuddy(QWidget* parent) override;
+    void RunFateSearch(QWidget* parent) override;
+    void ShowSearchResults(const SearchPage& page) override;
+    void HideSearchWindows() override;
+
+    // Settings, gateway login, password, SMS invitation and information.
     bool RunSettings(int page, QWidget* parent) override;
     bool RunGatewayLogin(int kind, QWidget* parent) override;
     QString RunChangePassword(QWidget* parent) override;
     void RunSmsInvite(QWidget* parent) override;
     void ShowInfo(int mode, QWidget* parent) override;
+
+    // The main window's own find window while it exists.
+    CFindBuddyDlg* FindWindow() const;
+
+  private:
+    QPointer<CFindBuddyDlg> m_findDlg;
+    QPointer<CFindBuddyDlg> m_fateDlg;
 };

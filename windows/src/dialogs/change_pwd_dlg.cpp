@@ -6,7 +6,6 @@
 #include "uikit/skin_button.h"
 #include "uikit/skin_message_box.h"
 
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 
@@ -28,19 +27,21 @@ CChangePwdDlg::CChangePwdDlg(QWidget* parent) : CSkinDialog(parent), m_font(KitF
     setObjectName(QStringLiteral("ChangePwdDlg"));
     setWindowTitle(QStringLiteral("修改密码"));
     SetPaintMode(kPaintBlit);
-    ShapeDialog(this, kWidth, kHeight);
-    connect(MakeCloseButton(this), &QPushButton::clicked, this, &QDialog::reject);
+    SetFixedSkinSize(this, QSize(kWidth, kHeight));
+    connect(MakeCloseButton(this, QPoint(width() - 30, 0)), &QPushButton::clicked, this,
+            &QDialog::reject);
     const int ids[3] = {kIdPwdOld, kIdPwdNew, kIdPwdConfirm};
     for (int i = 0; i < 3; ++i) {
         m_edits[i] = MakeFramedEdit(this, ids[i], EditFrame(i));
         m_edits[i]->setEchoMode(QLineEdit::Password);
-        m_edits[i]->installEventFilter(this);
     }
+    // No blank can be typed into a password.
+    SwallowSpaceBar(this);
     m_edits[0]->setMaxLength(kPasswordEditLimit);
     m_edits[1]->setMaxLength(kPasswordEditLimit);
-    connect(MakeTextButton(this, QStringLiteral("确定"), kIdPwdOk, 49, kHeight - 30),
+    connect(MakeTextButton(this, kIdPwdOk, QStringLiteral("确定"), QPoint(49, kHeight - 30)),
             &QPushButton::clicked, this, &CChangePwdDlg::OnOkButton);
-    connect(MakeTextButton(this, QStringLiteral("取消"), kIdPwdCancel, 152, kHeight - 30),
+    connect(MakeTextButton(this, kIdPwdCancel, QStringLiteral("取消"), QPoint(152, kHeight - 30)),
             &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -51,13 +52,6 @@ bool CChangePwdDlg::OnInitDialog() {
     CentreDialog(this);
     m_edits[0]->setFocus();
     return true;
-}
-
-bool CChangePwdDlg::eventFilter(QObject* watched, QEvent* event) {
-    // No blank can be typed into a password.
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space)
-        return true;
-    return CSkinDialog::eventFilter(watched, event);
 }
 
 void CChangePwdDlg::OnOkButton() {

@@ -29,7 +29,6 @@ class CChangePwdDlg : public CSkinDialog {
   protected:
     bool OnInitDialog() override;
     void paintEvent(QPaintEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     QString m_oldPassword;

@@ -41,7 +41,7 @@ QString CGatewayLoginDlg::AccountPath() const {
 bool CGatewayLoginDlg::OnInitDialog() {
     CSkinDialog::OnInitDialog();
     const bool loaded = LoadGatewayAccount(AccountPath(), &m_account);
-    ShapeDialog(this, kWidth, kHeight);
+    SetFixedSkinSize(this, QSize(kWidth, kHeight));
     if (m_gatewayKind == kGatewayQq)
         setWindowTitle(QStringLiteral("登录QQ"));
     else if (m_gatewayKind == kGatewayMsn)
@@ -55,7 +55,8 @@ bool CGatewayLoginDlg::OnInitDialog() {
 }
 
 void CGatewayLoginDlg::CreateControls() {
-    connect(MakeCloseButton(this), &QPushButton::clicked, this, &QDialog::reject);
+    connect(MakeCloseButton(this, QPoint(width() - 30, 0)), &QPushButton::clicked, this,
+            &QDialog::reject);
     m_userEdit = MakeFramedEdit(this, kIdGatewayUser, kUserFrame);
     m_userEdit->setValidator(new CGbkLengthValidator(kFieldBytes, m_userEdit));
     m_passwordEdit = MakeFramedEdit(this, kIdGatewayPassword, kPasswordFrame);
@@ -73,9 +74,10 @@ void CGatewayLoginDlg::CreateControls() {
         m_groups->SetChecked(m_account.qq_groups != 0);
         m_groups->setGeometry(Ltrb(128, 86, 213, 104));
     }
-    connect(MakeTextButton(this, QStringLiteral("取消"), kIdGatewayCancel, 40, kHeight - 40),
-            &QPushButton::clicked, this, &QDialog::reject);
-    connect(MakeTextButton(this, QStringLiteral("确定"), kIdGatewayOk, 150, kHeight - 40),
+    connect(
+        MakeTextButton(this, kIdGatewayCancel, QStringLiteral("取消"), QPoint(40, kHeight - 40)),
+        &QPushButton::clicked, this, &QDialog::reject);
+    connect(MakeTextButton(this, kIdGatewayOk, QStringLiteral("确定"), QPoint(150, kHeight - 40)),
             &QPushButton::clicked, this, &CGatewayLoginDlg::OnOkButton);
 }
 

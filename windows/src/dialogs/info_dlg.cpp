@@ -18,8 +18,9 @@ CInfoDlg::CInfoDlg(QWidget* parent)
     setObjectName(QStringLiteral("InfoDlg"));
     setWindowTitle(QStringLiteral("Talvex"));
     SetPaintMode(kPaintBlit);
-    ShapeDialog(this, kWidth, kHeight);
-    m_back = MakeTextButton(this, QStringLiteral("返回"), kIdInfoBack, kWidth - 70, kHeight - 30);
+    SetFixedSkinSize(this, QSize(kWidth, kHeight));
+    m_back = MakeTextButton(this, kIdInfoReturn, QStringLiteral("返回"),
+                            QPoint(kWidth - 70, kHeight - 30));
     connect(m_back, &QPushButton::clicked, this, &QDialog::accept);
 }
 

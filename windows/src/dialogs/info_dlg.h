@@ -9,7 +9,7 @@
 
 class CSkinButton;
 
-constexpr int kIdInfoBack = 1139;
+constexpr int kIdInfoReturn = 1139;
 
 class CInfoDlg : public CSkinDialog {
     Q_OBJECT

@@ -84,7 +84,7 @@ CSettingDlg::~CSettingDlg() = default;
 
 bool CSettingDlg::OnInitDialog() {
     CSkinDialog::OnInitDialog();
-    ShapeDialog(this, kWidth, kHeight);
+    SetFixedSkinSize(this, QSize(kWidth, kHeight));
     if (m_page != kSettingPersonal && m_page != kSettingPermission) m_page = kSettingSystem;
     setWindowTitle(SettingPageTitle(m_page));
     CreateControls();
@@ -99,8 +99,9 @@ bool CSettingDlg::OnInitDialog() {
 }
 
 void CSettingDlg::CreateControls() {
-    MakeMinimizeButton(this);
-    connect(MakeCloseButton(this), &QPushButton::clicked, this, &QDialog::reject);
+    MakeMinimizeButton(this, QPoint(width() - 58, 0));
+    connect(MakeCloseButton(this, QPoint(width() - 30, 0)), &QPushButton::clicked, this,
+            &QDialog::reject);
     for (int i = 0; i < 3; ++i) {
         m_tabs[i] = new CSkinButton(QString::fromUtf16(kTabs[i].name), this);
         m_tabs[i]->setObjectName(ControlName(kTabs[i].id));
@@ -110,10 +111,11 @@ void CSettingDlg::CreateControls() {
     connect(m_tabs[0], &QPushButton::clicked, this, &CSettingDlg::OnPersonalPage);
     connect(m_tabs[1], &QPushButton::clicked, this, &CSettingDlg::OnSystemPage);
     connect(m_tabs[2], &QPushButton::clicked, this, &CSettingDlg::OnPermissionPage);
-    connect(MakeTextButton(this, QStringLiteral("确定"), kIdSettingOk, 216, kHeight - 32),
+    connect(MakeTextButton(this, kIdSettingOk, QStringLiteral("确定"), QPoint(216, kHeight - 32)),
             &QPushButton::clicked, this, &CSettingDlg::OnApply);
-    connect(MakeTextButton(this, QStringLiteral("取消"), kIdSettingCancel, 286, kHeight - 32),
-            &QPushButton::clicked, this, &QDialog::reject);
+    connect(
+        MakeTextButton(this, kIdSettingCancel, QStringLiteral("取消"), QPoint(286, kHeight - 32)),
+        &QPushButton::clicked, this, &QDialog::reject);
     CreatePersonalControls();
     CreateOptionControls();
 }
@@ -162,7 +164,7 @@ void CSettingDlg::CreatePersonalControls() {
     m_mood->setGeometry(kMoodFrame.adjusted(1, 1, -1, -1));
     connect(m_mood, &QPlainTextEdit::textChanged, this, &CSettingDlg::OnMoodChanged);
 
-    m_upload = MakeTextButton(this, QStringLiteral("上传头像"), kIdSettingUpload, 0, 0);
+    m_upload = MakeTextButton(this, kIdSettingUpload, QStringLiteral("上传头像"), QPoint(0, 0));
     m_upload->move(kPortraitView.center().x() - m_upload->width() / 2 + 1,
                    kPortraitView.bottom() + 12);
     connect(m_upload, &QPushButton::clicked, this, &CSettingDlg::OnUploadPortrait);

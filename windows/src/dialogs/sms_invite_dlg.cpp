@@ -9,7 +9,6 @@
 
 #include <QLineEdit>
 #include <QPainter>
-#include <QRegularExpressionValidator>
 
 namespace {
 
@@ -25,19 +24,18 @@ CSmsInviteDlg::CSmsInviteDlg(QWidget* parent) : CSkinDialog(parent), m_font(KitF
     setObjectName(QStringLiteral("SmsInviteDlg"));
     setWindowTitle(QStringLiteral("邀请"));
     SetPaintMode(kPaintBlit);
-    ShapeDialog(this, kWidth, kHeight);
-    connect(MakeCloseButton(this), &QPushButton::clicked, this, &QDialog::reject);
-    MakeMinimizeButton(this);
+    SetFixedSkinSize(this, QSize(kWidth, kHeight));
+    connect(MakeCloseButton(this, QPoint(width() - 30, 0)), &QPushButton::clicked, this,
+            &QDialog::reject);
+    MakeMinimizeButton(this, QPoint(width() - 58, 0));
     m_number = MakeFramedEdit(this, kIdSmsNumber, kNumberFrame);
     // Digits only, typed or pasted: nothing but a number can reach the address.
-    m_number->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("[0-9]{0,%1}").arg(kSmsNumberLimit)), m_number));
-    m_number->setMaxLength(kSmsNumberLimit);
+    SetNumberText(m_number, QString(), kSmsNumberLimit);
     m_name = MakeFramedEdit(this, kIdSmsName, kNameFrame);
     m_name->setMaxLength(kSmsNameLimit);
-    connect(MakeTextButton(this, QStringLiteral("发送"), kIdSmsSend, 45, kHeight - 40),
+    connect(MakeTextButton(this, kIdSmsSend, QStringLiteral("发送"), QPoint(45, kHeight - 40)),
             &QPushButton::clicked, this, &CSmsInviteDlg::OnSend);
-    connect(MakeTextButton(this, QStringLiteral("取消"), kIdSmsCancel, 152, kHeight - 40),
+    connect(MakeTextButton(this, kIdSmsCancel, QStringLiteral("取消"), QPoint(152, kHeight - 40)),
             &QPushButton::clicked, this, &QDialog::reject);
 }
 
