@@ -48,7 +48,9 @@ class PortraitPane : public ::testing::Test {
     bool Load(const QString& address) {
         QSignalSpy done(&m_view, &CVeskHtmlView::DownloadComplete);
         const bool started = m_view.Navigate2(address);
-        if (done.isEmpty()) EXPECT_TRUE(done.wait(5000)) << address.toStdString();
+        if (done.isEmpty()) {
+            EXPECT_TRUE(done.wait(5000)) << address.toStdString();
+        }
         return started;
     }
     QImage Shown() {
@@ -155,7 +157,7 @@ TEST_F(PortraitPane, ARightClickOpensNoMenu) {
     m_view.SetPicturePath(CVeskHtmlView::DefaultPortraitPath());
     m_view.NavigateResource(kPortraitPageId);
     QTest::mouseClick(m_view.viewport(), Qt::RightButton, {}, QPoint(50, 50));
-    QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(50, 50));
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(50, 50), QPoint(50, 50));
     QApplication::sendEvent(m_view.viewport(), &menu);
     QApplication::processEvents();
     for (QWidget* w : QApplication::topLevelWidgets())
