@@ -25,7 +25,9 @@ CVeskWindowFactory::CVeskWindowFactory() = default;
 
 CVeskWindowFactory::~CVeskWindowFactory() = default;
 
-CFindBuddyDlg* CVeskWindowFactory::FindWindow() const { return m_findDlg.data(); }
+CFindBuddyDlg* CVeskWindowFactory::FindWindow() const {
+    return m_findDlg.data();
+}
 
 int CVeskWindowFactory::RunBuddyRequest(const std::string& requester, const QString& text) {
     CBuddyRequestDlg dlg(QApplication::activeWindow());
@@ -35,15 +37,16 @@ int CVeskWindowFactory::RunBuddyRequest(const std::string& requester, const QStr
     return RequestAnswerCode(dlg.Answer());
 }
 
-bool CVeskWindowFactory::RunAddBuddy(AddBuddyInput* io) {
-    if (!io) return false;
-    CAddBuddyDlg dlg(QApplication::activeWindow());
-    dlg.m_number = io->number;
-    if (dlg.exec() != QDialog::Accepted) return false;
-    io->number = dlg.m_number;
-    io->group = dlg.m_group;
-    io->note = dlg.m_note;
-    return true;
+std::optional<AddBuddyInput> CVeskWindowFactory::RunAddBuddy(QWidget* parent,
+                                                             const QString& number) {
+    CAddBuddyDlg dlg(parent ? parent : QApplication::activeWindow());
+    dlg.m_number = number;
+    if (dlg.exec() != QDialog::Accepted) return std::nullopt;
+    AddBuddyInput input;
+    input.number = dlg.m_number;
+    input.group = dlg.m_group;
+    input.note = dlg.m_note;
+    return input;
 }
 
 bool CVeskWindowFactory::RunInviteBuddies(const std::vector<std::string>& participants,
@@ -84,24 +87,24 @@ void CVeskWindowFactory::OwnProfileChanged() {
     if (CBuddyInfoDlg* dlg = CBuddyInfoDlg::Registered()) dlg->OnOwnProfileChanged();
 }
 
-void CVeskWindowFactory::ShowFindBuddy(QWidget* parent) {
+void CVeskWindowFactory::ShowFindBuddy(QWidget* parent, int searchMode) {
     if (!m_findDlg) m_findDlg = new CFindBuddyDlg(parent);
-    m_findDlg->SetSearchMode(kFindCustom);
+    m_findDlg->SetSearchMode(searchMode);
     m_findDlg->showNormal();
     m_findDlg->raise();
     m_findDlg->activateWindow();
     m_findDlg->update();
 }
 
-void CVeskWindowFactory::RunFateSearch(QWidget* parent) {
-    if (m_fateDlg) return; // one fate search at a time
-    m_fateDlg = new CFindBuddyDlg(parent);
-    m_fateDlg->SetSearchMode(kFindFate);
+void CVeskWindowFactory::RunFindBuddy(QWidget* parent, int searchMode) {
+    if (m_modalFindDlg) return; // one such run at a time
+    m_modalFindDlg = new CFindBuddyDlg(parent);
+    m_modalFindDlg->SetSearchMode(searchMode);
     // Window-modal: the results window, which has no parent, stays usable.
-    m_fateDlg->setWindowModality(Qt::WindowModal);
-    m_fateDlg->exec();
+    m_modalFindDlg->setWindowModality(Qt::WindowModal);
+    m_modalFindDlg->exec();
     // The cancel button destroys the window itself.
-    delete m_fateDlg.data();
+    delete m_modalFindDlg.data();
 }
 
 void CVeskWindowFactory::ShowSearchResults(const SearchPage& page) {
@@ -113,7 +116,7 @@ void CVeskWindowFactory::ShowSearchResults(const SearchPage& page) {
 
 void CVeskWindowFactory::HideSearchWindows() {
     if (CSearchResultDlg* results = CSearchResultDlg::Instance()) results->hide();
-    for (CFindBuddyDlg* find : {m_findDlg.data(), m_fateDlg.data()})
+    for (CFindBuddyDlg* find : {m_findDlg.data(), m_modalFindDlg.data()})
         if (find) find->hide();
 }
 

@@ -12,19 +12,19 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 class QWidget;
 struct BuddyProfilePayload;
 
-// What the add-buddy dialog exchanges with its caller: the number to show
-// (possibly empty) in, and the confirmed number, group and verification note
-// out.
+// What the add-buddy dialog hands back when the user confirmed it.
 struct AddBuddyInput {
-    QString number;
+    QString number; // as typed, without domain
+    QString nickname; // the dialog asks none: empty
     QString group;
-    QString note;
+    QString note; // the verification note for the request
 };
 
 // One buddy ticked in the invitation dialog, in tree order.
@@ -124,11 +124,14 @@ class CWindowFactory {
         return -1;
     }
 
-    // The add-buddy dialog, modal; true when confirmed (io holds the answer).
-    // The caller checks the number and sends the request.
-    virtual bool RunAddBuddy(AddBuddyInput* io) {
-        (void)io;
-        return false;
+    // The add-buddy dialog, modal, showing the number given (may be empty);
+    // what the user confirmed, or nothing. The caller checks the number and
+    // sends the request.
+    virtual std::optional<AddBuddyInput> RunAddBuddy(QWidget* parent,
+                                                     const QString& number = QString()) {
+        (void)parent;
+        (void)number;
+        return std::nullopt;
     }
     // The invitation of roster buddies into a multi-person chat, modal: the
     // chat's participants (identifiers) and their count in; true and the
@@ -157,12 +160,19 @@ class CWindowFactory {
     // profile of the own number shows them.
     virtual void OwnProfileChanged() {}
 
-    // The main window's own find window in the custom mode, made when it
-    // does not exist (parent: the main window), shown and raised.
-    virtual void ShowFindBuddy(QWidget* parent) { (void)parent; }
-    // A find window of its own in the fate mode, run window-modal over the
-    // parent; not a second time while one runs.
-    virtual void RunFateSearch(QWidget* parent) { (void)parent; }
+    // The main window's own find window in a search mode (4, custom, from
+    // its command), made when it does not exist (parent: the main window),
+    // shown and raised.
+    virtual void ShowFindBuddy(QWidget* parent, int searchMode) {
+        (void)parent;
+        (void)searchMode;
+    }
+    // A find window of its own in a search mode (1, the fate search), run
+    // window-modal over the parent; not a second time while one runs.
+    virtual void RunFindBuddy(QWidget* parent, int searchMode) {
+        (void)parent;
+        (void)searchMode;
+    }
     // WM_IM_SEARCH_RESULT: the page is appended to the application's pages
     // and shown when the results window exists; otherwise it is dropped. The
     // caller appends nothing itself.

@@ -127,3 +127,34 @@ TEST_F(AddBuddy, EmptyInputKeepsTheDialogOpen) {
 }
 
 } // namespace
+
+#include "windows/vesk_window_factory.h"
+
+namespace {
+
+TEST_F(AddBuddy, FactoryRunShowsTheNumberAndHandsBackTheAnswer) {
+    CVeskWindowFactory factory;
+    QTimer::singleShot(20, [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* add = qobject_cast<CAddBuddyDlg*>(w); add && add->isVisible()) {
+                EXPECT_EQ(Find<QLineEdit>(add, kIdAddNumber)->text(), QStringLiteral("20001"));
+                Find<QLineEdit>(add, kIdAddNote)->setText(QStringLiteral("你好"));
+                add->OnOK();
+            }
+    });
+    const std::optional<AddBuddyInput> input =
+        factory.RunAddBuddy(nullptr, QStringLiteral("20001"));
+    ASSERT_TRUE(input);
+    EXPECT_EQ(input->number, QStringLiteral("20001"));
+    EXPECT_EQ(input->group, QStringLiteral("我的好友"));
+    EXPECT_EQ(input->note, QStringLiteral("你好"));
+    EXPECT_TRUE(input->nickname.isEmpty());
+
+    QTimer::singleShot(20, [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* add = qobject_cast<CAddBuddyDlg*>(w); add && add->isVisible()) add->reject();
+    });
+    EXPECT_FALSE(factory.RunAddBuddy(nullptr));
+}
+
+} // namespace

@@ -12,8 +12,11 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QScreen>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -120,11 +123,22 @@ inline void UseBuiltSkin() {
     SetProgramFolder(QStringLiteral(VESK_PROGRAM_DIR));
 }
 
-// Saves a picture of the widget under the build tree's shots/ folder.
+// Saves a picture of the window under the build tree's shots/ folder: on a
+// real X server as the screen shows it (with its shape), else as it paints.
 inline QString Shot(QWidget* w, const QString& name) {
     QDir().mkpath(QStringLiteral(VESK_SHOTS_DIR));
     const QString path = QStringLiteral(VESK_SHOTS_DIR "/") + name + QStringLiteral(".png");
-    w->grab().save(path);
+    QImage picture;
+    if (QGuiApplication::platformName() == QLatin1String("xcb") && w->isWindow() &&
+        QTest::qWaitForWindowExposed(w)) {
+        w->raise();
+        QTest::qWait(100);
+        const QRect g = w->frameGeometry();
+        picture = w->screen()->grabWindow(0, g.x(), g.y(), g.width(), g.height()).toImage();
+    } else {
+        picture = w->grab().toImage();
+    }
+    picture.save(path);
     return path;
 }
 

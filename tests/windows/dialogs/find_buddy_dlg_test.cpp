@@ -234,7 +234,7 @@ class FindWindow : public ::testing::Test {
     }
 
     CFindBuddyDlg* Open() {
-        m_factory.ShowFindBuddy(nullptr);
+        m_factory.ShowFindBuddy(nullptr, kFindCustom);
         CFindBuddyDlg* dlg = m_factory.FindWindow();
         EXPECT_TRUE(dlg && dlg->isVisible());
         return dlg;
@@ -389,7 +389,7 @@ TEST_F(FindWindow, FateSearchRunsWindowModalOnceAndLeavesTheResultsUsable) {
         ASSERT_TRUE(fate);
         EXPECT_EQ(fate->SearchMode(), kFindFate);
         EXPECT_EQ(fate->windowModality(), Qt::WindowModal);
-        m_factory.RunFateSearch(&main); // not a second time
+        m_factory.RunFindBuddy(&main, kFindFate); // not a second time
         Find<QPushButton>(fate, kIdFindSearch)->click();
         const int n = QDateTime::currentDateTimeUtc().date().year() - 1985 + 1;
         EXPECT_EQ(m_agent.Take(),
@@ -405,7 +405,7 @@ TEST_F(FindWindow, FateSearchRunsWindowModalOnceAndLeavesTheResultsUsable) {
         checked = true;
         Find<QPushButton>(fate, kIdFindCancel)->click();
     });
-    m_factory.RunFateSearch(&main);
+    m_factory.RunFindBuddy(&main, kFindFate);
     EXPECT_TRUE(checked);
     EXPECT_TRUE(m_agent.Take().empty());
 }

@@ -133,8 +133,9 @@ TEST_F(GroupEdit, MoveWithOnlySpecialGroupsRefusesAndCreateHidesTheOldName) {
     create.m_mode = kEditCreateGroup;
     create.show();
     EXPECT_FALSE(Find<QLineEdit>(&create, kIdEditOld)->isVisible());
-    ASSERT_TRUE(
-        dialogtest::WaitFor([&] { return Find<QLineEdit>(&create, kIdEditNew)->hasFocus(); }));
+    // The caret goes to the new name (focus itself needs an active window).
+    ASSERT_TRUE(dialogtest::WaitFor(
+        [&] { return create.focusWidget() == Find<QLineEdit>(&create, kIdEditNew); }));
     dialogtest::Type(Find<QLineEdit>(&create, kIdEditNew), QStringLiteral("新朋友"));
     dialogtest::Shot(&create, QStringLiteral("group_edit_create"));
     Find<QPushButton>(&create, kIdEditOk)->click();

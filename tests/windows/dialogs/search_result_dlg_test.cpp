@@ -141,7 +141,7 @@ class Results : public ::testing::Test {
         theApp().m_ownJid = QStringLiteral("10001");
         dialogtest::FillRoster({{QStringLiteral("我的好友"), {QStringLiteral("20005@vesk")}},
                                 {QStringLiteral("陌生人"), {}}});
-        m_factory.ShowFindBuddy(nullptr);
+        m_factory.ShowFindBuddy(nullptr, kFindCustom);
         Find<QPushButton>(m_factory.FindWindow(), kIdFindSearch)->click();
         m_search = m_agent.Take();
         m_results = CSearchResultDlg::Instance();

@@ -14,15 +14,16 @@ class CVeskWindowFactory : public CWindowFactory {
 
     // Buddy dialogs, the search and the profile.
     int RunBuddyRequest(const std::string& requester, const QString& text) override;
-    bool RunAddBuddy(AddBuddyInput* io) override;
+    std::optional<AddBuddyInput> RunAddBuddy(QWidget* parent,
+                                             const QString& number = QString()) override;
     bool RunInviteBuddies(const std::vector<std::string>& participants, int participantCount,
                           std::vector<InviteCandidate>* invited) override;
     bool RunGroupEdit(GroupEditInput* io) override;
     void RunBuddyInfo(const std::string& buddyId, const QString& groupName) override;
     void DeliverBuddyProfile(const BuddyProfilePayload& profile) override;
     void OwnProfileChanged() override;
-    void ShowFindBuddy(QWidget* parent) override;
-    void RunFateSearch(QWidget* parent) override;
+    void ShowFindBuddy(QWidget* parent, int searchMode) override;
+    void RunFindBuddy(QWidget* parent, int searchMode) override;
     void ShowSearchResults(const SearchPage& page) override;
     void HideSearchWindows() override;
 
@@ -38,5 +39,5 @@ class CVeskWindowFactory : public CWindowFactory {
 
   private:
     QPointer<CFindBuddyDlg> m_findDlg;
-    QPointer<CFindBuddyDlg> m_fateDlg;
+    QPointer<CFindBuddyDlg> m_modalFindDlg;
 };

@@ -70,12 +70,7 @@ void CAddBuddyDlg::OnOK() {
     m_number = m_numberEdit->text();
     m_group = m_groupCombo->currentText();
     m_note = m_noteEdit->text().left(kAddNoteLimit);
-    if (const auto refusal = CheckAddBuddy(m_number, m_group)) {
-        theApp().DoMessageBox(refusal->text, refusal->icon);
-        if (QWidget* focus = findChild<QWidget*>(ControlName(refusal->focusId))) focus->setFocus();
-        return;
-    }
-    accept();
+    if (!RefuseInput(this, CheckAddBuddy(m_number, m_group))) accept();
 }
 
 void CAddBuddyDlg::paintEvent(QPaintEvent* event) {

@@ -1,16 +1,10 @@
 #include "dialogs/bridge_callbacks.h"
 
-namespace {
-
-// Stand-ins until the core's bridge provides the callbacks.
-void DropSearchResult(void*, vesk_userdata) {}
-void DropBuddyInfo(void*, vesk_userdata) {}
-
-} // namespace
+#include "app/callback_bridge.h"
 
 vesk_search_cb SearchResultCallback() {
-    return DropSearchResult;
+    return OnSearchResult;
 }
 vesk_vcard_cb BuddyInfoCallback() {
-    return DropBuddyInfo;
+    return OnBuddyInfoResult;
 }

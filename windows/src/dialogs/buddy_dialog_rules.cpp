@@ -1,8 +1,11 @@
 #include "dialogs/buddy_dialog_rules.h"
 
+#include "app/client_app.h"
+#include "uikit/control_ids.h"
 #include "uikit/skin_message_box.h"
 
 #include <QTextBoundaryFinder>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -21,6 +24,14 @@ QStringList SelectableGroups(const CRosterModel& roster) {
 
 bool IsBlank(const QString& text) {
     return text.trimmed().isEmpty();
+}
+
+bool RefuseInput(QWidget* dialog, const std::optional<InputRefusal>& refusal) {
+    if (!refusal) return false;
+    theApp().DoMessageBox(refusal->text, refusal->icon);
+    if (QWidget* focus = dialog->findChild<QWidget*>(ControlName(refusal->focusId)))
+        focus->setFocus();
+    return true;
 }
 
 std::optional<InputRefusal> CheckAddBuddy(const QString& number, const QString& group) {

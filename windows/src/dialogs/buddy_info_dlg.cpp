@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 
 namespace {
 
@@ -56,6 +57,7 @@ CBuddyInfoDlg::CBuddyInfoDlg(QWidget* parent) : CSkinDialog(parent) {
     m_mood->setFrameShape(QFrame::NoFrame);
     m_mood->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_mood->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_mood->document()->setDocumentMargin(0);
     Colour(m_mood);
 }
 

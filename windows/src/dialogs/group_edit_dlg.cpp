@@ -74,12 +74,7 @@ void CGroupEditDlg::OnOK() {
     m_oldText = m_oldEdit->text();
     if (m_mode != kEditMoveBuddy) m_newText = m_newEdit->text().left(kGroupNameLimit);
     m_groupChoice = m_groupCombo->currentText();
-    if (const auto refusal = CheckGroupEdit(m_mode, m_newText, m_groupChoice)) {
-        theApp().DoMessageBox(refusal->text, refusal->icon);
-        if (QWidget* focus = findChild<QWidget*>(ControlName(refusal->focusId))) focus->setFocus();
-        return;
-    }
-    accept();
+    if (!RefuseInput(this, CheckGroupEdit(m_mode, m_newText, m_groupChoice))) accept();
 }
 
 void CGroupEditDlg::paintEvent(QPaintEvent* event) {

@@ -9,7 +9,7 @@ constexpr int kJidMsn = 1;
 constexpr int kJidQq = 3;
 
 int JidDomainType(const QString& jid);
-// The identifier cut at its kind's suffix; unchanged without that suffix.
+// The identifier cut at its kind's suffix (app/text_convert.h).
 QString StripJidDomain(const QString& jid);
 // "@vesk" appended unless the text holds it after its first character or
 // ends in a gateway suffix.
