@@ -1,7 +1,6 @@
 #include "app/proxy_setting_dlg.h"
 
 #include "app/client_app.h"
-#include "app/settings_save.h"
 #include "uikit/colorref.h"
 #include "uikit/control_ids.h"
 #include "uikit/gbk_validator.h"
@@ -180,7 +179,7 @@ void CProxySettingDlg::OnOK() {
         ResetToDirect();
         return;
     }
-    if (!SaveSettingsRecord())
+    if (!theApp().WriteSystemSetting())
         theApp().DoMessageBox(QStringLiteral("对不起，保存系统设置失败"),
                               kMbOk | kMbIconExclamation);
     done(QDialog::Accepted);

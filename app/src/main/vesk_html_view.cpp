@@ -67,7 +67,15 @@ void CVeskHtmlView::SetOwnPortrait(bool own) {
     auto& views = OwnViews();
     views.erase(std::remove(views.begin(), views.end(), this), views.end());
     m_own = own;
-    if (own) views.push_back(this);
+    if (!own) return;
+    views.push_back(this);
+    // A new own portrait reaches every pane of it.
+    static bool connected = false;
+    if (!connected) {
+        connected = true;
+        QObject::connect(&theApp(), &CClientApp::OwnPortraitChanged, &theApp(),
+                         &CVeskHtmlView::ShowOwnPortraitEverywhere);
+    }
 }
 
 void CVeskHtmlView::ShowOwnPortraitEverywhere(const QString& localPath) {

@@ -1,3 +1,4 @@
+#include "app/store_files.h"
 #include "dialogs/gateway_account.h"
 #include "dialogs/gateway_login_dlg.h"
 #include "settings_test_support.h"
@@ -17,11 +18,9 @@ using settings_test::AppFixture;
 using settings_test::WhileShown;
 
 // The program's file scramble, as the remembered-accounts list uses it.
-constexpr char kScramble = char(0x5A);
-
 QByteArray Scramble(QByteArray bytes) {
     for (char& c : bytes)
-        c ^= kScramble;
+        c = char(static_cast<unsigned char>(c) ^ kFileScrambleByte);
     return bytes;
 }
 

@@ -12,8 +12,12 @@ using settings_test::AppFixture;
 using settings_test::WhileShown;
 
 TEST(InfoText, TheTextsOfTheModes) {
-    const InfoTextConfig c{QStringLiteral("HOLDER"), QStringLiteral("NOTICE"),
-                           QStringLiteral("HOT"), QStringLiteral("KEY"), QStringLiteral("CODE")};
+    ServiceConfig c;
+    c.rightsHolder = QStringLiteral("HOLDER");
+    c.rightsNotice = QStringLiteral("NOTICE");
+    c.hotline = QStringLiteral("HOT");
+    c.signupKeyword = QStringLiteral("KEY");
+    c.shortCode = QStringLiteral("CODE");
     EXPECT_EQ(
         InfoText(kInfoIntroduction, c),
         QStringLiteral(
@@ -44,7 +48,15 @@ TEST(InfoText, TheTextsOfTheModes) {
     for (int mode : {-1, 5, 100})
         EXPECT_EQ(InfoText(mode, c), QStringLiteral("ERROR")) << mode;
     // The about text has its four lines.
-    EXPECT_EQ(InfoText(kInfoAbout, DefaultInfoTextConfig()).count(QStringLiteral("\r\n")), 4);
+    EXPECT_EQ(InfoText(kInfoAbout, ServiceConfig{}).count(QStringLiteral("\r\n")), 4);
+
+    // The configured parts come from the service settings; a line that is
+    // too long keeps the built-in text.
+    const ServiceConfig read = ParseServiceConfig(
+        "hotline=12345\nrights_holder=某公司\nshort_code=" + QByteArray(200, '9') + "\n");
+    EXPECT_EQ(read.hotline, QStringLiteral("12345"));
+    EXPECT_EQ(read.rightsHolder, QStringLiteral("某公司"));
+    EXPECT_EQ(read.shortCode, ServiceConfig{}.shortCode);
 }
 
 using InfoDialog = AppFixture;
@@ -59,7 +71,7 @@ TEST_F(InfoDialog, ShowsTheTextOfItsModeAndClosesWithBack) {
             d.findChild<QPushButton*>(ControlName(kIdInfoReturn))->click();
         },
         [&] { factory.ShowInfo(kInfoAbout, nullptr); }));
-    EXPECT_EQ(shown, InfoText(kInfoAbout, DefaultInfoTextConfig()));
+    EXPECT_EQ(shown, InfoText(kInfoAbout, theApp().m_service));
 }
 
 } // namespace

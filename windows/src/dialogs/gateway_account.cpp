@@ -1,34 +1,13 @@
 #include "dialogs/gateway_account.h"
 
 #include "app/gbk_field.h"
+#include "app/store_files.h"
 #include "app/text_convert.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cstring>
-
-namespace {
-
-// The program's one-byte file scramble, shared with the remembered-accounts list.
-constexpr char kScramble = char(0x5A);
-
-QByteArray Scrambled(QByteArray bytes) {
-    for (char& c : bytes)
-        c ^= kScramble;
-    return bytes;
-}
-
-bool DigitsOnly(const QString& text) {
-    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) {
-        return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-    });
-}
-
-} // namespace
 
 GatewayAccount GatewayAccountFromBytes(const QByteArray& plain) {
     GatewayAccount account;
@@ -68,37 +47,25 @@ void SetGatewayLogin(GatewayAccount* account, int kind, const QString& user, boo
 }
 
 QString GatewayAccountPath(const QString& appDir, const QString& ownNumber) {
-    if (appDir.isEmpty() || !DigitsOnly(ownNumber)) return {};
+    if (appDir.isEmpty() || !IsAccountNumber(ownNumber.toStdString())) return {};
     return appDir + QStringLiteral("ptt/") + ownNumber + QStringLiteral("/msnqqinfo.conf");
 }
 
 bool LoadGatewayAccount(const QString& path, GatewayAccount* account) {
     if (!account) return false;
     *account = GatewayAccountFromBytes({});
-    if (path.isEmpty()) return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    *account = GatewayAccountFromBytes(Scrambled(file.read(qint64(sizeof(GatewayAccount)))));
+    QByteArray bytes;
+    if (path.isEmpty() || !ReadFileBounded(path, qint64(sizeof(GatewayAccount)), &bytes))
+        return false;
+    // Unscrambled in memory: no clear copy of the file is ever written.
+    ScrambleBytes(bytes);
+    *account = GatewayAccountFromBytes(bytes);
     return true;
 }
 
 bool SaveGatewayAccount(const QString& path, const GatewayAccount& account) {
-    if (path.isEmpty()) return false;
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir(folder).exists()) {
-        if (!QDir().mkpath(folder)) return false;
-        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                          QFileDevice::ExeOwner);
-    }
-    QSaveFile file(path);
-    // Unbuffered, so a short write shows in the count (a buffered one can pass
-    // unnoticed to the commit).
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    const QByteArray bytes = Scrambled(GatewayAccountBytes(account));
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    if (path.isEmpty() || !MakeUserFolder(QFileInfo(path).absolutePath())) return false;
+    QByteArray bytes = GatewayAccountBytes(account);
+    ScrambleBytes(bytes);
+    return WriteFileAtomic(path, bytes);
 }

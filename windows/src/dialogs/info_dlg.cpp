@@ -1,5 +1,6 @@
 #include "dialogs/info_dlg.h"
 
+#include "app/client_app.h"
 #include "dialogs/dialog_parts.h"
 #include "uikit/skin_button.h"
 
@@ -13,8 +14,7 @@ const QRect kTextRect = Ltrb(15, 45, 260, 145);
 
 } // namespace
 
-CInfoDlg::CInfoDlg(QWidget* parent)
-    : CSkinDialog(parent), m_config(DefaultInfoTextConfig()), m_font(NoteFont()) {
+CInfoDlg::CInfoDlg(QWidget* parent) : CSkinDialog(parent), m_font(NoteFont()) {
     setObjectName(QStringLiteral("InfoDlg"));
     setWindowTitle(QStringLiteral("Talvex"));
     SetPaintMode(kPaintBlit);
@@ -28,7 +28,7 @@ CInfoDlg::~CInfoDlg() = default;
 
 bool CInfoDlg::OnInitDialog() {
     CSkinDialog::OnInitDialog();
-    m_text = InfoText(m_mode, m_config);
+    m_text = InfoText(m_mode, theApp().m_service);
     CentreDialog(this);
     return true;
 }

@@ -19,9 +19,6 @@ class CInfoDlg : public CSkinDialog {
 
     // Set before the dialog runs.
     int m_mode = kInfoIntroduction;
-    // The configured parts of the about and promotion texts.
-    InfoTextConfig m_config;
-
     const QString& ShownText() const { return m_text; }
 
   protected:

@@ -1,16 +1,6 @@
 #include "dialogs/info_texts.h"
 
-InfoTextConfig DefaultInfoTextConfig() {
-    InfoTextConfig c;
-    c.rightsHolder = QStringLiteral("Norvia 版权所有");
-    c.rightsNotice = QStringLiteral("Copyright (C) 2007 Norvia");
-    c.hotline = QStringLiteral("400-800-0000");
-    c.signupKeyword = QStringLiteral("KT");
-    c.shortCode = QStringLiteral("10660000");
-    return c;
-}
-
-QString InfoText(int mode, const InfoTextConfig& c) {
+QString InfoText(int mode, const ServiceConfig& c) {
     switch (mode) {
     case kInfoIntroduction:
         return QStringLiteral(

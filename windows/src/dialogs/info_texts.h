@@ -1,19 +1,9 @@
 #pragma once
 // The texts of the information dialog.
 
+#include "app/service_config.h"
+
 #include <QString>
-
-// The configured parts of the about and promotion texts.
-struct InfoTextConfig {
-    QString rightsHolder;
-    QString rightsNotice;
-    QString hotline;
-    QString signupKeyword;
-    QString shortCode;
-};
-
-// The built-in values, used where the service settings name none.
-InfoTextConfig DefaultInfoTextConfig();
 
 enum InfoMode {
     kInfoIntroduction = 0,
@@ -23,5 +13,6 @@ enum InfoMode {
     kInfoPromotion = 4,
 };
 
-// The text of a mode, line breaks as "\r\n"; "ERROR" for another mode.
-QString InfoText(int mode, const InfoTextConfig& config);
+// The text of a mode, line breaks as "\r\n"; "ERROR" for another mode. The
+// rights lines, the hotline and the sign-up SMS are the service settings'.
+QString InfoText(int mode, const ServiceConfig& config);

@@ -1,17 +1,14 @@
 #include "dialogs/portrait_upload.h"
 
 #include "app/client_app.h"
-#include "app/vesk_html_view.h"
 #include "uikit/skin_message_box.h"
 #include "vesksrc/vesk_requests.h"
 #include "windows/transfer_state.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QMetaObject>
 
 #include <memory>
+#include <string>
 #include <thread>
 
 namespace {
@@ -31,108 +28,74 @@ Worker& PortraitWorker() {
 }
 
 struct Job {
-    vesk_agent* agent = nullptr; // the agent the transfer was prepared on
-    std::function<void(const QString&)> done;
+    vesk_agent* agent = nullptr; // the agent the upload was prepared on
+    std::function<void(bool)> done;
 };
 
-using Finish = void (*)(std::shared_ptr<Job>, vesk_transfer*);
-
-void Fail(const std::shared_ptr<Job>& job) {
-    g_transferBusy = false;
-    theApp().DoMessageBox(QStringLiteral("上传头像失败！"), kMbOk | kMbIconExclamation);
-    if (job->done) job->done(QString());
-}
-
-// Runs the prepared transfer on the worker; `finish` gets it back on the UI thread.
-void Run(std::shared_ptr<Job> job, vesk_transfer* transfer, Finish finish) {
-    Worker& worker = PortraitWorker();
-    worker.Join();
-    worker.thread = std::thread([job, transfer, finish] {
-        vesk_transfer_run(transfer);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [job, transfer, finish] { finish(job, transfer); },
-            Qt::QueuedConnection);
-    });
-}
-
-// The result of a finished transfer, or an empty text; the transfer is freed.
-QByteArray FinishTransfer(const std::shared_ptr<Job>& job, vesk_transfer* transfer) {
+void End(const std::shared_ptr<Job>& job, bool taken) {
     PortraitWorker().Join();
-    CClientApp& app = theApp();
-    AgentLock lock(app.m_agentLock);
-    // An agent made since then has nothing to do with this transfer.
-    if (!app.m_pAgent || app.m_pAgent != job->agent) {
-        vesk_transfer_free(transfer);
-        return {};
-    }
-    const char* result = vesk_agent_transfer_finish(app.m_pAgent, transfer);
-    return QByteArray(result ? result : "");
-}
-
-void OnFetched(std::shared_ptr<Job> job, vesk_transfer* transfer) {
-    const QByteArray local = FinishTransfer(job, transfer);
-    if (local.isEmpty()) {
-        Fail(job);
-        return;
-    }
     g_transferBusy = false;
-    CClientApp& app = theApp();
-    const QString relative = QString::fromUtf8(local);
-    app.m_ownPortraitPath = QFileInfo(relative).isAbsolute() ? relative : app.m_appDir + relative;
-    CVeskHtmlView::ShowOwnPortraitEverywhere(app.m_ownPortraitPath);
-    if (job->done) job->done(app.m_ownPortraitPath);
+    if (!taken) theApp().DoMessageBox(QStringLiteral("上传头像失败！"), kMbOk | kMbIconExclamation);
+    if (job->done) job->done(taken);
 }
 
+// On the worker: fetches the uploaded portrait back as the own one.
+void Fetch(std::shared_ptr<Job> job, std::string link) {
+    theApp().RefreshAvatarViews(link);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [job] { End(job, true); }, Qt::QueuedConnection);
+}
+
+// On the UI thread, once the upload ran.
 void OnUploaded(std::shared_ptr<Job> job, vesk_transfer* transfer) {
-    const QByteArray link = FinishTransfer(job, transfer);
-    vesk_transfer* fetch = nullptr;
-    if (!link.isEmpty()) {
+    PortraitWorker().Join();
+    std::string link;
+    {
         CClientApp& app = theApp();
         AgentLock lock(app.m_agentLock);
-        if (app.m_pAgent == job->agent)
-            fetch = vesk_agent_fetch_prepare(app.m_pAgent, link.constData(), 0);
+        if (app.m_pAgent && app.m_pAgent == job->agent) {
+            const char* result = vesk_agent_transfer_finish(app.m_pAgent, transfer);
+            link = result ? result : "";
+        } else {
+            // An agent made since then has nothing to do with this transfer.
+            vesk_transfer_free(transfer);
+        }
     }
-    if (!fetch) {
-        Fail(job);
+    if (link.empty()) {
+        End(job, false);
         return;
     }
-    Run(job, fetch, OnFetched);
+    PortraitWorker().thread = std::thread(Fetch, job, std::move(link));
 }
 
 } // namespace
 
-QString BlankFreePath(const QString& path) {
-    const QFileInfo info(path);
-    const QString name = info.fileName();
-    if (!name.contains(QLatin1Char(' '))) return path;
-    QString bare = name;
-    bare.remove(QLatin1Char(' '));
-    const QString folder = theApp().m_appDir + QStringLiteral("tempdir");
-    QDir().mkpath(folder);
-    const QString copy = folder + QLatin1Char('/') + bare;
-    QFile::remove(copy);
-    QFile::copy(path, copy);
-    return copy;
-}
-
-bool StartPortraitUpload(const QString& path, std::function<void(const QString&)> done) {
+bool StartPortraitUpload(const QString& path, std::function<void(bool)> done) {
     if (g_transferBusy) return false;
     auto job = std::make_shared<Job>();
     job->done = std::move(done);
-    const QByteArray utf8 = BlankFreePath(path).toUtf8();
+    CClientApp& app = theApp();
+    // The whole path goes with the job; a name with blanks goes as a copy without them.
+    const QByteArray utf8 = app.MakeSafeFilePath(path).toUtf8();
     vesk_transfer* upload = nullptr;
     {
-        CClientApp& app = theApp();
         AgentLock lock(app.m_agentLock);
         job->agent = app.m_pAgent;
         if (app.m_pAgent) upload = vesk_agent_portrait_prepare(app.m_pAgent, utf8.constData());
     }
     if (!upload) {
-        Fail(job);
+        End(job, false);
         return false;
     }
     g_transferBusy = true;
-    Run(job, upload, OnUploaded);
+    Worker& worker = PortraitWorker();
+    worker.Join();
+    worker.thread = std::thread([job, upload] {
+        vesk_transfer_run(upload);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [job, upload] { OnUploaded(job, upload); },
+            Qt::QueuedConnection);
+    });
     return true;
 }
 

@@ -1,7 +1,6 @@
 #include "dialogs/setting_dlg.h"
 
 #include "app/client_app.h"
-#include "app/settings_save.h"
 #include "app/vesk_html_view.h"
 #include "dialogs/dialog_parts.h"
 #include "dialogs/portrait_upload.h"
@@ -337,13 +336,13 @@ void CSettingDlg::OnApply() {
     options.onlineSound = m_onlineSound->IsChecked();
     options.refuseStranger = m_refuseStranger->IsChecked();
     options.addPolicyIndex = m_addPolicy->SelectedIndex();
-    if (ApplyOptions(options, &app.m_setting)) ApplyAutoStart();
+    if (ApplyOptions(options, &app.m_setting)) app.ApplyAutoStart();
 
-    if (!SaveSettingsRecord()) {
+    if (!app.WriteSystemSetting()) {
         app.DoMessageBox(QStringLiteral("对不起，保存系统设置失败"), kMbOk | kMbIconExclamation);
         return;
     }
-    SaveLoginState();
+    app.SaveLoginState();
     accept();
 }
 
