@@ -95,6 +95,9 @@ private:
     void onRosterSet(const Node& iq);
     void onBlacklistSet(const Node& iq);
     void onRenameGroup(const Node& iq);
+    // session_settings.cpp
+    void onPasswordChange(const Node& iq, const Node& query);
+    void onSmsStatus(const Node& iq, const Node& query);
     static bool isGatewayRegistration(const Node& iq);
     void onGatewayRegister(const Node& iq, const Node& query);
     // A message to "<number>@sms.vesk": logged, never delivered. False for any other.

@@ -224,13 +224,11 @@ void Session::onIq(const Node& iq) {
     else if (ns == QLatin1String("jabber:iq:register") && query && isGatewayRegistration(iq))
         onGatewayRegister(iq, *query);
     else if (ns == QLatin1String("jabber:iq:register") && query &&
-             iq.attr(QStringLiteral("to")) == QLatin1String("vesk")) {
-        if (Account* a = account()) {
-            a->passwordHash = hashPassword(query->childText(QStringLiteral("password")));
-            m_hub.log(QStringLiteral("%1 changed the password").arg(m_number));
-        }
-        reply(iq);
-    } else
+             iq.attr(QStringLiteral("to")) == QLatin1String("vesk"))
+        onPasswordChange(iq, *query);
+    else if (ns == QLatin1String("jabber:iq:smsstatus") && query)
+        onSmsStatus(iq, *query);
+    else
         reply(iq);
 }
 

@@ -15,11 +15,12 @@
 #include "dialogs/search_result_dlg.h"
 #include "dialogs/setting_dlg.h"
 #include "dialogs/sms_invite_dlg.h"
+#include "dialogs/sms_quiet_dlg.h"
+#include "dialogs/update_progress_dlg.h"
+#include "uikit/skin_message_box.h"
 #include "vesksrc/vesk_requests.h"
 
 #include <QApplication>
-
-#include <openssl/crypto.h>
 
 CVeskWindowFactory::CVeskWindowFactory() = default;
 
@@ -120,41 +121,43 @@ void CVeskWindowFactory::HideSearchWindows() {
         if (find) find->hide();
 }
 
-bool CVeskWindowFactory::RunSettings(int page, QWidget* parent) {
+std::optional<QString> CVeskWindowFactory::RunSmsQuiet(QWidget* parent, const QString& choice) {
+    CSmsQuietDlg dialog(parent);
+    dialog.m_choice = choice;
+    if (dialog.exec() != kIdOk) return std::nullopt;
+    return dialog.SelectedText();
+}
+
+std::unique_ptr<IUpdateProgressDialog>
+CVeskWindowFactory::CreateUpdateProgressDialog(QWidget* parent) {
+    return std::make_unique<CUpdateProgressDlg>(parent);
+}
+
+bool CVeskWindowFactory::RunSettings(QWidget* parent, int page) {
     CSettingDlg dialog(parent);
     dialog.m_page = page;
     return dialog.exec() == QDialog::Accepted;
 }
 
-bool CVeskWindowFactory::RunGatewayLogin(int kind, QWidget* parent) {
+std::optional<GatewayLoginInput> CVeskWindowFactory::RunGatewayLogin(QWidget* parent, int kind) {
     (void)parent; // owned by the desktop, like the drift window that asks for it
     CGatewayLoginDlg dialog(nullptr);
     dialog.m_gatewayKind = kind;
-    if (dialog.exec() != QDialog::Accepted) return false;
-    const QByteArray user = dialog.User().toUtf8();
-    // Straight to the registration: no fixed field can cut the password.
-    QByteArray password = dialog.Password().toUtf8();
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    // The password as typed, for the registration itself: no fixed field of
+    // the agent's configuration can cut it.
+    GatewayLoginInput login{dialog.User(), dialog.Password(), 0};
     dialog.ForgetPassword();
-    int options = 0;
     if (kind == kGatewayQq) {
-        if (dialog.Invisible()) options |= VESK_REGISTER_INVISIBLE;
-        if (dialog.Groups()) options |= VESK_REGISTER_GROUP;
+        if (dialog.Invisible()) login.options |= VESK_REGISTER_INVISIBLE;
+        if (dialog.Groups()) login.options |= VESK_REGISTER_GROUP;
     }
-    int sent = -1;
-    {
-        CClientApp& app = theApp();
-        AgentLock lock(app.m_agentLock);
-        if (app.m_pAgent)
-            sent = vesk_agent_register(app.m_pAgent, user.constData(), password.constData(), kind,
-                                       options);
-    }
-    OPENSSL_cleanse(password.data(), size_t(password.size()));
-    return sent == 0;
+    return login;
 }
 
-QString CVeskWindowFactory::RunChangePassword(QWidget* parent) {
+std::optional<QString> CVeskWindowFactory::RunChangePassword(QWidget* parent) {
     CChangePwdDlg dialog(parent);
-    if (dialog.exec() != QDialog::Accepted) return {};
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return dialog.NewPassword();
 }
 
@@ -163,8 +166,8 @@ void CVeskWindowFactory::RunSmsInvite(QWidget* parent) {
     dialog.exec();
 }
 
-void CVeskWindowFactory::ShowInfo(int mode, QWidget* parent) {
+void CVeskWindowFactory::ShowInfo(QWidget* parent, int page) {
     CInfoDlg dialog(parent);
-    dialog.m_mode = mode;
+    dialog.m_mode = page;
     dialog.exec();
 }

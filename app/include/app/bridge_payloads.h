@@ -109,3 +109,23 @@ struct TransferProgressPayload : EventPayload {
     int64_t done = 0;
     int64_t total = 0; // for the update: the package size when it is known
 };
+
+// WM_SHOW_UNREAD: whose oldest unread record to show, as a copy, never a
+// pointer into the record (opening it may free the record).
+struct ShowUnreadPayload : EventPayload {
+    std::string sender; // identifier as the library reports it
+};
+
+// WM_DOWNLOAD_DONE (wParam: the download's serial): the local path, empty on
+// failure.
+struct DownloadDonePayload : EventPayload {
+    QString path;
+};
+
+// WM_PASSWORD_CHANGED: the password the service confirmed, compared with the
+// change asked for before anything is committed. It lives in memory only and
+// is wiped with the payload.
+struct PasswordChangedPayload : EventPayload {
+    ~PasswordChangedPayload() override { password.fill(QChar(0)); }
+    QString password;
+};

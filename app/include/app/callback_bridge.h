@@ -41,6 +41,4 @@ bool IsProxyUnauthorized(const QByteArray& responseHead);
 // The dispatch reply read so far is complete: its head ends, it names a
 // positive Content-Length and that many body bytes are there.
 bool DispatchReplyComplete(const char* text);
-// The transfer whose total this is belongs to the update download.
-bool IsUpdateTransfer(long total, int64_t upgradeSize);
 

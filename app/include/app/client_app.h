@@ -42,6 +42,8 @@ class CBmpMenu;
 class CDriftDlg;
 class CLoginDlg;
 class CMainDlg;
+class CNotifyPopups;
+class CPopupMenus;
 class CTipWnd;
 class CTlsChannel;
 class ISecretStore;
@@ -241,6 +243,10 @@ class CClientApp : public QApplication {
     QString m_lastError;
     // Numbers invited by SMS during this run (not stored).
     QStringList m_invitedNumbers;
+    // Who gets the commands of the popup menu (popup_menus.h), made at first use.
+    std::unique_ptr<CPopupMenus> m_popupMenus;
+    // The online popup and the message popups (notify_dlg.h), made at first use.
+    std::unique_ptr<CNotifyPopups> m_notifyPopups;
 
     // --- Connections ----------------------------------------------------------
 
@@ -301,6 +307,7 @@ class CClientApp : public QApplication {
     // not taken for the connection before it.
     std::atomic<unsigned> m_tunnelGeneration{0};
     int m_restartAttempts = 3;
+
 };
 
 // The application object; valid while one exists.

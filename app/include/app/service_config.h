@@ -9,7 +9,8 @@
 //   ca_file         extra trusted certificate authorities (PEM), besides the
 //                   system's; relative paths are under the program folder
 //   client_version  the version text sent with the dispatch and the login
-//   portal_url, register_url, password_url, ad_url   web pages of the service
+//   portal_url, register_url, password_url, ad_url, download_url, guide_url
+//                   web pages of the service
 //   rights_holder, rights_notice, hotline   lines of the about text
 //   signup_keyword, short_code   the SMS that signs a user up, in the promotion
 
@@ -28,6 +29,8 @@ struct ServiceConfig {
     QString registerUrl = QStringLiteral("https://www.talvex.example/register");
     QString passwordUrl = QStringLiteral("https://www.talvex.example/password");
     QString adUrl = QStringLiteral("https://www.talvex.example/ad");
+    QString downloadUrl = QStringLiteral("https://www.talvex.example/download");
+    QString guideUrl = QStringLiteral("https://www.talvex.example/guide");
     QString rightsHolder = QStringLiteral("Norvia 版权所有");
     QString rightsNotice = QStringLiteral("Copyright (C) 2007 Norvia");
     QString hotline = QStringLiteral("400-800-0000");

@@ -9,8 +9,11 @@
 #include "app/search_page.h"
 #include "app/unread_message.h"
 
+#include <QPoint>
 #include <QString>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -93,6 +96,28 @@ class IMultiChatWindow {
     virtual void FlushPendingMessages() = 0;
     // Opens the invitation of buddies into the session.
     virtual void StartInvite() = 0;
+};
+
+// What the gateway log-in dialog hands back when the user confirmed it.
+struct GatewayLoginInput {
+    QString user;
+    QString password;
+    int options = 0; // VESK_REGISTER_* for the QQ gateway
+};
+
+// The update progress dialog as the update download drives it: a modal run,
+// the progress reports, and the end of the download.
+class IUpdateProgressDialog {
+  public:
+    virtual ~IUpdateProgressDialog() = default;
+    // Runs modally until the download ended (1, IDOK) or the user stopped the
+    // upgrade and confirmed it (2, IDCANCEL).
+    virtual int Run() = 0;
+    // Bytes so far of the total; a total of 0 or less changes nothing.
+    virtual void SetProgress(int64_t done, int64_t total) = 0;
+    // The download ended: the run ends with IDOK, at once or, while the user
+    // is being asked whether to stop, as soon as he answers "go on".
+    virtual void Finish() = 0;
 };
 
 class CWindowFactory {
@@ -180,33 +205,54 @@ class CWindowFactory {
     // Hides the find and results windows that exist (the session ended).
     virtual void HideSearchWindows() {}
 
-    // The settings window on page 1 (personal) or 3 (system); true when it
-    // ended with OK (the settings were then written).
-    virtual bool RunSettings(int page, QWidget* parent) {
+    // The settings window, modal, on page 3 (system) or 1 (personal); true
+    // when the user confirmed it (the window has then stored the settings).
+    virtual bool RunSettings(QWidget* parent, int page) {
+        (void)parent;
         (void)page;
-        (void)parent;
         return false;
     }
-    // The gateway login of kind 1 (MSN) or 3 (QQ); when confirmed, the
-    // account is registered with the gateway. True when that was sent.
-    virtual bool RunGatewayLogin(int kind, QWidget* parent) {
-        (void)kind;
+    // The change-password dialog, modal; the new password, or nothing.
+    virtual std::optional<QString> RunChangePassword(QWidget* parent) {
         (void)parent;
-        return false;
+        return std::nullopt;
     }
-    // The change-password dialog: the new password once it passed every
-    // check, or an empty text when the user gave up. Nothing is sent.
-    virtual QString RunChangePassword(QWidget* parent) {
-        (void)parent;
-        return {};
-    }
-    // The SMS invitation, which sends the invitations itself.
+    // The SMS invitation dialog, modal; it sends the invitations itself.
     virtual void RunSmsInvite(QWidget* parent) { (void)parent; }
-    // The information dialog: 0 introduction, 1 voice help, 2 picture help,
-    // 3 about, 4 promotion.
-    virtual void ShowInfo(int mode, QWidget* parent) {
-        (void)mode;
+    // The information dialog, modal, on page 0 (what is it), 1 (voice), 2
+    // (pictures) or 3 (about).
+    virtual void ShowInfo(QWidget* parent, int page) {
         (void)parent;
+        (void)page;
+    }
+    // The SMS do-not-disturb dialog, modal, with the choice preselected; the
+    // chosen text after OK, or nothing.
+    virtual std::optional<QString> RunSmsQuiet(QWidget* parent, const QString& choice) {
+        (void)parent;
+        (void)choice;
+        return std::nullopt;
+    }
+    // The update progress dialog, or null when there is none.
+    virtual std::unique_ptr<IUpdateProgressDialog> CreateUpdateProgressDialog(QWidget* parent) {
+        (void)parent;
+        return nullptr;
+    }
+    // The gateway log-in dialog, modal, for kind 1 (MSN) or 3 (QQ).
+    virtual std::optional<GatewayLoginInput> RunGatewayLogin(QWidget* parent, int kind) {
+        (void)parent;
+        (void)kind;
+        return std::nullopt;
+    }
+    // The emoticon picker, owned by the owner, its top-left at the anchor
+    // (global). `picked` gets the chosen picture's file, or an empty text when
+    // the picker closed without a choice; the picker is gone after it. Null
+    // when none could be made.
+    virtual QWidget* OpenEmoticonPicker(QWidget* owner, QPoint anchor,
+                                        std::function<void(const QString& picture)> picked) {
+        (void)owner;
+        (void)anchor;
+        (void)picked;
+        return nullptr;
     }
 };
 

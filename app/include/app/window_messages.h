@@ -48,4 +48,6 @@ constexpr int WM_TRANSFER_PROGRESS = WM_USER + 1043;
 constexpr int WM_SHOW_INFO_TEXT = WM_USER + 1044;
 // The HTTP proxy refused the user's credentials; the receive thread ended.
 constexpr int WM_HTTP_PROXY_REFUSED = WM_USER + 1045;
+// The service confirmed a password change (PasswordChangedPayload).
+constexpr int WM_PASSWORD_CHANGED = WM_USER + 1046;
 constexpr int WM_RECORD_THREAD = WM_USER + 32498;

@@ -5,6 +5,7 @@
 #include "app/client_app.h"
 #include "app/text_convert.h"
 #include "app/window_messages.h"
+#include "notify/update_download.h"
 #include "core_bridge.h"
 #include "tls_channel.h"
 
@@ -255,11 +256,11 @@ void OnInfoResult(int type, void* data, vesk_userdata ud) {
         return;
     }
     case VESK_EVENT_REGISTER_PUSH: {
-        // The data is the new password: nothing of it is kept or shown.
-        auto p = std::make_unique<InfoTextPayload>();
-        p->text = QStringLiteral("密码已成功修改!");
-        p->type = kMbOk | kMbIconInformation;
-        PostAppEvent(WM_SHOW_INFO_TEXT, 0, 0, std::move(p));
+        // The data is the new password: it goes to the main window's password
+        // change, which commits it and says so; it is never logged or shown.
+        auto p = std::make_unique<PasswordChangedPayload>();
+        p->password = QString::fromStdString(CutUtf8(static_cast<const char*>(data), 63));
+        PostAppEvent(WM_PASSWORD_CHANGED, 0, 0, std::move(p));
         return;
     }
     case VESK_EVENT_OUTCALL: {
@@ -332,23 +333,23 @@ void application_audio_message(void*, const void* frame, int length, unsigned, v
     PostAppEvent(WM_IM_RECORD_DATA, 0, 0, std::move(p));
 }
 
-bool IsUpdateTransfer(long total, int64_t upgradeSize) {
-    return upgradeSize == 0 || int64_t(total) == upgradeSize;
-}
-
 void OnTransferProgress(vesk_userdata request, long done, long total) {
+    // The update download is told by its own progress word, never by its
+    // size: a chat transfer keeps its window's progress whatever was offered.
+    if (ForwardUpdateProgress(request, done, total))
+        return;
     auto p = std::make_unique<TransferProgressPayload>();
-    const int64_t upgrade = theApp().m_upgradeSize;
     p->request = request;
-    p->update = IsUpdateTransfer(total, upgrade);
     p->done = done;
-    p->total = p->update && upgrade != 0 ? upgrade : total;
+    p->total = total;
     PostAppEvent(WM_TRANSFER_PROGRESS, done, total, std::move(p));
 }
 
 void OnSearchResult(void* data, vesk_userdata) {
     auto* result = static_cast<vesk_search_result*>(data);
-    if (!result)
+    // Only the search service's answers list people; a cluster search's
+    // answer (from the cluster domain) is no page of the buddy search.
+    if (!result || result->kind != VESK_SEARCH_PERSONS)
         return;
     auto p = std::make_unique<SearchPagePayload>();
     p->count = result->count;

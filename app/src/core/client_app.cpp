@@ -5,8 +5,10 @@
 #include "app/callback_bridge.h"
 #include "app/window_messages.h"
 #include "main/login_dlg.h"
+#include "main/popup_menus.h"
 #include "main/main_dlg.h"
 #include "notify/drift_dlg.h"
+#include "notify/notify_dlg.h"
 #include "tls_channel.h"
 
 #include "platform/secret_store.h"
@@ -65,6 +67,8 @@ CClientApp::~CClientApp() {
 
 int CClientApp::ExitInstance() {
     StopReceiveThreads();
+    m_notifyPopups.reset();
+    m_popupMenus.reset();
     m_pMainDlg.reset();
     m_pLoginDlg.reset();
     m_pDriftDlg.reset();

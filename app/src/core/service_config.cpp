@@ -81,6 +81,10 @@ ServiceConfig ParseServiceConfig(const QByteArray& text) {
             c.passwordUrl = QString::fromLatin1(value);
         } else if (key == "ad_url" && WebAddress(value)) {
             c.adUrl = QString::fromLatin1(value);
+        } else if (key == "download_url" && WebAddress(value)) {
+            c.downloadUrl = QString::fromLatin1(value);
+        } else if (key == "guide_url" && WebAddress(value)) {
+            c.guideUrl = QString::fromLatin1(value);
         } else if (ShownText(value)) {
             const QString text = QString::fromUtf8(value);
             if (key == "rights_holder")

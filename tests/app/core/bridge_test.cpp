@@ -5,6 +5,7 @@
 #include "app/client_app.h"
 #include "app/text_convert.h"
 #include "app/window_messages.h"
+#include "notify/update_download.h"
 
 #include "vesksrc/vesk_agent.h"
 #include "vesksrc/vesk_contacts.h"
@@ -214,9 +215,8 @@ TEST_F(Bridge, InformationEvents) {
     EXPECT_EQ(q->birthYear, 0);
     EXPECT_EQ(q->birthDay, 0);
 
-    EXPECT_EQ(seen[2].id, WM_SHOW_INFO_TEXT);
-    EXPECT_EQ(seen[2].As<InfoTextPayload>()->text, QStringLiteral("密码已成功修改!"));
-    EXPECT_FALSE(seen[2].As<InfoTextPayload>()->text.contains(QStringLiteral("the-new")));
+    EXPECT_EQ(seen[2].id, WM_PASSWORD_CHANGED);
+    EXPECT_EQ(seen[2].As<PasswordChangedPayload>()->password, QStringLiteral("the-new-password"));
     EXPECT_EQ(seen[3].As<InfoTextPayload>()->text,
               QStringLiteral("对方已接受了您的语聊邀请，请稍后接听呼叫"));
     EXPECT_EQ(seen[4].id, WM_AUTH_REQUEST);
@@ -257,6 +257,11 @@ TEST_F(Bridge, SearchResultsFillOnePageOfTenSlots) {
         EXPECT_EQ(page->page[2].age, 30);
         EXPECT_EQ(page->page[2].portrait, 2);
     }
+    // A cluster search's answer is no page of people.
+    vesk_search_result clusters{};
+    clusters.kind = VESK_SEARCH_CLUSTERS;
+    OnSearchResult(&clusters, 0);
+    EXPECT_TRUE(Take().empty());
 }
 
 TEST_F(Bridge, BuddyProfilesAreCopies) {
@@ -275,27 +280,36 @@ TEST_F(Bridge, BuddyProfilesAreCopies) {
     EXPECT_EQ(seen[0].As<BuddyProfilePayload>()->nickname, QStringLiteral("小红"));
 }
 
-TEST_F(Bridge, ProgressGoesToTheUpdateOrTheTransfer) {
+TEST_F(Bridge, ProgressGoesToTheUpdateOrTheTransferByItsWord) {
     struct Case {
+        vesk_userdata request;
         int64_t upgrade;
-        long total;
+        long done, total;
         bool update;
         int64_t shownTotal;
     };
-    const Case cases[] = {{-1, 500, false, 500}, {500, 500, true, 500}, {0, 700, true, 700},
-                          {900, 500, false, 500}};
+    const vesk_userdata updateWord = update::ProgressWord(3);
+    // A chat transfer stays a chat transfer whatever size was announced.
+    const Case cases[] = {{9, -1, 100, 500, false, 500},       {9, 500, 100, 500, false, 500},
+                          {9, 0, 100, 700, false, 700},        {updateWord, 0, 100, 700, true, 700},
+                          {updateWord, 900, 450, 500, true, 900}, {updateWord, -1, 50, 500, true, 500}};
     for (const Case& c : cases) {
         theApp().m_upgradeSize = c.upgrade;
-        OnTransferProgress(9, 100, c.total);
+        OnTransferProgress(c.request, c.done, c.total);
         std::vector<Seen> seen = Take();
         ASSERT_EQ(seen.size(), 1u);
         auto* p = seen[0].As<TransferProgressPayload>();
-        EXPECT_EQ(p->update, c.update) << c.upgrade;
-        EXPECT_EQ(p->total, c.shownTotal) << c.upgrade;
-        EXPECT_EQ(p->request, 9u);
-        EXPECT_EQ(p->done, 100);
+        EXPECT_EQ(p->update, c.update) << c.request << " " << c.upgrade;
+        EXPECT_EQ(p->total, c.shownTotal) << c.request << " " << c.upgrade;
+        EXPECT_EQ(p->request, c.request);
+        EXPECT_EQ(p->done, c.done);
     }
+    // The update's progress is posted only when its bar would move.
     theApp().m_upgradeSize = -1;
+    OnTransferProgress(updateWord, 51, 500);
+    EXPECT_TRUE(Take().empty());
+    OnTransferProgress(updateWord, 60, 500);
+    EXPECT_EQ(Take().size(), 1u);
 }
 
 TEST_F(Bridge, CoreShareOfTheEvents) {

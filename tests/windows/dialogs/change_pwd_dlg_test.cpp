@@ -104,7 +104,7 @@ TEST_F(ChangePassword, TheEditsTakeTwelveCharactersAndNoBlank) {
 
 TEST_F(ChangePassword, TwelveLettersAndDigitsConfirmedEndWithOk) {
     CVeskWindowFactory factory;
-    QString result;
+    std::optional<QString> result;
     EXPECT_TRUE(WhileShown<CChangePwdDlg>(
         [](CChangePwdDlg& d) {
             d.findChild<QLineEdit*>(ControlName(kIdPwdOld))->setText(QStringLiteral("111111"));
@@ -115,14 +115,14 @@ TEST_F(ChangePassword, TwelveLettersAndDigitsConfirmedEndWithOk) {
             d.OnOkButton();
         },
         [&] { result = factory.RunChangePassword(nullptr); }));
-    EXPECT_EQ(result, QStringLiteral("Abcdef123456"));
+    EXPECT_EQ(result, std::optional<QString>(QStringLiteral("Abcdef123456")));
     // The dialog itself sends nothing.
     EXPECT_TRUE(Take().empty());
 
     EXPECT_TRUE(WhileShown<CChangePwdDlg>(
         [](CChangePwdDlg& d) { d.findChild<QPushButton*>(ControlName(kIdPwdCancel))->click(); },
         [&] { result = factory.RunChangePassword(nullptr); }));
-    EXPECT_TRUE(result.isEmpty());
+    EXPECT_FALSE(result.has_value());
 }
 
 } // namespace

@@ -334,6 +334,12 @@ TEST_F(FindWindow, ModesShowTheirFieldsAndKeepTheCustomChoices) {
     EXPECT_TRUE(sex->isEnabled());
     EXPECT_EQ(sex->currentText(), QStringLiteral("女"));
     EXPECT_EQ(age->currentText(), QStringLiteral("31-40"));
+
+    // The main window's command shows the window again: the choices stay.
+    sex->setCurrentIndex(0);
+    EXPECT_EQ(Open(), dlg);
+    EXPECT_EQ(sex->currentText(), QStringLiteral("不限"));
+    EXPECT_EQ(age->currentText(), QStringLiteral("31-40"));
 }
 
 TEST_F(FindWindow, SameBirthdayWithoutAValidBirthdaySendsNothing) {

@@ -4,6 +4,7 @@
 #include "settings_test_support.h"
 #include "uikit/control_ids.h"
 #include "uikit/small_controls.h"
+#include "vesksrc/vesk_requests.h"
 #include "windows/vesk_window_factory.h"
 
 #include <QDir>
@@ -216,9 +217,9 @@ TEST_F(GatewayDialog, AnOwnNumberThatIsNoNumberTouchesNoFile) {
     EXPECT_FALSE(QDir(AppPath(QStringLiteral("ptt"))).exists());
 }
 
-TEST_F(GatewayDialog, TheFactoryRegistersWithTheFlagsAndThePasswordAsTyped) {
+TEST_F(GatewayDialog, TheFactoryHandsBackTheFlagsAndThePasswordAsTyped) {
     CVeskWindowFactory factory;
-    bool sentOk = false;
+    std::optional<GatewayLoginInput> login;
     EXPECT_TRUE(WhileShown<CGatewayLoginDlg>(
         [](CGatewayLoginDlg& d) {
             d.findChild<QLineEdit*>(ControlName(kIdGatewayUser))->setText(QStringLiteral("55555"));
@@ -227,19 +228,18 @@ TEST_F(GatewayDialog, TheFactoryRegistersWithTheFlagsAndThePasswordAsTyped) {
             d.findChild<CSkinCheckBox*>(ControlName(kIdGatewayGroups))->SetChecked(true);
             d.findChild<QPushButton*>(ControlName(kIdGatewayOk))->click();
         },
-        [&] { sentOk = factory.RunGatewayLogin(kGatewayQq, nullptr); }));
-    EXPECT_TRUE(sentOk);
-    EXPECT_EQ(Take(), std::vector<std::string>{
-                          "<iq type='set' to='qq.vesk'><query xmlns='jabber:iq:register'>"
-                          "<username>55555</username><password> a&amp;b </password><nick/>"
-                          "<group>yes</group></query></iq>"});
+        [&] { login = factory.RunGatewayLogin(nullptr, kGatewayQq); }));
+    ASSERT_TRUE(login.has_value());
+    EXPECT_EQ(login->user, QStringLiteral("55555"));
+    EXPECT_EQ(login->password, QStringLiteral(" a&b "));
+    EXPECT_EQ(login->options, VESK_REGISTER_GROUP);
+    // The caller registers; the dialog itself sends nothing.
+    EXPECT_TRUE(Take().empty());
 
-    // Cancel registers nothing.
     EXPECT_TRUE(WhileShown<CGatewayLoginDlg>(
         [](CGatewayLoginDlg& d) { d.reject(); },
-        [&] { sentOk = factory.RunGatewayLogin(kGatewayMsn, nullptr); }));
-    EXPECT_FALSE(sentOk);
-    EXPECT_TRUE(Take().empty());
+        [&] { login = factory.RunGatewayLogin(nullptr, kGatewayMsn); }));
+    EXPECT_FALSE(login.has_value());
 }
 
 } // namespace

@@ -70,7 +70,7 @@ TEST_F(InfoDialog, ShowsTheTextOfItsModeAndClosesWithBack) {
             EXPECT_EQ(d.size(), QSize(280, 150));
             d.findChild<QPushButton*>(ControlName(kIdInfoReturn))->click();
         },
-        [&] { factory.ShowInfo(kInfoAbout, nullptr); }));
+        [&] { factory.ShowInfo(nullptr, kInfoAbout); }));
     EXPECT_EQ(shown, InfoText(kInfoAbout, theApp().m_service));
 }
 

@@ -12,6 +12,9 @@ class CVeskWindowFactory : public CWindowFactory {
     CVeskWindowFactory();
     ~CVeskWindowFactory() override;
 
+    std::optional<QString> RunSmsQuiet(QWidget* parent, const QString& choice) override;
+    std::unique_ptr<IUpdateProgressDialog> CreateUpdateProgressDialog(QWidget* parent) override;
+
     // Buddy dialogs, the search and the profile.
     int RunBuddyRequest(const std::string& requester, const QString& text) override;
     std::optional<AddBuddyInput> RunAddBuddy(QWidget* parent,
@@ -28,11 +31,11 @@ class CVeskWindowFactory : public CWindowFactory {
     void HideSearchWindows() override;
 
     // Settings, gateway login, password, SMS invitation and information.
-    bool RunSettings(int page, QWidget* parent) override;
-    bool RunGatewayLogin(int kind, QWidget* parent) override;
-    QString RunChangePassword(QWidget* parent) override;
+    bool RunSettings(QWidget* parent, int page) override;
+    std::optional<GatewayLoginInput> RunGatewayLogin(QWidget* parent, int kind) override;
+    std::optional<QString> RunChangePassword(QWidget* parent) override;
     void RunSmsInvite(QWidget* parent) override;
-    void ShowInfo(int mode, QWidget* parent) override;
+    void ShowInfo(QWidget* parent, int page) override;
 
     // The main window's own find window while it exists.
     CFindBuddyDlg* FindWindow() const;

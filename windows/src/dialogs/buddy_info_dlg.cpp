@@ -79,7 +79,7 @@ QString CBuddyInfoDlg::FieldText(int id) const {
 
 bool CBuddyInfoDlg::IsOwnNumber() const {
     const QString own = theApp().m_ownJid;
-    return !own.isEmpty() && JidDomainType(m_buddyId) == kJidVesk &&
+    return !own.isEmpty() && JidDomainType(m_buddyId) == kJidKindVesk &&
            StripJidDomain(m_buddyId) == own;
 }
 

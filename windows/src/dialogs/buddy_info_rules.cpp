@@ -18,7 +18,7 @@ ProfileTarget ProfileTargetOf(const QString& buddyId) {
     ProfileTarget t;
     if (buddyId.isEmpty()) return t;
     switch (JidDomainType(buddyId)) {
-    case kJidMsn: {
+    case kJidKindMsn: {
         QString address = buddyId.left(buddyId.indexOf(QStringLiteral("@msn.vesk")));
         // The roster spells the MSN address with '%' in place of its '@'.
         const qsizetype percent = address.indexOf(QLatin1Char('%'));
@@ -26,7 +26,7 @@ ProfileTarget ProfileTargetOf(const QString& buddyId) {
         t.number = address;
         return t;
     }
-    case kJidQq:
+    case kJidKindQq:
         t.number = buddyId.left(buddyId.indexOf(QStringLiteral("@qq.vesk")));
         return t;
     default:

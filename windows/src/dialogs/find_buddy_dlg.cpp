@@ -186,6 +186,7 @@ void CFindBuddyDlg::KeepCustomSelections() {
 void CFindBuddyDlg::ShowModeFields() {
     if (!m_modes) return;
     if (m_lastMode == kFindCustom && m_searchMode != kFindCustom) KeepCustomSelections();
+    const bool backToCustom = m_searchMode == kFindCustom && m_lastMode != kFindCustom;
     m_lastMode = m_searchMode;
     for (QWidget* w : std::initializer_list<QWidget*>{m_sex, m_age, m_province, m_city, m_month,
                                                       m_day, m_region})
@@ -207,9 +208,12 @@ void CFindBuddyDlg::ShowModeFields() {
         break;
     }
     case kFindCustom:
-        Select(m_sex, m_keptSex);
-        Select(m_age, m_keptAge.isEmpty() ? kAny : m_keptAge);
-        if (m_age->findText(m_age->currentText()) < 0) m_age->setEditText(kAny);
+        // Another mode showed its own values in the shared combos.
+        if (backToCustom) {
+            Select(m_sex, m_keptSex);
+            Select(m_age, m_keptAge.isEmpty() ? kAny : m_keptAge);
+            if (m_age->findText(m_age->currentText()) < 0) m_age->setEditText(kAny);
+        }
         place(m_sex, 0, true);
         place(m_age, 1, true);
         place(m_province, 2, true);
