@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstdint>
 #include <string>
 
 // WM_IM_MESSAGE (lParam: the library's message record, still in the inbox).
@@ -62,4 +63,10 @@ struct AuthRequestPayload : EventPayload {
 // WM_OPEN_PUSHED_URL.
 struct PushedUrlPayload : EventPayload {
     QString url;
+};
+
+// WM_TRANSFER_PROGRESS: bytes done of the total (0 when unknown).
+struct TransferProgressPayload : EventPayload {
+    int64_t done = 0;
+    int64_t total = 0;
 };

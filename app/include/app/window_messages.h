@@ -42,4 +42,10 @@ constexpr int WM_OWN_PROFILE = WM_USER + 1030;
 constexpr int WM_AUTH_REQUEST = WM_USER + 1031;
 constexpr int WM_CONNECTION_LOST = WM_USER + 1041;
 constexpr int WM_UPLOAD_DONE = WM_USER + 1042;
+// A download worker's result: wParam the job number. An upload's result comes
+// as WM_UPLOAD_DONE the same way.
+constexpr int WM_TRANSFER_DONE = WM_USER + 1043;
+// Progress of a chat window's transfer: wParam the progress word the transfer
+// was prepared with (its job number), payload TransferProgressPayload.
+constexpr int WM_TRANSFER_PROGRESS = WM_USER + 1044;
 constexpr int WM_RECORD_THREAD = WM_USER + 32498;

@@ -7,4 +7,8 @@ class CVeskWindowFactory : public CWindowFactory {
   public:
     CVeskWindowFactory();
     ~CVeskWindowFactory() override;
+
+    std::unique_ptr<IChatWindow> CreateChatWindow(const BuddyRecord& buddy) override;
+    bool ForwardEvent(CAppEvent& event) override;
+    void StopWorkers() override;
 };
