@@ -98,9 +98,10 @@ TEST(AmrSplit, BlocksCarryAPartialFrameOver) {
         block.insert(block.end(), stream.begin() + static_cast<long>(at),
                      stream.begin() + static_cast<long>(std::min(stream.size(), at + 100)));
         auto exact = Exact(block);
-        const size_t used = voice::SplitAmrStream(
-            exact.get(), block.size(),
-            [&](const uint8_t* p, size_t n) { seen.insert(seen.end(), p, p + n); });
+        const size_t used =
+            voice::SplitAmrStream(exact.get(), block.size(), [&](const uint8_t* p, size_t n) {
+                seen.insert(seen.end(), p, p + n);
+            });
         carried.assign(block.begin() + static_cast<long>(used), block.end());
     }
     EXPECT_TRUE(carried.empty());
