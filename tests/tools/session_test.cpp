@@ -346,3 +346,47 @@ TEST_F(LocalService, AnHttpSessionThatDoesNotPollKeepsABoundedOutbox) {
     alice.send("<message to='10002@vesk'><body>after</body></message>");
     EXPECT_TRUE(get("/cache.xml?sid=" + sid).body.contains("after"));
 }
+
+TEST_F(LocalService, APasswordChangeIsConfirmedByARegistrationPushAndNeverLogged) {
+    Hub verbose(store, addr, true);
+    Client alice(verbose, QStringLiteral("10001"), QStringLiteral("111111"));
+    testing::internal::CaptureStdout();
+    alice.send("<iq type='set' id='jcl-9' to='vesk'><query xmlns='jabber:iq:register'>"
+               "<username>10001@vesk</username><password>new222</password></query></iq>");
+    const std::string log = testing::internal::GetCapturedStdout();
+    const NodePtr push = alice.last(QStringLiteral("iq"));
+    ASSERT_TRUE(push);
+    EXPECT_EQ(push->attr(QStringLiteral("type")), QStringLiteral("set"));
+    EXPECT_EQ(push->attr(QStringLiteral("from")), QStringLiteral("vesk"));
+    const Node* q = push->child(QStringLiteral("query"));
+    ASSERT_TRUE(q);
+    EXPECT_EQ(q->attr(QStringLiteral("xmlns")), QStringLiteral("jabber:iq:register"));
+    EXPECT_EQ(q->childText(QStringLiteral("password")), QStringLiteral("new222"));
+    EXPECT_NE(log.find("10001 changed the password"), std::string::npos) << log;
+    EXPECT_EQ(log.find("new222"), std::string::npos) << log;
+    // The new password logs in, the old one no more.
+    EXPECT_TRUE(Client(verbose, QStringLiteral("10001"), QStringLiteral("new222")).session->online());
+    EXPECT_FALSE(Client(verbose, QStringLiteral("10001"), QStringLiteral("111111")).session->online());
+    // An empty password changes nothing.
+    alice.send("<iq type='set' id='jcl-10' to='vesk'><query xmlns='jabber:iq:register'>"
+               "<password/></query></iq>");
+    EXPECT_EQ(alice.last(QStringLiteral("iq"))->attr(QStringLiteral("type")), QStringLiteral("error"));
+    EXPECT_TRUE(Client(verbose, QStringLiteral("10001"), QStringLiteral("new222")).session->online());
+}
+
+TEST_F(LocalService, QuietPeriodsAreLoggedInSeconds) {
+    Hub verbose(store, addr, true);
+    Client alice(verbose, QStringLiteral("10001"), QStringLiteral("111111"));
+    testing::internal::CaptureStdout();
+    alice.send("<iq type='set' id='jcl-3' to='sms.vesk'><query xmlns='jabber:iq:smsstatus'>"
+               "<period>259200</period></query></iq>");
+    const NodePtr answer = alice.last(QStringLiteral("iq"));
+    alice.send("<iq type='set' id='jcl-4' to='sms.vesk'><query xmlns='jabber:iq:smsstatus'>"
+               "<period>-1</period></query></iq>");
+    const std::string log = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->attr(QStringLiteral("type")), QStringLiteral("result"));
+    EXPECT_NE(log.find("10001 sms quiet period 259200 s"), std::string::npos) << log;
+    EXPECT_EQ(log.find("period -1"), std::string::npos) << log;
+    EXPECT_EQ(alice.last(QStringLiteral("iq"))->attr(QStringLiteral("type")), QStringLiteral("error"));
+}

@@ -94,6 +94,34 @@ TEST(CSkinRadioGroup, TwoItemsWithTheValueBothStartSelected) {
     EXPECT_EQ(group.SelectedIndex(), 1);
 }
 
+TEST(CSkinRadioGroup, SelectItemAfterTheItemsExist) {
+    CSkinRadioGroup group;
+    group.resize(300, 60);
+    group.SetValue(QStringLiteral("a"));
+    group.AddItem(QStringLiteral("a"), 0, 0);
+    group.AddItem(QStringLiteral("b"), 0, 1);
+    group.AddItem(QStringLiteral("b"), 0, 2);
+    QSignalSpy changed(&group, &CSkinRadioGroup::Changed);
+
+    EXPECT_TRUE(group.SelectItem(QStringLiteral("b")));
+    EXPECT_EQ(group.SelectedIndex(), 1); // the first of that text
+    EXPECT_EQ(group.Value(), QStringLiteral("b"));
+    EXPECT_FALSE(group.Items()[0].selected);
+    EXPECT_TRUE(group.Items()[1].selected);
+    EXPECT_FALSE(group.Items()[2].selected);
+
+    EXPECT_FALSE(group.SelectItem(QStringLiteral("c")));
+    EXPECT_EQ(group.SelectedIndex(), 1);
+    EXPECT_EQ(group.Value(), QStringLiteral("b"));
+    EXPECT_EQ(changed.count(), 0); // only a click is signalled
+
+    // A click afterwards moves the selection from where SelectItem put it.
+    Click(&group, QPoint(5, 5), QEvent::MouseButtonPress);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_FALSE(group.Items()[1].selected);
+    EXPECT_TRUE(group.Items()[0].selected);
+}
+
 TEST(ComboAcceptsKey, DigitsTabAndTheKeyLock) {
     struct Case {
         int key;

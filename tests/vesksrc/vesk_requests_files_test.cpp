@@ -8,9 +8,13 @@
 
 #include "testsupport/tempdir.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -148,6 +152,101 @@ TEST_F(Files, DownloadOfAMessagesLink) {
     msg = vesk_agent_inbox_get(agent, vesk_agent_inbox_count(agent) - 1);
     EXPECT_EQ(vesk_agent_http_get(agent, msg, name, sizeof name), nullptr);
     EXPECT_STREQ(name, "");
+}
+
+// A transfer stopped from another thread while it runs.
+class Cancel : public Files {
+  protected:
+    static inline std::atomic<long> s_done{0};
+    static void count(vesk_userdata, long done, long) { s_done.store(done); }
+
+    void SetUp() override {
+        Files::SetUp();
+        s_done = 0;
+        vesk_agent_set_http_cb(agent, count);
+    }
+
+    // Runs the transfer on a thread; the result and how long the run took
+    // after the cancel.
+    struct Run {
+        std::string result;
+        std::chrono::milliseconds afterCancel{0};
+    };
+    Run runAndCancel(vesk_transfer* t, const std::function<bool()>& ready) {
+        Run run;
+        std::atomic<bool> finished{false};
+        std::thread worker([&] {
+            run.result = vesk_transfer_run(t);
+            finished = true;
+        });
+        auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!ready() && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        EXPECT_FALSE(finished.load()) << "the transfer ended before it could be stopped";
+        auto start = std::chrono::steady_clock::now();
+        vesk_transfer_cancel(t);
+        worker.join();
+        run.afterCancel = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - start);
+        return run;
+    }
+};
+
+TEST_F(Cancel, DownloadStoppedMidBodyFailsAndLeavesNoFile) {
+    // 300 bytes of the body come, then the server holds the connection until
+    // the client closes it.
+    loopback_test::ScriptedServer server(
+        {{"HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + std::string(300, 'x')}}, 20000);
+    vesk_transfer* t = vesk_agent_fetch_prepare(agent, (server.base() + "/pkg/a.bin").c_str(), 9);
+    ASSERT_NE(t, nullptr);
+    Run run = runAndCancel(t, [] { return s_done.load() >= 256; });
+    EXPECT_EQ(run.result, "");
+    EXPECT_LT(run.afterCancel, std::chrono::seconds(2));
+    EXPECT_EQ(vesk_agent_transfer_finish(agent, t), nullptr);
+    EXPECT_FALSE(fs::exists(m_dir / "data/a.bin"));
+}
+
+TEST_F(Cancel, DownloadWithoutLengthStoppedIsNotTakenForComplete) {
+    // Without Content-Length the body ends with the connection, which the
+    // cancel closes too.
+    loopback_test::ScriptedServer server({{"HTTP/1.1 200 OK\r\n\r\n" + std::string(300, 'x')}},
+                                         20000);
+    vesk_transfer* t = vesk_agent_fetch_prepare(agent, (server.base() + "/b.bin").c_str(), 9);
+    ASSERT_NE(t, nullptr);
+    Run run = runAndCancel(t, [] { return s_done.load() >= 256; });
+    EXPECT_EQ(run.result, "");
+    vesk_transfer_free(t);
+    EXPECT_FALSE(fs::exists(m_dir / "data/b.bin"));
+}
+
+TEST_F(Cancel, UploadWaitingForTheAnswerReturnsAtOnce) {
+    // The server reads the request and never answers: the run would wait for
+    // the read time-out without the cancel.
+    loopback_test::ScriptedServer server({}, 20000);
+    std::snprintf(agent->upload_url, sizeof agent->upload_url, "%s/", server.base().c_str());
+    std::string path = m_dir.write("up.txt", std::string(300, 'z')).string();
+    vesk_transfer* t = vesk_agent_upload_prepare(agent, path.c_str(), 3);
+    ASSERT_NE(t, nullptr);
+    Run run = runAndCancel(t, [] { return s_done.load() >= 300; });
+    EXPECT_EQ(run.result, "");
+    EXPECT_LT(run.afterCancel, std::chrono::seconds(2));
+    vesk_transfer_free(t);
+}
+
+TEST_F(Cancel, CancelledBeforeTheRunNeverConnects) {
+    int port = 0;
+    int listener = loopback_test::BoundSocket(SOCK_STREAM, &port);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/c.bin";
+    vesk_transfer* t = vesk_agent_fetch_prepare(agent, url.c_str(), 1);
+    ASSERT_NE(t, nullptr);
+    vesk_transfer_cancel(t);
+    EXPECT_STREQ(vesk_transfer_run(t), "");
+    EXPECT_FALSE(loopback_test::WaitReadable(listener, 50)) << "a connection was made";
+    vesk_transfer_free(t);
+    ::close(listener);
+    // Null is ignored.
+    vesk_transfer_cancel(nullptr);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "vesk_cluster_agent_test.h"
 
 #include "vesksrc/vesk_ecard.h"
+#include "vesksrc/vesk_handlers.h"
 #include "vesksrc/vesk_profile.h"
 
 #include <cstring>
@@ -19,11 +20,11 @@ Seen* g_seen;
 
 void on_event(int code, void* data, vesk_userdata) {
     g_seen->codes.push_back(code);
-    if ((code == 2 || code == 9) && data) {
+    if ((code == VESK_EVENT_OWN_PROFILE || code == VESK_EVENT_OWN_PROFILE_SECURE) && data) {
         auto* p = static_cast<vesk_profile*>(data);
         g_seen->texts.push_back(p->telephone ? p->telephone : "(null)");
     }
-    if (code == 5) {
+    if (code == VESK_EVENT_ECARDS) {
         int n = 0;
         for (auto* c = static_cast<vesk_ecard*>(data); c; c = c->next) {
             ++n;
@@ -239,3 +240,16 @@ TEST_F(SearchAgent, SetVcardSendsTheOwnFields) {
 }
 
 } // namespace
+
+// The application switches on these codes by their names; the values are
+// those of the event table, shared with the handlers' codes.
+TEST(SearchEventCodes, KeepTheValuesOfTheEventTable) {
+    const std::pair<int, int> codes[] = {
+        {VESK_EVENT_REGISTER_PUSH, 1}, {VESK_EVENT_OWN_PROFILE, 2},
+        {VESK_EVENT_SUBSCRIBE_REQUEST, 3}, {VESK_EVENT_ECARD_COUNT, 4},
+        {VESK_EVENT_ECARDS, 5},       {VESK_EVENT_CASTURL, 8},
+        {VESK_EVENT_OWN_PROFILE_SECURE, 9}, {VESK_EVENT_OUTCALL, 10},
+    };
+    for (const auto& [name, value] : codes)
+        EXPECT_EQ(name, value);
+}

@@ -69,7 +69,8 @@ bool AccountStore::load(const QString& path, QString* error) {
 
 // Lines: "account NUMBER HASH NICKNAME", "buddy OWNER NUMBER GROUP [NAME]" (both
 // directions are added, subscription both), "block OWNER NUMBER". Fields are
-// separated by tabs or blanks; "-" stands for an empty group.
+// separated by tabs or blanks; "-" stands for an empty group. "profile NUMBER
+// FIELD VALUE" sets one vCard field of a known account (profiles.h).
 bool AccountStore::parse(const QString& text, QString* error) {
     int lineNo = 0;
     for (const QString& raw : text.split(QLatin1Char('\n'))) {
@@ -104,6 +105,14 @@ bool AccountStore::parse(const QString& text, QString* error) {
             if (!other->item(owner->number))
                 other->roster.append(
                     {owner->number, owner->nickname, QString(), QStringLiteral("both"), false});
+        } else if (f[0] == QLatin1String("profile")) {
+            if (f.size() < 4 || !find(f[1]))
+                return bad("profile needs a known account, a field and a value");
+            QString why;
+            if (!parseProfileLine(*find(f[1]), f[2], f.mid(3).join(QLatin1Char(' ')), &why)) {
+                *error = QStringLiteral("line %1: %2").arg(lineNo).arg(why);
+                return false;
+            }
         } else if (f[0] == QLatin1String("block")) {
             if (f.size() < 3 || !find(f[1]))
                 return bad("block needs a known owner and a number");

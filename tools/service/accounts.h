@@ -2,6 +2,8 @@
 // The service's accounts: numbers, hashed passwords, nicknames, rosters and
 // blacklists, read from a small text file.
 
+#include "profiles.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -24,6 +26,7 @@ struct Account {
     QList<RosterItem> roster;
     QStringList blocked;
     QByteArray portrait;
+    Profile profile;
 
     RosterItem* item(const QString& buddy);
 };

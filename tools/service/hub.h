@@ -92,11 +92,16 @@ private:
     void onRosterSet(const Node& iq);
     void onBlacklistSet(const Node& iq);
     void onRenameGroup(const Node& iq);
+    // session_settings.cpp
+    void onPasswordChange(const Node& iq, const Node& query);
+    void onSmsStatus(const Node& iq, const Node& query);
     void reply(const Node& iq, NodePtr result = nullptr);
     void replyError(const Node& iq, int code, const QString& text);
     void finishLogin(const Account& account);
     NodePtr rosterResult(const Node& iq, bool blacklist) const;
     NodePtr vcardResult(const Node& iq) const;
+    void onVcardSet(const Node& iq, const Node& vcard);
+    void onSearch(const Node& iq, const Node& query);
     Account* account() const;
 
     Hub& m_hub;
@@ -107,6 +112,7 @@ private:
     bool m_online = false;
     bool m_available = false;
     NodePtr m_presence;
+    SearchCursor m_searchCursor;
 };
 
 // Builds "<iq type='result' id=...>" etc.

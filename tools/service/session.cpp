@@ -194,24 +194,6 @@ NodePtr Session::rosterResult(const Node& iq, bool blacklist) const {
     return result;
 }
 
-NodePtr Session::vcardResult(const Node& iq) const {
-    const QString to = iq.attr(QStringLiteral("to"));
-    const Account* who = m_hub.accounts().find(numberOf(to.isEmpty() ? m_number : to));
-    auto result = makeIq(QStringLiteral("result"), iq.attr(QStringLiteral("id")));
-    result->set(QStringLiteral("from"), bareJid(who ? who->number : numberOf(to)));
-    Node& v = result->add(QStringLiteral("vCard"));
-    v.set(QStringLiteral("xmlns"), QStringLiteral("vcard-temp"));
-    v.set(QStringLiteral("version"), QStringLiteral("2"));
-    if (who) {
-        v.add(QStringLiteral("NICKNAME"), who->nickname);
-        v.add(QStringLiteral("ONLINE"), m_hub.isOnline(who->number) ? QStringLiteral("yes")
-                                                                    : QStringLiteral("no"));
-        v.add(QStringLiteral("ICON"), QStringLiteral("1"));
-        v.add(QStringLiteral("DESC"));
-    }
-    return result;
-}
-
 void Session::onIq(const Node& iq) {
     const QString type = iq.attr(QStringLiteral("type"));
     Node* query = nullptr;
@@ -223,22 +205,9 @@ void Session::onIq(const Node& iq) {
             send(*rosterResult(iq, true));
         else if (ns == QLatin1String("vcard-temp"))
             send(*vcardResult(iq));
-        else if (ns == QLatin1String("jabber:iq:newsearch")) {
-            auto result = makeIq(QStringLiteral("result"), iq.attr(QStringLiteral("id")));
-            result->set(QStringLiteral("from"), QStringLiteral("search.vesk"));
-            Node& q = result->add(QStringLiteral("query"));
-            q.set(QStringLiteral("xmlns"), ns);
-            for (const Account& a : m_hub.accounts().all()) {
-                if (a.number == m_number)
-                    continue;
-                Node& item = q.add(QStringLiteral("item"));
-                item.set(QStringLiteral("jid"), bareJid(a.number));
-                item.add(QStringLiteral("NICKNAME"), a.nickname);
-                item.add(QStringLiteral("ONLINE"),
-                         m_hub.isOnline(a.number) ? QStringLiteral("yes") : QStringLiteral("no"));
-            }
-            send(*result);
-        } else
+        else if (ns == QLatin1String("jabber:iq:newsearch") && query)
+            onSearch(iq, *query);
+        else
             reply(iq);
         return;
     }
@@ -250,14 +219,14 @@ void Session::onIq(const Node& iq) {
         onBlacklistSet(iq);
     else if (ns == QLatin1String("jabber:iq:newgroup"))
         onRenameGroup(iq);
+    else if (ns == QLatin1String("vcard-temp") && query)
+        onVcardSet(iq, *query);
     else if (ns == QLatin1String("jabber:iq:register") && query &&
-             iq.attr(QStringLiteral("to")) == QLatin1String("vesk")) {
-        if (Account* a = account()) {
-            a->passwordHash = hashPassword(query->childText(QStringLiteral("password")));
-            m_hub.log(QStringLiteral("%1 changed the password").arg(m_number));
-        }
-        reply(iq);
-    } else
+             iq.attr(QStringLiteral("to")) == QLatin1String("vesk"))
+        onPasswordChange(iq, *query);
+    else if (ns == QLatin1String("jabber:iq:smsstatus") && query)
+        onSmsStatus(iq, *query);
+    else
         reply(iq);
 }
 

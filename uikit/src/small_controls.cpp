@@ -97,6 +97,20 @@ void CSkinRadioGroup::AddItem(const QString& text, int column, int row) {
     update();
 }
 
+bool CSkinRadioGroup::SelectItem(const QString& text) {
+    for (std::size_t i = 0; i < m_items.size(); ++i) {
+        if (m_items[i].text != text) continue;
+        for (RadioItem& item : m_items)
+            item.selected = false;
+        m_items[i].selected = true;
+        m_selected = int(i);
+        m_value = text;
+        update();
+        return true;
+    }
+    return false;
+}
+
 void CSkinRadioGroup::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);

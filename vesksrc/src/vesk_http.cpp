@@ -7,17 +7,30 @@
 #include "vesksrc/vesk_stream.h"
 #include "vesksrc/vesk_util.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
 
+#include <mutex>
+#include <new>
+
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
+
+// The open connection of a transfer, so that another thread can shut it down.
+// The socket is registered and forgotten under the lock, so an abort never
+// shuts down a descriptor that was closed and reused meanwhile.
+struct vesk_http_cancel {
+    std::mutex lock;
+    vesk_socket sock = VESK_INVALID_SOCKET;
+    std::atomic<bool> stopped{false};
+};
 
 namespace {
 
@@ -132,13 +145,42 @@ void apply_timeouts(vesk_socket sock, int ms) {
     setsockopt(sock, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
 }
 
+bool stopped(const vesk_http* c) {
+    return c->cancel && c->cancel->stopped.load(std::memory_order_acquire);
+}
+
 bool open_connection(vesk_http* c, const char* url) {
+    if (stopped(c)) {
+        vesk_sockstream_attach(&c->stream, VESK_INVALID_SOCKET);
+        return false;
+    }
     if (vesk_sockstream_open(&c->stream, url) != 0) {
         vesk_sockstream_close(&c->stream);
         return false;
     }
+    if (c->cancel) {
+        // An abort during the connect found no socket to shut down: look again.
+        bool late = false;
+        {
+            std::lock_guard<std::mutex> guard(c->cancel->lock);
+            late = c->cancel->stopped.load(std::memory_order_acquire);
+            if (!late) c->cancel->sock = c->stream.sock;
+        }
+        if (late) {
+            vesk_sockstream_close(&c->stream);
+            return false;
+        }
+    }
     apply_timeouts(c->stream.sock, c->timeout_ms);
     return true;
+}
+
+void close_connection(vesk_http* c) {
+    if (c->cancel) {
+        std::lock_guard<std::mutex> guard(c->cancel->lock);
+        c->cancel->sock = VESK_INVALID_SOCKET;
+    }
+    vesk_sockstream_close(&c->stream);
 }
 
 void put(vesk_http* c, const char* text) {
@@ -184,6 +226,7 @@ bool write_all(FILE* f, const uint8_t* p, int n) {
 bool copy_bytes(vesk_http* c, FILE* f, long long n, long long* done, long long total) {
     uint8_t piece[kPiece];
     while (n != 0) {
+        if (stopped(c)) return false;
         int want = n < 0 || n > kPiece ? kPiece : static_cast<int>(n);
         int got = vesk_stream_read(&c->stream.in, piece, want);
         if (got <= 0) return n < 0;
@@ -277,13 +320,27 @@ int vesk_http_init(vesk_http** out) {
     if (!*out) return -1;
     (*out)->stream.sock = VESK_INVALID_SOCKET;
     (*out)->timeout_ms = VESK_HTTP_DEFAULT_TIMEOUT_MS;
+    (*out)->cancel = new (std::nothrow) vesk_http_cancel;
+    if (!(*out)->cancel) {
+        vesk_port_free(*out);
+        *out = nullptr;
+        return -1;
+    }
     return 0;
 }
 
 void vesk_http_free(vesk_http* client) {
     if (!client) return;
     vesk_http_set_header(client, nullptr);
+    delete client->cancel;
     vesk_port_free(client);
+}
+
+void vesk_http_abort(vesk_http* client) {
+    if (!client || !client->cancel) return;
+    std::lock_guard<std::mutex> guard(client->cancel->lock);
+    client->cancel->stopped.store(true, std::memory_order_release);
+    if (client->cancel->sock != VESK_INVALID_SOCKET) shutdown(client->cancel->sock, SHUT_RDWR);
 }
 
 void vesk_http_set_cb(vesk_http* client, vesk_http_cb callback) {
@@ -432,13 +489,16 @@ const char* vesk_http_get(vesk_http* c, const char* url) {
             bool ok = h.chunked ? copy_chunked(c, f, &done)
                                 : copy_bytes(c, f, h.length, &done, h.length < 0 ? 0 : h.length);
             if (vesk_port_fclose(f) != 0) ok = false;
+            // A body without a length ends with the connection, which an
+            // abort closes too: the file is then cut short.
+            if (stopped(c)) ok = false;
             if (ok)
                 copy_bounded(c->result, sizeof c->result, path);
             else
                 unlink(path);
         }
     }
-    vesk_sockstream_close(&c->stream);
+    close_connection(c);
     vesk_log("http get: %s\n", c->result[0] ? c->result : "failed");
     return c->result;
 }
@@ -495,9 +555,10 @@ const char* vesk_http_upload(vesk_http* c, const char* base_url, const char* pat
         if (h.chunked) read_line(&c->stream.in, line, sizeof line, &cut, &budget);
         int n = read_line(&c->stream.in, line, sizeof line, &cut, &budget);
         vesk_trim_right(line);
-        if (n > 0 && !cut && url_ok(line)) copy_bounded(c->result, sizeof c->result, line);
+        if (n > 0 && !cut && url_ok(line) && !stopped(c))
+            copy_bounded(c->result, sizeof c->result, line);
     }
-    vesk_sockstream_close(&c->stream);
+    close_connection(c);
     // The pending header is for this upload only, whatever became of it.
     vesk_http_set_header(c, nullptr);
     log_address("upload file: result", c->result);

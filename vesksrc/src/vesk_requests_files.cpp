@@ -134,6 +134,10 @@ const char* vesk_agent_transfer_finish(vesk_agent* a, vesk_transfer* t) {
     return kept;
 }
 
+void vesk_transfer_cancel(vesk_transfer* t) {
+    if (t) vesk_http_abort(t->client);
+}
+
 void vesk_transfer_free(vesk_transfer* t) {
     if (!t) return;
     vesk_http_free(t->client);

@@ -16,11 +16,6 @@ namespace {
 
 constexpr size_t kChunk = 1024;
 
-// Agent event codes of this module.
-constexpr int kEventOwnProfile = 2;
-constexpr int kEventEcards = 5;
-constexpr int kEventOwnProfileSecure = 9;
-
 // Replaces *stack by a fresh one; false when memory is short (then null).
 bool renew(ikstack** stack) {
     if (*stack) iks_stack_delete(*stack);
@@ -141,7 +136,7 @@ int vesk_agent_on_vcard(vesk_agent* agent, ikspak* pak) {
             if (pak->subtype == IKS_TYPE_SET && agent->bare_numbers && agent->im_status[0])
                 vesk_agent_send_presence(agent, agent->im_status[0], "Online");
             bool secure = pak->query && iks_find(pak->query, "X_SECURITY_NUMBER");
-            agent->event_cb(secure ? kEventOwnProfileSecure : kEventOwnProfile, &r->own,
+            agent->event_cb(secure ? VESK_EVENT_OWN_PROFILE_SECURE : VESK_EVENT_OWN_PROFILE, &r->own,
                             agent->user_data);
         }
         return 1;
@@ -182,7 +177,7 @@ int vesk_agent_on_ecard(vesk_agent* agent, ikspak* pak) {
     if (!r || !pak) return 0;
     vesk_ecard_reset(agent);
     if (pak->query && r->ecard) r->ecards = vesk_ecard_list_parse(pak->query, r->ecard);
-    if (agent->event_cb) agent->event_cb(kEventEcards, r->ecards, agent->user_data);
+    if (agent->event_cb) agent->event_cb(VESK_EVENT_ECARDS, r->ecards, agent->user_data);
     return 1;
 }
 

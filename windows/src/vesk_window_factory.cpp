@@ -1,24 +1,127 @@
 #include "windows/vesk_window_factory.h"
 
-#include "chat/chat_dlg.h"
-#include "chat/transfer.h"
-#include "chat/voice_playback.h"
+#include "app/client_app.h"
+#include "dialogs/add_buddy_dlg.h"
+#include "dialogs/buddy_dialog_rules.h"
+#include "dialogs/buddy_info_dlg.h"
+#include "dialogs/buddy_request_dlg.h"
+#include "dialogs/find_buddy_dlg.h"
+#include "dialogs/group_edit_dlg.h"
+#include "dialogs/identifiers.h"
+#include "dialogs/invite_buddy_dlg.h"
+#include "dialogs/search_result_dlg.h"
+#include "dialogs/sms_quiet_dlg.h"
+#include "dialogs/update_progress_dlg.h"
+#include "uikit/skin_message_box.h"
+
+#include <QApplication>
 
 CVeskWindowFactory::CVeskWindowFactory() = default;
 
-CVeskWindowFactory::~CVeskWindowFactory() {
-    StopWorkers();
+CVeskWindowFactory::~CVeskWindowFactory() { StopWorkers(); }
+
+CFindBuddyDlg* CVeskWindowFactory::FindWindow() const {
+    return m_findDlg.data();
 }
 
-std::unique_ptr<IChatWindow> CVeskWindowFactory::CreateChatWindow(const BuddyRecord& buddy) {
-    return std::make_unique<CChatDlg>(buddy);
+int CVeskWindowFactory::RunBuddyRequest(const std::string& requester, const QString& text) {
+    CBuddyRequestDlg dlg(QApplication::activeWindow());
+    dlg.m_requester = StripJidDomain(QString::fromStdString(requester));
+    dlg.m_message = text;
+    if (dlg.exec() != QDialog::Accepted) return -1;
+    return RequestAnswerCode(dlg.Answer());
 }
 
-bool CVeskWindowFactory::ForwardEvent(CAppEvent& event) {
-    return CTransferCenter::Instance().HandleEvent(event);
+std::optional<AddBuddyInput> CVeskWindowFactory::RunAddBuddy(QWidget* parent,
+                                                             const QString& number) {
+    CAddBuddyDlg dlg(parent ? parent : QApplication::activeWindow());
+    dlg.m_number = number;
+    if (dlg.exec() != QDialog::Accepted) return std::nullopt;
+    AddBuddyInput input;
+    input.number = dlg.m_number;
+    input.group = dlg.m_group;
+    input.note = dlg.m_note;
+    return input;
 }
 
-void CVeskWindowFactory::StopWorkers() {
-    CTransferCenter::Instance().StopAll();
-    VoicePlayback().Stop(0);
+bool CVeskWindowFactory::RunInviteBuddies(const std::vector<std::string>& participants,
+                                          int participantCount,
+                                          std::vector<InviteCandidate>* invited) {
+    CInviteBuddyDlg dlg(QApplication::activeWindow());
+    dlg.m_participants = participants;
+    dlg.m_participantCount = participantCount;
+    if (dlg.exec() != QDialog::Accepted) return false;
+    if (invited) *invited = dlg.m_invited;
+    return true;
+}
+
+bool CVeskWindowFactory::RunGroupEdit(GroupEditInput* io) {
+    if (!io) return false;
+    CGroupEditDlg dlg(QApplication::activeWindow());
+    dlg.m_mode = io->mode;
+    dlg.m_oldText = io->oldText;
+    dlg.m_newText = io->newText;
+    if (dlg.exec() != QDialog::Accepted) return false;
+    io->newText = dlg.m_newText;
+    io->groupChoice = dlg.m_groupChoice;
+    return true;
+}
+
+void CVeskWindowFactory::RunBuddyInfo(const std::string& buddyId, const QString& groupName) {
+    CBuddyInfoDlg dlg(QApplication::activeWindow());
+    dlg.m_buddyId = QString::fromStdString(buddyId);
+    dlg.m_groupName = groupName;
+    dlg.exec();
+}
+
+void CVeskWindowFactory::DeliverBuddyProfile(const BuddyProfilePayload& profile) {
+    if (CBuddyInfoDlg* dlg = CBuddyInfoDlg::Registered()) dlg->OnProfileResult(&profile);
+}
+
+void CVeskWindowFactory::OwnProfileChanged() {
+    if (CBuddyInfoDlg* dlg = CBuddyInfoDlg::Registered()) dlg->OnOwnProfileChanged();
+}
+
+void CVeskWindowFactory::ShowFindBuddy(QWidget* parent, int searchMode) {
+    if (!m_findDlg) m_findDlg = new CFindBuddyDlg(parent);
+    m_findDlg->SetSearchMode(searchMode);
+    m_findDlg->showNormal();
+    m_findDlg->raise();
+    m_findDlg->activateWindow();
+    m_findDlg->update();
+}
+
+void CVeskWindowFactory::RunFindBuddy(QWidget* parent, int searchMode) {
+    if (m_modalFindDlg) return; // one such run at a time
+    m_modalFindDlg = new CFindBuddyDlg(parent);
+    m_modalFindDlg->SetSearchMode(searchMode);
+    // Window-modal: the results window, which has no parent, stays usable.
+    m_modalFindDlg->setWindowModality(Qt::WindowModal);
+    m_modalFindDlg->exec();
+    // The cancel button destroys the window itself.
+    delete m_modalFindDlg.data();
+}
+
+void CVeskWindowFactory::ShowSearchResults(const SearchPage& page) {
+    CSearchResultDlg* results = CSearchResultDlg::Instance();
+    if (!results) return; // no search was made: the answer has no window
+    theApp().g_searchPages.push_back(page);
+    results->ShowResults();
+}
+
+void CVeskWindowFactory::HideSearchWindows() {
+    if (CSearchResultDlg* results = CSearchResultDlg::Instance()) results->hide();
+    for (CFindBuddyDlg* find : {m_findDlg.data(), m_modalFindDlg.data()})
+        if (find) find->hide();
+}
+
+std::optional<QString> CVeskWindowFactory::RunSmsQuiet(QWidget* parent, const QString& choice) {
+    CSmsQuietDlg dialog(parent);
+    dialog.m_choice = choice;
+    if (dialog.exec() != kIdOk) return std::nullopt;
+    return dialog.SelectedText();
+}
+
+std::unique_ptr<IUpdateProgressDialog> CVeskWindowFactory::CreateUpdateProgressDialog(QWidget* parent) {
+    return std::make_unique<CUpdateProgressDlg>(parent);
 }

@@ -7,26 +7,59 @@
 #include "app/chat_char_format.h"
 #include "app/roster_model.h"
 #include "app/search_page.h"
+#include "app/service_config.h"
 #include "app/system_setting.h"
 #include "app/unread_message.h"
 
-#include <QApplication>
-#include <QString>
+#include "vesksrc/vesk_proxy.h"
 
+#include <QApplication>
+#include <QFont>
+#include <QImage>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 struct vesk_agent;
+struct ssl_ctx_st;
+class CAppEvent;
+class CAudioEngine;
+class CAmrRecordThread;
+class CBmpMenu;
+class CDriftDlg;
+class CLoginDlg;
+class CMainDlg;
+class CNotifyPopups;
+class CPopupMenus;
+class CTipWnd;
+class CTlsChannel;
+class ISecretStore;
+class QWidget;
+struct OwnProfilePayload;
 
 // Held around every call into the agent, on every thread. Recursive, so a
 // callback may call the agent again; a thread that holds it never waits for
 // another thread.
 using AgentLock = std::lock_guard<std::recursive_mutex>;
+
+// Shows a message box and gives its result; tests install one that records.
+using MessageBoxHandler = std::function<int(const QString& text, unsigned type)>;
+
+// The command-line option that suppresses the automatic login.
+inline const QString kNoAutoLoginOption = QStringLiteral("do not auto login");
 
 class CClientApp : public QApplication {
     Q_OBJECT
@@ -36,18 +69,142 @@ class CClientApp : public QApplication {
     CClientApp(int& argc, char** argv);
     ~CClientApp() override;
 
+    // --- Start-up, shut-down, restart -------------------------------------
+
+    // The start-up up to the main window's initialisation; false when the
+    // program is to end without running its event loop (a message was shown).
+    bool InitInstance();
+    // After the event loop: stops the threads, frees the TLS context and the
+    // agent, lets the secret store finish its writes. Returns the exit code.
+    int ExitInstance();
+    // Starts the program again with its arguments and "do not auto login"
+    // (once), a bounded number of times, then ends the event loop.
+    void RestartProgram();
+
     // Every message box of the program, through the skinned message box.
     int DoMessageBox(const QString& text, unsigned type, unsigned helpId = 0);
+    void SetMessageBoxHandler(MessageBoxHandler handler) { m_messageBox = std::move(handler); }
+    // Opens the service's web portal.
+    void WinHelp();
+    // False (after "暂时不支持文件夹类型") for a folder.
+    bool CheckNotFolder(const QString& path);
+    void LoadTitleBitmaps();
+    // The four status image lists: large male, small male, large female,
+    // small female.
+    void LoadStatusImages(const QString& largeMale, const QString& smallMale,
+                          const QString& largeFemale, const QString& smallFemale);
+    // Closes an open emoticon picker.
+    void CloseFacePicker();
+    // The window repaints when it is shown; false when it is not.
+    bool RefreshWindowRect(QWidget* window);
+
+    // Creates the agent and registers the bridge in it.
+    bool CreateVeskAgent();
+
+    // The core's share of an event that reached the main window: fills the
+    // own profile, keeps the last error, shows the information texts and the
+    // HTTP proxy's refusal. The main window calls it
+    // first for every CAppEvent; true when nothing is left to do.
+    bool OnCoreEvent(CAppEvent* event);
+    void ApplyOwnProfile(const OwnProfilePayload& profile);
+
+    // --- Connection set-up (UI thread) --------------------------------------
+
+    // The default server on both connection objects, the connection type and
+    // the SOCKS settings. Returns 1.
+    int InitServerAddress();
+    // HTTP-proxy mode (connection type 4): false otherwise.
+    bool SetupHttpProxy();
+    // The dispatch exchange for the number: 0, or -1 when no connection could
+    // be opened. Fills m_remoteip, m_remoteport and m_altPort ("0.0.0.0", 0
+    // when no usable answer came).
+    int DispatchServer(const char* number);
+    // The TLS stream and the UDP voice socket to the assigned server: 0, 1 for
+    // the number that does not exist, -1 TCP, -2 TLS set-up, -3 handshake or
+    // certificate, -4 UDP.
+    int CreateVeskSocket();
+
+    // --- Receive threads (UI thread; never with the agent lock held) --------
+
+    void StartReceiveThreads();
+    // Shuts the sockets down, wakes and joins both threads; after it returns
+    // no receive thread runs or posts.
+    void StopReceiveThreads();
+    bool ReceiveThreadsRunning() const { return m_bRunThreads; }
+
+    // --- Settings and stores (UI thread) -------------------------------------
+
+    // The remembered accounts, then the settings. -1 when there is no
+    // accounts file (the settings are loaded all the same).
+    int LoadUserList();
+    // 0, or -1 after "对不起，保存用户列表失败" (the old file stays).
+    int SaveUserList();
+    void LoadSystemSetting();
+    // Stores the drift and main windows' client rectangles, then writes.
+    void SaveSystemSetting(QWidget* mainWindow);
+    // Writes m_setting as it is; every settings window saves through here.
+    bool WriteSystemSetting();
+    // The connection fields to the library's connect function.
+    void ApplyProxySettings();
+
+    // The logged-in account's number without domain; empty when it is no
+    // account number (digits only).
+    std::string AccountNumber();
+    // "<program folder>ptt/<number>/", or empty without a usable number.
+    QString AccountFolder(const std::string& number) const;
+    void CreateUserFolders();
+    int SaveInbox();
+    int LoadInbox(const std::string& number);
+    void LoadUnreadMessages();
+    int SaveCharFormat(const ChatCharFormat* format);
+    int LoadCharFormat();
+    void ApplyAutoStart();
+    // A blank-free copy of a file to send, under "tempdir/"; the path itself
+    // when its name has no blank.
+    QString MakeSafeFilePath(const QString& path);
+    // Fetches the portrait of the identifier and shows it as the own portrait
+    // (OwnPortraitChanged). Runs the transfer on the calling thread without the
+    // agent lock: call it from a worker.
+    void RefreshAvatarViews(const std::string& identifier);
+    void SaveLoginState();
 
     // An agent exists and its own session's status is 1.
     bool IsLoggedIn();
 
+    // The secret store of the passwords (the program's keychain unless a test
+    // installs another); null means none is reachable.
+    void SetSecretStore(std::unique_ptr<ISecretStore> store);
+    ISecretStore* SecretStore() const { return m_secretStore.get(); }
+
+  signals:
+    // The own portrait's local file changed (UI thread).
+    void OwnPortraitChanged(const QString& localPath);
+
+  public:
     // The program folder with a trailing '/'; relative paths of the program
     // ("Config/", "SkinBmp/", "ptt/", "data/", "tempdir/") lie under it.
     QString m_appDir;
+    ServiceConfig m_service;
 
     vesk_agent* m_pAgent = nullptr;
     std::recursive_mutex m_agentLock;
+
+    std::unique_ptr<CLoginDlg> m_pLoginDlg;
+    std::unique_ptr<CDriftDlg> m_pDriftDlg;
+    std::unique_ptr<CMainDlg> m_pMainDlg;
+    QPointer<QWidget> m_pFacePicker;
+    std::unique_ptr<CBmpMenu> m_pPopupMenu;
+    std::unique_ptr<CTipWnd> m_pTipWnd;
+    // Owned by the main window; null while it has none.
+    CAudioEngine* m_pAudioEngine = nullptr;
+    CAmrRecordThread* m_pRecordThread = nullptr;
+
+    // Title pictures, and the status image lists (images cut from the status
+    // pictures, magenta-free: RGB(244,244,244) is transparent).
+    QImage m_titleLeft, m_titleRight, m_titleMiddle;
+    std::array<std::vector<QImage>, 4> m_statusImages;
+    // Text font of the lists and the drift window.
+    QFont m_listFont;
 
     SystemSetting m_setting;
     // Remembered accounts, most recently used first.
@@ -56,6 +213,9 @@ class CClientApp : public QApplication {
     UnreadList m_unreadList;
     // Result pages of the search being browsed (UI thread).
     std::vector<SearchPage> g_searchPages;
+    // The program's one search results window once the first search made it
+    // (windows/); it lives as long as the application object.
+    std::unique_ptr<QWidget> m_searchResultWnd;
     ChatCharFormat m_charFormat{};
 
     // The own profile (the own-profile event and the login fill it).
@@ -79,9 +239,84 @@ class CClientApp : public QApplication {
     std::atomic<int64_t> m_upgradeSize{-1};
     // QQ and MSN gateway logged-in flags and their companions.
     uint8_t m_gatewayFlags[4] = {0, 0, 0, 0};
-    // Text of the last server error.
+    // Text of the last server error (the UI thread keeps it from the event).
     QString m_lastError;
+    // Who gets the commands of the popup menu (popup_menus.h), made at first use.
+    std::unique_ptr<CPopupMenus> m_popupMenus;
+    // The online popup and the message popups (notify_dlg.h), made at first use.
+    std::unique_ptr<CNotifyPopups> m_notifyPopups;
+
+    // --- Connections ----------------------------------------------------------
+
+    // Connection type of the current login: 1 direct, 2 SOCKS4, 3 SOCKS5, 4 HTTP proxy.
+    int m_connMode = kConnDirect;
+    CProxySocket m_tcpConn; // stream and dispatch connections
+    CProxySocket m_udpConn; // voice datagrams
+    ssl_ctx_st* m_sslCtx = nullptr;
+    // Bound of the TLS handshake, in milliseconds.
+    int m_tlsTimeoutMs = 10000;
+    // The TLS stream of the session; once the TCP receive thread runs, only
+    // that thread reads and writes it.
+    std::unique_ptr<CTlsChannel> m_tls;
+    // The plain socket of the dispatch exchange and of the HTTP-proxy
+    // requests (changed only under the agent lock); -1 when none.
+    std::atomic<int> m_tcpSocket{-1};
+    std::atomic<int> m_udpSocket{-1};
+    // While set the send callback writes stream data to the plain socket.
+    std::atomic<bool> m_bPlainSend{true};
+    // The assigned server of the dispatch answer.
+    std::string m_remoteip;
+    uint16_t m_remoteport = 0;
+    uint16_t m_altPort = 0;
+
+  private:
+    friend struct CoreBridge;
+
+    void ReceiveThreadTcp();
+    void ReceiveThreadUdp();
+    void ReceiveHttpProxy();
+    void ReceiveTls();
+    // Posts an event of a receive thread unless the threads were stopped.
+    bool PostFromThread(int id);
+    // Waits on the wake-up of the threads at most ms; false when told to stop.
+    bool WaitWake(int ms);
+    void ReleaseTls();
+    void CloseUdpSocket();
+    bool MakeSslContext();
+    void LoadAccountSecrets();
+    void StoreAccountSecrets();
+
+    MessageBoxHandler m_messageBox;
+    // The CA file the TLS context trusts besides the system's.
+    QString m_sslCtxCaFile;
+    std::unique_ptr<ISecretStore> m_secretStore;
+    // Account numbers whose passwords the store may hold.
+    std::set<std::string> m_secretAccounts;
+
+    std::thread m_hTcpThread;
+    std::thread m_hUdpThread;
+    std::atomic<bool> m_bRunThreads{false};
+    std::atomic<bool> m_tcpThreadRunning{false};
+    // Taken to post and to stop, so no post follows a stop.
+    std::mutex m_postMutex;
+    // Wakes both threads (eventfd); made with the threads.
+    int m_wakeFd = -1;
+    // Counts the HTTP-proxy connections, so a reused descriptor number is
+    // not taken for the connection before it.
+    std::atomic<unsigned> m_tunnelGeneration{0};
+    int m_restartAttempts = 3;
+
 };
 
 // The application object; valid while one exists.
 CClientApp& theApp();
+
+// Whether the command line suppresses the automatic login: the option
+// appears anywhere in the arguments joined by blanks.
+bool HasNoAutoLoginOption(const QStringList& arguments);
+// The arguments of a restart: the program's own (without the program
+// itself) and the option, added once.
+QStringList RestartArguments(const QStringList& arguments);
+// Images of an image list cut from a picture: as many of the width as fit,
+// the mask colour made transparent.
+std::vector<QImage> CutImageStrip(const QImage& picture, int imageWidth, QRgb mask);

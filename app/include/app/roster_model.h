@@ -64,6 +64,10 @@ class CRosterModel {
     GroupRecord* GroupOf(const BuddyRecord* buddy) const;
     // mode 1: is there a group of that name; mode 2: a buddy with that number.
     bool FindInGroups(const QString& text, int mode) const;
+    // Removes the member-less group of that name (without regard to case),
+    // once the server learns the group with its first member; whether there
+    // was one.
+    bool TakeOutEmptyGroup(const QString& name);
 
     int BuddyCount() const { return static_cast<int>(m_byId.size()); }
 

@@ -7,14 +7,47 @@
 
 #include "app/app_event.h"
 #include "app/roster_records.h"
+#include "app/search_page.h"
 #include "app/unread_message.h"
 
+#include <QPoint>
 #include <QString>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 class QWidget;
+struct BuddyProfilePayload;
+
+// What the add-buddy dialog hands back when the user confirmed it.
+struct AddBuddyInput {
+    QString number; // as typed, without domain
+    QString nickname; // the dialog asks none: empty
+    QString group;
+    QString note; // the verification note for the request
+};
+
+// One buddy ticked in the invitation dialog, in tree order.
+struct InviteCandidate {
+    int image = 0;
+    int selectedImage = 0;
+    QString text;   // his nickname
+    std::string id; // his full identifier
+};
+
+// The group and nickname dialog: the mode (1 rename group, 2 move a buddy, 3
+// change a nickname, 4 create a group), the texts shown, and the answer
+// (newText in modes 1, 3, 4; groupChoice in mode 2).
+struct GroupEditInput {
+    int mode = 0;
+    QString oldText;
+    QString newText;
+    QString groupChoice;
+};
 
 enum class ChatShowMode { Normal, Minimized, Hidden };
 
@@ -66,6 +99,28 @@ class IMultiChatWindow {
     virtual void StartInvite() = 0;
 };
 
+// What the gateway log-in dialog hands back when the user confirmed it.
+struct GatewayLoginInput {
+    QString user;
+    QString password;
+    int options = 0; // VESK_REGISTER_* for the QQ gateway
+};
+
+// The update progress dialog as the update download drives it: a modal run,
+// the progress reports, and the end of the download.
+class IUpdateProgressDialog {
+  public:
+    virtual ~IUpdateProgressDialog() = default;
+    // Runs modally until the download ended (1, IDOK) or the user stopped the
+    // upgrade and confirmed it (2, IDCANCEL).
+    virtual int Run() = 0;
+    // Bytes so far of the total; a total of 0 or less changes nothing.
+    virtual void SetProgress(int64_t done, int64_t total) = 0;
+    // The download ended: the run ends with IDOK, at once or, while the user
+    // is being asked whether to stop, as soon as he answers "go on".
+    virtual void Finish() = 0;
+};
+
 class CWindowFactory {
   public:
     virtual ~CWindowFactory() = default;
@@ -93,6 +148,112 @@ class CWindowFactory {
         (void)requester;
         (void)text;
         return -1;
+    }
+
+    // The add-buddy dialog, modal, showing the number given (may be empty);
+    // what the user confirmed, or nothing. The caller checks the number and
+    // sends the request.
+    virtual std::optional<AddBuddyInput> RunAddBuddy(QWidget* parent,
+                                                     const QString& number = QString()) {
+        (void)parent;
+        (void)number;
+        return std::nullopt;
+    }
+    // The invitation of roster buddies into a multi-person chat, modal: the
+    // chat's participants (identifiers) and their count in; true and the
+    // ticked buddies when confirmed.
+    virtual bool RunInviteBuddies(const std::vector<std::string>& participants,
+                                  int participantCount, std::vector<InviteCandidate>* invited) {
+        (void)participants;
+        (void)participantCount;
+        (void)invited;
+        return false;
+    }
+    // The group and nickname dialog, modal; true when confirmed.
+    virtual bool RunGroupEdit(GroupEditInput* io) {
+        (void)io;
+        return false;
+    }
+    // The buddy profile of a full identifier, modal; the roster group decides
+    // the number's label ("QQ", "MSN").
+    virtual void RunBuddyInfo(const std::string& buddyId, const QString& groupName) {
+        (void)buddyId;
+        (void)groupName;
+    }
+    // WM_BUDDY_INFO_RESULT: the profile window that asked takes the answer.
+    virtual void DeliverBuddyProfile(const BuddyProfilePayload& profile) { (void)profile; }
+    // WM_OWN_PROFILE, after the own profile fields were filled: an open
+    // profile of the own number shows them.
+    virtual void OwnProfileChanged() {}
+
+    // The main window's own find window in a search mode (4, custom, from
+    // its command), made when it does not exist (parent: the main window),
+    // shown and raised.
+    virtual void ShowFindBuddy(QWidget* parent, int searchMode) {
+        (void)parent;
+        (void)searchMode;
+    }
+    // A find window of its own in a search mode (1, the fate search), run
+    // window-modal over the parent; not a second time while one runs.
+    virtual void RunFindBuddy(QWidget* parent, int searchMode) {
+        (void)parent;
+        (void)searchMode;
+    }
+    // WM_IM_SEARCH_RESULT: the page is appended to the application's pages
+    // and shown when the results window exists; otherwise it is dropped. The
+    // caller appends nothing itself.
+    virtual void ShowSearchResults(const SearchPage& page) { (void)page; }
+    // Hides the find and results windows that exist (the session ended).
+    virtual void HideSearchWindows() {}
+
+    // The settings window, modal, on page 3 (system) or 1 (personal); true
+    // when the user confirmed it (the window has then stored the settings).
+    virtual bool RunSettings(QWidget* parent, int page) {
+        (void)parent;
+        (void)page;
+        return false;
+    }
+    // The change-password dialog, modal; the new password, or nothing.
+    virtual std::optional<QString> RunChangePassword(QWidget* parent) {
+        (void)parent;
+        return std::nullopt;
+    }
+    // The SMS invitation dialog, modal; it sends the invitations itself.
+    virtual void RunSmsInvite(QWidget* parent) { (void)parent; }
+    // The information dialog, modal, on page 0 (what is it), 1 (voice), 2
+    // (pictures) or 3 (about).
+    virtual void ShowInfo(QWidget* parent, int page) {
+        (void)parent;
+        (void)page;
+    }
+    // The SMS do-not-disturb dialog, modal, with the choice preselected; the
+    // chosen text after OK, or nothing.
+    virtual std::optional<QString> RunSmsQuiet(QWidget* parent, const QString& choice) {
+        (void)parent;
+        (void)choice;
+        return std::nullopt;
+    }
+    // The update progress dialog, or null when there is none.
+    virtual std::unique_ptr<IUpdateProgressDialog> CreateUpdateProgressDialog(QWidget* parent) {
+        (void)parent;
+        return nullptr;
+    }
+    // The gateway log-in dialog, modal, for kind 1 (MSN) or 3 (QQ).
+    virtual std::optional<GatewayLoginInput> RunGatewayLogin(QWidget* parent, int kind) {
+        (void)parent;
+        (void)kind;
+        return std::nullopt;
+    }
+    // The emoticon picker, owned by the owner, its top-left at the anchor
+    // (global). `picked` gets the chosen picture's file, or an empty text when
+    // the picker closed without a choice; the picker is gone after it. Null
+    // when none could be made.
+    virtual QWidget* OpenEmoticonPicker(QWidget* owner, QPoint anchor,
+                                        std::function<void(const QString& picture)> picked) {
+        (void)owner;
+        (void)anchor;
+        (void)picked;
+        return nullptr;
     }
 
     // An event of the windows' own workers that the main window received and

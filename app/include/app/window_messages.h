@@ -42,10 +42,15 @@ constexpr int WM_OWN_PROFILE = WM_USER + 1030;
 constexpr int WM_AUTH_REQUEST = WM_USER + 1031;
 constexpr int WM_CONNECTION_LOST = WM_USER + 1041;
 constexpr int WM_UPLOAD_DONE = WM_USER + 1042;
-// A download worker's result: wParam the job number. An upload's result comes
-// as WM_UPLOAD_DONE the same way.
-constexpr int WM_TRANSFER_DONE = WM_USER + 1043;
-// Progress of a chat window's transfer: wParam the progress word the transfer
-// was prepared with (its job number), payload TransferProgressPayload.
-constexpr int WM_TRANSFER_PROGRESS = WM_USER + 1044;
+// Posted by the bridge and the receive threads (the message boxes and
+// progress values they cannot show or set themselves).
+constexpr int WM_TRANSFER_PROGRESS = WM_USER + 1043;
+constexpr int WM_SHOW_INFO_TEXT = WM_USER + 1044;
+// The HTTP proxy refused the user's credentials; the receive thread ended.
+constexpr int WM_HTTP_PROXY_REFUSED = WM_USER + 1045;
+// The service confirmed a password change (PasswordChangedPayload).
+constexpr int WM_PASSWORD_CHANGED = WM_USER + 1046;
+// A chat transfer worker's result: wParam the job number. An upload's result
+// comes as WM_UPLOAD_DONE the same way.
+constexpr int WM_TRANSFER_DONE = WM_USER + 1047;
 constexpr int WM_RECORD_THREAD = WM_USER + 32498;

@@ -1,15 +1,324 @@
 #include "app/client_app.h"
 
+#include "app/app_event.h"
+#include "app/bridge_payloads.h"
+#include "app/callback_bridge.h"
+#include "app/window_messages.h"
+#include "main/login_dlg.h"
+#include "main/popup_menus.h"
+#include "main/main_dlg.h"
+#include "notify/drift_dlg.h"
+#include "notify/notify_dlg.h"
+#include "tls_channel.h"
+
+#include "platform/secret_store.h"
+#include "uikit/bitmap_file.h"
+#include "uikit/bmp_menu.h"
 #include "uikit/skin_message_box.h"
+#include "uikit/tip_wnd.h"
 #include "vesksrc/vesk_agent.h"
+#include "vesksrc/vesk_requests.h"
+
+#include <QDebug>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+#include <QUrl>
+#include <QWidget>
+
+#include <openssl/ssl.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <new>
+#include <unistd.h>
+
+namespace {
+
+// The name of the program's entries in the secret store.
+const QString kSecretService = QStringLiteral("Talvex");
+constexpr QRgb kStatusMask = 0xFFF4F4F4;
+
+// Descriptors 0 to 2 stay taken, so no socket of the program is ever one of
+// them (the library takes socket 0 for "none").
+void KeepStandardDescriptors() {
+    for (int fd = 0; fd <= 2; ++fd)
+        if (::fcntl(fd, F_GETFD) < 0)
+            ::open("/dev/null", O_RDWR | O_CLOEXEC);
+}
+
+} // namespace
 
 CClientApp::CClientApp(int& argc, char** argv)
-    : QApplication(argc, argv), m_setting(DefaultSystemSetting()) {}
+    : QApplication(argc, argv), m_setting(DefaultSystemSetting()) {
+    m_listFont.setFamily(QStringLiteral("Arial"));
+    m_listFont.setPixelSize(14);
+    m_listFont.setWeight(QFont::Light);
+    m_listFont.setStyleHint(QFont::SansSerif);
+}
 
-CClientApp::~CClientApp() = default;
+CClientApp::~CClientApp() {
+    // What ExitInstance frees, for a run (or a test) that did not reach it;
+    // the windows go while the application still exists.
+    ExitInstance();
+}
+
+int CClientApp::ExitInstance() {
+    StopReceiveThreads();
+    m_notifyPopups.reset();
+    m_popupMenus.reset();
+    m_pMainDlg.reset();
+    m_pLoginDlg.reset();
+    m_pDriftDlg.reset();
+    m_searchResultWnd.reset();
+    if (m_pFacePicker)
+        delete m_pFacePicker.data();
+    m_pPopupMenu.reset();
+    m_pTipWnd.reset();
+    ReleaseTls();
+    CloseUdpSocket();
+    {
+        AgentLock lock(m_agentLock);
+        CloseTunnelSocket(0);
+        if (m_pAgent) {
+            vesk_agent_free(m_pAgent);
+            m_pAgent = nullptr;
+        }
+    }
+    if (m_wakeFd >= 0) {
+        ::close(m_wakeFd);
+        m_wakeFd = -1;
+    }
+    if (m_sslCtx) {
+        SSL_CTX_free(m_sslCtx);
+        m_sslCtx = nullptr;
+    }
+    if (m_secretStore)
+        m_secretStore->Flush(3000);
+    return 0;
+}
+
+bool CClientApp::InitInstance() {
+    // Sockets: a peer that closes never ends the program; nothing to start.
+    std::signal(SIGPIPE, SIG_IGN);
+    KeepStandardDescriptors();
+    // The TLS library initialises itself.
+    OPENSSL_init_ssl(0, nullptr);
+
+    // The program folder is the executable's; every relative path of the
+    // program lies under it.
+    m_appDir = QDir(applicationDirPath()).absolutePath() + QLatin1Char('/');
+    QDir::setCurrent(m_appDir);
+    SetProgramFolder(m_appDir);
+    m_service = LoadServiceConfig(m_appDir + QStringLiteral("Config/service.conf"), m_appDir);
+    MakeSslContext();
+    if (!m_secretStore)
+        m_secretStore = MakeKeychainSecretStore(kSecretService);
+    setQuitOnLastWindowClosed(false);
+
+    LoadUserList();
+    if (!CreateVeskAgent())
+        return false;
+    InitServerAddress();
+
+    m_pLoginDlg.reset(new (std::nothrow) CLoginDlg());
+    if (!m_pLoginDlg) {
+        DoMessageBox(QStringLiteral("创建登录Talvex服务器窗口失败!"), kMbOk | kMbIconExclamation);
+        return false;
+    }
+    m_pDriftDlg.reset(new (std::nothrow) CDriftDlg());
+    if (!m_pDriftDlg) {
+        DoMessageBox(QStringLiteral("创建浮动窗口失败!"), kMbOk | kMbIconExclamation);
+        return false;
+    }
+    LoadTitleBitmaps();
+    m_pPopupMenu = std::make_unique<CBmpMenu>();
+    m_pPopupMenu->LoadStripBitmap();
+    m_pTipWnd = std::make_unique<CTipWnd>();
+
+    m_pMainDlg = std::make_unique<CMainDlg>();
+    return m_pMainDlg->OnInitDialog();
+}
+
+bool CClientApp::CreateVeskAgent() {
+    AgentLock lock(m_agentLock);
+    if (m_pAgent)
+        return true;
+    vesk_agent* agent = nullptr;
+    if (vesk_agent_init(&agent) != 0) {
+        if (agent)
+            vesk_agent_free(agent);
+        return false;
+    }
+    m_pAgent = agent;
+    vesk_agent_set_tick(agent, 1);
+    vesk_agent_set_http_header(agent, "fake-proxy: need\r\n");
+    vesk_agent_set_userdata(agent, reinterpret_cast<vesk_userdata>(agent));
+    vesk_agent_set_source(agent, "pc");
+    vesk_agent_set_dispatch_cb(agent, &application_dispatch);
+    vesk_agent_set_send_cb(agent, &application_send_message);
+    vesk_agent_set_error_cb(agent, &application_s2c_error);
+    vesk_agent_set_roster_cb(agent, &application_update_buddy_list);
+    vesk_agent_set_message_cb(agent, &OnMessageReceived);
+    vesk_agent_set_event_cb(agent, &OnInfoResult);
+    vesk_agent_set_presence_cb(agent, &application_presence_status);
+    vesk_agent_set_roster_item_cb(agent, &application_status_changed);
+    vesk_agent_set_voice_cb(agent, &application_audio_message);
+    vesk_agent_set_resource(agent, "vesk");
+    vesk_agent_set_options(agent, 1, 1, 2, 0);
+    vesk_agent_set_conn_mode(agent, 0);
+    vesk_agent_set_http_cb(agent, &OnTransferProgress);
+    vesk_agent_set_reset_cb(agent, &CloseTunnelSocket);
+    vesk_agent_sms_status(agent, 0);
+    return true;
+}
 
 int CClientApp::DoMessageBox(const QString& text, unsigned type, unsigned helpId) {
+    if (m_messageBox)
+        return m_messageBox(text, type);
     return SkinMessageBox(text, type, helpId);
+}
+
+void CClientApp::WinHelp() { QDesktopServices::openUrl(QUrl(m_service.portalUrl)); }
+
+bool CClientApp::CheckNotFolder(const QString& path) {
+    // Every folder is refused, whatever else is true of it.
+    const QFileInfo info(path);
+    if (!info.isDir())
+        return true;
+    DoMessageBox(QStringLiteral("暂时不支持文件夹类型"), kMbOk | kMbIconExclamation);
+    return false;
+}
+
+void CClientApp::LoadTitleBitmaps() {
+    m_titleLeft = LoadBitmapFile(QStringLiteral("SkinBmp\\titleleft.bmp"));
+    m_titleRight = LoadBitmapFile(QStringLiteral("SkinBmp\\titleright.bmp"));
+    m_titleMiddle = LoadBitmapFile(QStringLiteral("SkinBmp\\titlemiddle.bmp"));
+}
+
+std::vector<QImage> CutImageStrip(const QImage& picture, int imageWidth, QRgb mask) {
+    std::vector<QImage> images;
+    if (picture.isNull() || imageWidth <= 0)
+        return images;
+    QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < argb.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(argb.scanLine(y));
+        for (int x = 0; x < argb.width(); ++x)
+            if ((line[x] & 0x00FFFFFF) == (mask & 0x00FFFFFF))
+                line[x] = 0;
+    }
+    for (int x = 0; x + imageWidth <= argb.width(); x += imageWidth)
+        images.push_back(argb.copy(x, 0, imageWidth, argb.height()));
+    return images;
+}
+
+void CClientApp::LoadStatusImages(const QString& largeMale, const QString& smallMale,
+                                  const QString& largeFemale, const QString& smallFemale) {
+    const QString names[4] = {largeMale, smallMale, largeFemale, smallFemale};
+    for (int i = 0; i < 4; ++i) {
+        std::vector<QImage>& list = m_statusImages[size_t(i)];
+        list.clear();
+        const QImage picture = LoadBitmapFile(names[i]);
+        if (picture.isNull())
+            continue;
+        const int width = picture.width() / 4;
+        // The picture twice (images 0-3 and 4-7), then the offline face.
+        for (int copy = 0; copy < 2; ++copy)
+            for (QImage& image : CutImageStrip(picture, width, kStatusMask))
+                list.push_back(std::move(image));
+        const bool large = i % 2 == 0;
+        const QImage offline = LoadBitmapFile(large ? QStringLiteral("SkinBmp\\大离线.bmp")
+                                                    : QStringLiteral("SkinBmp\\小离线.bmp"));
+        for (QImage& image : CutImageStrip(offline, width, kStatusMask))
+            list.push_back(std::move(image));
+    }
+}
+
+void CClientApp::CloseFacePicker() {
+    if (m_pFacePicker)
+        delete m_pFacePicker.data();
+    m_pFacePicker = nullptr;
+}
+
+bool CClientApp::RefreshWindowRect(QWidget* window) {
+    if (!window || !window->isVisible())
+        return false;
+    window->update();
+    return true;
+}
+
+bool HasNoAutoLoginOption(const QStringList& arguments) {
+    return (QLatin1Char(' ') + arguments.join(QLatin1Char(' ')))
+        .contains(QLatin1Char(' ') + kNoAutoLoginOption);
+}
+
+QStringList RestartArguments(const QStringList& arguments) {
+    QStringList args = arguments.mid(1);
+    if (!HasNoAutoLoginOption(arguments))
+        args << kNoAutoLoginOption;
+    return args;
+}
+
+void CClientApp::RestartProgram() {
+    // Built once: every attempt starts the same command, with the option once.
+    const QStringList args = RestartArguments(arguments());
+    const QString program = applicationFilePath();
+    for (int attempt = 0; attempt < m_restartAttempts; ++attempt) {
+        if (QProcess::startDetached(program, args, m_appDir))
+            break;
+        qDebug("restart: the program could not be started (attempt %d)", attempt + 1);
+        QThread::msleep(200);
+    }
+    // The process ends in any case.
+    quit();
+}
+
+void CClientApp::ApplyOwnProfile(const OwnProfilePayload& p) {
+    m_ownJid = p.jid;
+    m_ownNick = p.nickname;
+    m_ownGender = p.gender;
+    m_ownMood = p.mood;
+    m_ownRegion = p.region;
+    m_ownBirthday = p.birthday;
+    m_ownAge = p.age;
+    m_ownPortrait = p.portrait;
+    m_ownOnline = p.online;
+    m_ownCity = p.city;
+    m_birthYear = p.birthYear;
+    m_birthMonth = p.birthMonth;
+    m_birthDay = p.birthDay;
+}
+
+bool CClientApp::OnCoreEvent(CAppEvent* event) {
+    if (!event)
+        return false;
+    switch (event->Id()) {
+    case WM_OWN_PROFILE:
+        if (auto* p = event->PayloadAs<OwnProfilePayload>())
+            ApplyOwnProfile(*p);
+        return false;
+    case WM_IM_SERVER_ERROR:
+        if (auto* p = event->PayloadAs<ServerErrorPayload>())
+            m_lastError = p->text;
+        return false;
+    case WM_SHOW_INFO_TEXT:
+        if (auto* p = event->PayloadAs<InfoTextPayload>())
+            DoMessageBox(p->text, p->type);
+        return true;
+    case WM_HTTP_PROXY_REFUSED:
+        DoMessageBox(QStringLiteral("HTTP 代理用户信息设置有误，请重新设置！"),
+                     kMbOk | kMbIconExclamation);
+        if (m_pLoginDlg) {
+            m_pLoginDlg->show();
+            m_pLoginDlg->raise();
+            m_pLoginDlg->activateWindow();
+        }
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool CClientApp::IsLoggedIn() {

@@ -97,6 +97,114 @@ QString FromGbkField(const char* field, size_t size) {
     return FromGbk(QByteArray(field, static_cast<qsizetype>(len)));
 }
 
+
+QString FromUtf8Field(const char* field, size_t size) {
+    if (!field)
+        return QString();
+    const void* end = std::memchr(field, 0, size);
+    size_t len = end ? static_cast<size_t>(static_cast<const char*>(end) - field) : size;
+    return QString::fromUtf8(field, static_cast<qsizetype>(len));
+}
+
+namespace {
+
+// Copies bytes and their terminator when they fit the capacity; otherwise
+// the destination holds the empty text. Returns the bytes copied.
+int PutBytes(const QByteArray& bytes, char* dest, int capacity) {
+    if (!dest || capacity < 1)
+        return 0;
+    if (bytes.size() + 1 > capacity) {
+        dest[0] = '\0';
+        return 0;
+    }
+    std::memcpy(dest, bytes.constData(), static_cast<size_t>(bytes.size()));
+    dest[bytes.size()] = '\0';
+    return static_cast<int>(bytes.size());
+}
+
+int PutWide(const QString& text, QString* dest, int capacity) {
+    if (!dest)
+        return 0;
+    if (text.size() + 1 > capacity) {
+        dest->clear();
+        return 0;
+    }
+    *dest = text;
+    return static_cast<int>(text.size());
+}
+
+// Length of the longest prefix of at most `limit` bytes that ends on a
+// character boundary of the encoding.
+size_t GbkPrefix(const QByteArray& gbk, size_t limit) {
+    size_t i = 0;
+    while (i < static_cast<size_t>(gbk.size())) {
+        const size_t n = GbkUnit(gbk.constData() + i, static_cast<size_t>(gbk.size()) - i);
+        if (i + n > limit)
+            break;
+        i += n;
+    }
+    return i;
+}
+
+size_t Utf8Prefix(const std::string& utf8, size_t limit) {
+    if (utf8.size() <= limit)
+        return utf8.size();
+    size_t i = limit;
+    // Step back over continuation bytes to the start of the cut character.
+    while (i > 0 && (static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80)
+        --i;
+    return i;
+}
+
+} // namespace
+
+int WideToUtf8(const QString& wide, char* dest, int capacity) {
+    return PutBytes(wide.toUtf8(), dest, capacity);
+}
+
+int Utf8ToWide(const char* text, QString* dest, int capacity) {
+    return PutWide(text ? QString::fromUtf8(text) : QString(), dest, capacity);
+}
+
+int AnsiToWide(const char* gbk, QString* dest, int capacity) {
+    return PutWide(gbk ? FromGbk(QByteArray(gbk)) : QString(), dest, capacity);
+}
+
+int WideToAnsi(const QString& wide, char* dest, int capacity) {
+    return PutBytes(ToGbk(wide), dest, capacity);
+}
+
+int AnsiToUtf8(const char* gbk, char* dest, int capacity) {
+    QString wide;
+    AnsiToWide(gbk, &wide, kWideBufferChars);
+    WideToUtf8(wide, dest, capacity);
+    return 0;
+}
+
+int Utf8ToAnsi(const char* utf8, char* dest, int capacity) {
+    QString wide;
+    Utf8ToWide(utf8, &wide, kWideBufferChars);
+    WideToAnsi(wide, dest, capacity);
+    return 0;
+}
+
+void CopyGbkField(const QString& text, char* field, size_t size) {
+    if (!field || size == 0)
+        return;
+    const QByteArray gbk = ToGbk(text);
+    const size_t n = GbkPrefix(gbk, size - 1);
+    std::memset(field, 0, size);
+    std::memcpy(field, gbk.constData(), n);
+}
+
+void CopyUtf8Field(const std::string& text, char* field, size_t size) {
+    if (!field || size == 0)
+        return;
+    const size_t n = Utf8Prefix(text, size - 1);
+    std::memset(field, 0, size);
+    std::memcpy(field, text.data(), n);
+}
+
 int CopyGbkBounded(const char* source, char* dest, int* budget) {
     if (!source || !dest || !budget || *budget < 1)
         return -1;
@@ -104,7 +212,7 @@ int CopyGbkBounded(const char* source, char* dest, int* budget) {
     const unsigned char* s = reinterpret_cast<const unsigned char*>(source);
     while (s[copied] != 0 && copied < 600 && *budget > 0) {
         // A double-byte character is never split; a lead byte whose trail is
-        // the terminator goes alone.
+        // the terminator goes alone, so the terminator is never copied.
         int n = (s[copied] & 0x80) && s[copied + 1] != 0 ? 2 : 1;
         if (n > *budget)
             break;

@@ -151,6 +151,16 @@ GroupRecord* CRosterModel::GroupOf(const BuddyRecord* buddy) const {
     return nullptr;
 }
 
+bool CRosterModel::TakeOutEmptyGroup(const QString& name) {
+    for (auto it = m_emptyGroups.begin(); it != m_emptyGroups.end(); ++it) {
+        if (it->compare(name, Qt::CaseInsensitive) == 0) {
+            m_emptyGroups.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
 bool CRosterModel::FindInGroups(const QString& text, int mode) const {
     if (mode == 1)
         return FindGroup(text) != nullptr;

@@ -49,35 +49,26 @@ class ForwardTarget : public QObject {
     }
 };
 
-// Answers every skinned message box with the given button id (1 is the
-// first button: OK or Yes) and records its text.
+// Answers every message box of the program with the given result (the
+// first answer queued, else OK/Yes) and records its text.
 class MessageBoxes {
   public:
     MessageBoxes() {
-        m_timer.setInterval(5);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { Answer(); });
-        m_timer.start();
+        theApp().SetMessageBoxHandler([this](const QString& text, unsigned type) {
+            texts.push_back(text.toStdString());
+            types.push_back(type);
+            if (m_answers.empty()) return (type & 0xF) == kMbYesNo ? kIdYes : kIdOk;
+            const int answer = m_answers.front();
+            m_answers.pop_front();
+            return answer;
+        });
     }
-    void AnswerWith(int id) { m_answers.push_back(id); }
+    ~MessageBoxes() { theApp().SetMessageBoxHandler(nullptr); }
+    void AnswerWith(int result) { m_answers.push_back(result); }
     std::vector<std::string> texts;
+    std::vector<unsigned> types;
 
   private:
-    void Answer() {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            auto* box = qobject_cast<CSkinMessageBox*>(w);
-            if (!box || !box->isVisible() || box->property("answered").toBool()) continue;
-            box->setProperty("answered", true);
-            const auto* text = box->findChild<QLabel*>(QStringLiteral("id10002"));
-            texts.push_back(text ? text->text().toStdString() : std::string());
-            int id = 1;
-            if (!m_answers.empty()) {
-                id = m_answers.front();
-                m_answers.pop_front();
-            }
-            box->OnButton(id);
-        }
-    }
-    QTimer m_timer;
     std::deque<int> m_answers;
 };
 

@@ -82,9 +82,11 @@ class Transfers : public ::testing::Test {
     }
     void PostProgress(uint32_t job, int64_t done, int64_t total) {
         auto p = std::make_unique<TransferProgressPayload>();
+        p->request = job;
         p->done = done;
         p->total = total;
-        PostAppEvent(WM_TRANSFER_PROGRESS, static_cast<intptr_t>(job), 0, std::move(p));
+        PostAppEvent(WM_TRANSFER_PROGRESS, static_cast<intptr_t>(done),
+                     static_cast<intptr_t>(total), std::move(p));
         QCoreApplication::sendPostedEvents();
     }
 

@@ -95,6 +95,10 @@ class CSkinRadioGroup : public QWidget {
     void SetValue(const QString& value) { m_value = value; }
     const QString& Value() const { return m_value; }
     void AddItem(const QString& text, int column, int row);
+    // Selects the first item of that text once the items exist (the value
+    // given before AddItem only works for items added later). Silent, like
+    // SetValue; false, and nothing changed, when no item has the text.
+    bool SelectItem(const QString& text);
     const std::vector<RadioItem>& Items() const { return m_items; }
     int SelectedIndex() const { return m_selected; }
 

@@ -18,6 +18,9 @@ constexpr int VESK_HTTP_EXTRA_MAX = 192;
 constexpr int VESK_HTTP_LINE_MAX = 128; // a status or header line: 127 bytes kept
 constexpr int VESK_HTTP_DEFAULT_TIMEOUT_MS = 30000;
 
+// What another thread needs to stop a running transfer (vesk_http.cpp).
+struct vesk_http_cancel;
+
 struct vesk_http {
     // The address while a transfer runs; afterwards the local path of a
     // download or the returned address of an upload; "" on failure.
@@ -29,6 +32,7 @@ struct vesk_http {
     vesk_http_cb progress;
     char extra_header[VESK_HTTP_EXTRA_MAX]; // the agent's line, copied by vesk_http_set_owner
     int timeout_ms;                         // a read or write that stalls this long fails
+    vesk_http_cancel* cancel;               // the open connection, for vesk_http_abort
 };
 
 int vesk_http_init(vesk_http** out);
@@ -43,6 +47,12 @@ void vesk_http_set_extra_header(vesk_http* client, const char* line);
 // Replaces the pending extra header by a copy; null clears it.
 void vesk_http_set_header(vesk_http* client, const char* text);
 void vesk_http_set_timeout(vesk_http* client, int ms);
+// Makes the client's running transfer fail at once; callable from any thread
+// while the transfer runs on another. The open connection is shut down, so a
+// blocked read or write returns, and the client stays stopped: every later
+// step, and every later transfer of this client, fails. A partial download
+// is removed.
+void vesk_http_abort(vesk_http* client);
 
 // Downloads the url into a new file in "data/" named after its last path
 // component; returns the client's result.

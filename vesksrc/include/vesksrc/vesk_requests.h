@@ -117,6 +117,10 @@ const char* vesk_transfer_run(vesk_transfer* transfer);
 const char* vesk_agent_transfer_finish(vesk_agent* agent, vesk_transfer* transfer);
 // Drops a prepared transfer that is not finished.
 void vesk_transfer_free(vesk_transfer* transfer);
+// Makes a transfer that runs on another thread fail at once (its run then
+// returns ""); before the run it makes the run fail without connecting. Call
+// it only while the record exists, that is before its finish or free.
+void vesk_transfer_cancel(vesk_transfer* transfer);
 
 // The three steps in one call, for callers that may hold the lock throughout.
 const char* vesk_agent_http_upload(vesk_agent* agent, const char* path, vesk_userdata progress);

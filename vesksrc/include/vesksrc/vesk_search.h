@@ -18,6 +18,13 @@ enum {
     VESK_SEARCH_CITY_AGE_SEX = 4,
 };
 
+// Event callback codes raised here.
+enum {
+    VESK_EVENT_OWN_PROFILE = 2,        // data: const vesk_profile* (the own profile)
+    VESK_EVENT_ECARDS = 5,             // data: vesk_ecard* (the list, null when empty)
+    VESK_EVENT_OWN_PROFILE_SECURE = 9, // as 2, for a vCard with a security number
+};
+
 // Kind of answer.
 enum {
     VESK_SEARCH_PERSONS = 0,

@@ -4,6 +4,7 @@
 #include "chat/chat_dlg.h"
 
 #include "app/client_app.h"
+#include "app/text_convert.h"
 #include "chat/chat_text.h"
 #include "chat/emoticon_dlg.h"
 #include "chat/emoticons.h"
@@ -82,6 +83,7 @@ CChatDlg::CChatDlg(const BuddyRecord& peer, QWidget* parent) : CSkinDialog(paren
 
     m_flashTimer.setSingleShot(true);
     connect(&m_flashTimer, &QTimer::timeout, this, &CChatDlg::OnFlashTimer);
+    connect(&theApp(), &CClientApp::OwnPortraitChanged, this, &CChatDlg::ShowOwnPortrait);
 }
 
 CChatDlg::~CChatDlg() {
@@ -542,9 +544,28 @@ void CChatDlg::OnCommand(int id) {
     case kCmdChangePortrait:
         OnChangePortrait();
         break;
+    case kCmdOwnProfile: {
+        std::string own = theApp().m_ownJid.toStdString();
+        AppendJidDomain(own);
+        WindowFactory().RunBuddyInfo(own, QString());
+        break;
+    }
+    case kCmdPeerProfile:
+        WindowFactory().RunBuddyInfo(m_peer.fullId, m_peer.groupName);
+        break;
+    case kCmdHelpIntroduction:
+        WindowFactory().ShowInfo(this, 0);
+        break;
+    case kCmdHelpVoice:
+        WindowFactory().ShowInfo(this, 1);
+        break;
+    case kCmdHelpPictures:
+        WindowFactory().ShowInfo(this, 2);
+        break;
+    case kCmdHelpGuide:
+        OpenWebLink(theApp().m_service.guideUrl);
+        break;
     default:
-        // The profile and information dialogs and the help page belong to
-        // their own windows.
         break;
     }
 }

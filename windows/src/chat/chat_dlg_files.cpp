@@ -4,6 +4,7 @@
 #include "chat/chat_dlg.h"
 
 #include "app/client_app.h"
+#include "app/text_convert.h"
 #include "chat/attachment_files.h"
 #include "chat/chat_text.h"
 #include "chat/received_file.h"
@@ -104,7 +105,7 @@ void CChatDlg::OnTransferProgress(int64_t done, int64_t total) {
 }
 
 bool CChatDlg::CanSendFiles(bool askOffline) {
-    if (CanTerminalTake(kContentFile, m_peer.terminalType)) return true;
+    if (CanTerminalReceive(kContentFile, m_peer.terminalType)) return true;
     CClientApp& app = theApp();
     if (m_peer.status != 0) {
         app.DoMessageBox(QStringLiteral("不能发送文件，对方终端类型不支持!"), kMbOk | kMbIconStop);
@@ -159,7 +160,7 @@ void CChatDlg::OnDropFiles(const QStringList& paths) {
                              kMbOk | kMbIconInformation);
             continue;
         }
-        if (!CanTerminalTake(kContentFile, m_peer.terminalType)) {
+        if (!CanTerminalReceive(kContentFile, m_peer.terminalType)) {
             if (m_peer.status != 0) {
                 app.DoMessageBox(QStringLiteral("不能发送文件，对方终端类型不支持!"),
                                  kMbOk | kMbIconStop);
@@ -172,21 +173,16 @@ void CChatDlg::OnDropFiles(const QStringList& paths) {
             AcceptAttachment(path, false, false);
             continue;
         }
-        AcceptAttachment(path, false, true);
+        if (app.CheckNotFolder(path)) AcceptAttachment(path, false, false);
     }
 }
 
 void CChatDlg::StartAttachmentUpload() {
     CClientApp& app = theApp();
-    QString name;
-    const QString path = BlankFreePath(app.m_appDir, m_attachPath, &name);
-    m_attachName = name;
-    if (path.isEmpty()) {
-        app.DoMessageBox(QStringLiteral("发送失败！"), kMbOk | kMbIconExclamation);
-        update();
-        return;
-    }
-    m_attachPath = path;
+    // A name with blanks goes as a blank-free copy in "tempdir/"; when the copy
+    // fails the upload finds no file and the send fails.
+    m_attachPath = app.MakeSafeFilePath(m_attachPath);
+    m_attachName = QFileInfo(m_attachPath).fileName();
     CTransferCenter& center = CTransferCenter::Instance();
     auto run = PrepareUpload(app.m_pAgent, app.m_agentLock, m_attachPath, center.NextJob());
     const uint32_t job = run ? center.Start(this, TransferKind::Upload, std::move(run)) : 0;
@@ -262,8 +258,16 @@ void CChatDlg::OnTransferDone(const TransferResult& result) {
         return;
     }
     case TransferKind::Portrait:
-        if (result.result.isEmpty())
+        if (result.result.isEmpty()) {
             theApp().DoMessageBox(QStringLiteral("上传头像失败！"), kMbOk | kMbIconExclamation);
+            return;
+        }
+        // The new portrait is fetched off the UI thread; the application then
+        // tells every window.
+        CTransferCenter::Instance().Start(this, TransferKind::PortraitFetch,
+                                          MakeAvatarRefresh(result.result.toStdString()));
+        return;
+    case TransferKind::PortraitFetch:
         return;
     }
 }
@@ -516,11 +520,7 @@ void CChatDlg::OnChangePortrait() {
         app.DoMessageBox(QStringLiteral("请选择小于100k的头像！"), kMbOk | kMbIconInformation);
         return;
     }
-    const QString safe = BlankFreePath(app.m_appDir, path, nullptr);
-    if (safe.isEmpty()) {
-        app.DoMessageBox(QStringLiteral("上传头像失败！"), kMbOk | kMbIconExclamation);
-        return;
-    }
+    const QString safe = app.MakeSafeFilePath(path);
     auto run = PreparePortraitUpload(app.m_pAgent, app.m_agentLock, safe);
     if (!run || !center.Start(this, TransferKind::Portrait, std::move(run)))
         app.DoMessageBox(QStringLiteral("上传头像失败！"), kMbOk | kMbIconExclamation);

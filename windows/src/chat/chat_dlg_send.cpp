@@ -173,6 +173,9 @@ void CChatDlg::OnEmoticonPicked(bool chosen) {
 }
 
 void CChatDlg::SaveChatFormat(const ChatCharFormat& format) {
-    // New windows copy the application's format; open ones keep their own.
-    theApp().m_charFormat = format;
+    CClientApp& app = theApp();
+    app.SaveCharFormat(&format);
+    // New windows copy the application's format, also when no account folder
+    // could take the file; open ones keep their own.
+    app.m_charFormat = format;
 }

@@ -1,5 +1,6 @@
 #include "chat/emoticon_dlg.h"
 
+#include "app/client_app.h"
 #include "chat/emoticons.h"
 #include "uikit/bitmap_file.h"
 #include "uikit/colorref.h"
@@ -37,15 +38,6 @@ QRect HoverFrame(QRect cell) {
 }
 
 } // namespace emoticon_picker
-
-namespace {
-
-QPointer<CEmoticonDlg>& OpenPicker() {
-    static QPointer<CEmoticonDlg> picker;
-    return picker;
-}
-
-} // namespace
 
 CEmoticonDlg::CEmoticonDlg(QWidget* owner) : QWidget(owner, Qt::Popup | Qt::FramelessWindowHint) {
     setObjectName(QStringLiteral("emoticonPicker"));
@@ -145,21 +137,18 @@ bool CEmoticonDlg::event(QEvent* event) {
 }
 
 CEmoticonDlg* FacePicker() {
-    return OpenPicker().data();
+    return qobject_cast<CEmoticonDlg*>(theApp().m_pFacePicker.data());
 }
 
 CEmoticonDlg* OpenFacePicker(QWidget* owner, QPoint anchor) {
-    if (OpenPicker()) return nullptr;
+    CClientApp& app = theApp();
+    if (app.m_pFacePicker) return nullptr;
     auto* picker = new CEmoticonDlg(owner);
-    OpenPicker() = picker;
+    app.m_pFacePicker = picker;
     picker->Open(anchor);
     return picker;
 }
 
 void CloseFacePicker() {
-    CEmoticonDlg* picker = OpenPicker().data();
-    if (!picker) return;
-    OpenPicker() = nullptr;
-    picker->hide();
-    picker->deleteLater();
+    theApp().CloseFacePicker();
 }

@@ -67,7 +67,8 @@ class CEmoticonDlg : public QWidget {
     bool m_answered = false;
 };
 
-// The program's one open picker, null when none.
+// The program's one open picker (the application's m_pFacePicker), null when
+// none is open or it is not a picker of this kind.
 CEmoticonDlg* FacePicker();
 // Opens the picker for an owner above the anchor, unless one is open already
 // (then null). The owner gets Picked.

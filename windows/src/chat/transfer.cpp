@@ -1,6 +1,7 @@
 #include "chat/transfer.h"
 
 #include "app/bridge_payloads.h"
+#include "app/client_app.h"
 #include "app/window_messages.h"
 #include "vesksrc/vesk_requests.h"
 
@@ -35,12 +36,30 @@ class CLibraryTransfer : public ITransferRun {
     vesk_transfer* m_transfer;
 };
 
+class CAvatarRefresh : public ITransferRun {
+  public:
+    explicit CAvatarRefresh(std::string address) : m_address(std::move(address)) {}
+    QByteArray Run() override {
+        theApp().RefreshAvatarViews(m_address);
+        return QByteArray("done");
+    }
+    void Cancel() override {}
+
+  private:
+    std::string m_address;
+};
+
 std::unique_ptr<ITransferRun> Wrap(vesk_transfer* t) {
     if (!t) return nullptr;
     return std::make_unique<CLibraryTransfer>(t);
 }
 
 } // namespace
+
+std::unique_ptr<ITransferRun> MakeAvatarRefresh(const std::string& address) {
+    if (address.empty()) return nullptr;
+    return std::make_unique<CAvatarRefresh>(address);
+}
 
 std::unique_ptr<ITransferRun> PrepareUpload(vesk_agent* agent, std::recursive_mutex& agentLock,
                                             const QString& path, uint32_t progressWord) {
@@ -214,9 +233,11 @@ bool CTransferCenter::HandleEvent(CAppEvent& event) {
         return true;
     }
     case WM_TRANSFER_PROGRESS: {
+        if (!event.PayloadAs<TransferProgressPayload>()) return false;
         auto* payload = event.PayloadAs<TransferProgressPayload>();
-        const auto job = static_cast<uint32_t>(event.WParam());
-        if (payload && job != 0 && job == m_slot.Job() && m_slot.Owner())
+        // The progress word of a chat transfer is its job number.
+        const auto job = payload && !payload->update ? static_cast<uint32_t>(payload->request) : 0;
+        if (job != 0 && job == m_slot.Job() && m_slot.Owner())
             m_slot.Owner()->OnTransferProgress(payload->done, payload->total);
         return true;
     }

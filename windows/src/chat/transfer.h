@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
 struct vesk_agent;
@@ -32,6 +33,7 @@ enum class TransferKind {
     VoiceUpload = 5,    // a recorded voice file, then a file message
     VoiceFetch = 6,     // a received voice file, to show its length
     Portrait = 7,       // the own portrait picture
+    PortraitFetch = 8,  // the uploaded portrait fetched for the own panes
 };
 
 // Kinds 1 to 4 take the program's one transfer slot; the others run beside it.
@@ -57,6 +59,9 @@ std::unique_ptr<ITransferRun> PrepareUpload(vesk_agent* agent, std::recursive_mu
                                             const QString& path, uint32_t progressWord);
 std::unique_ptr<ITransferRun>
 PreparePortraitUpload(vesk_agent* agent, std::recursive_mutex& agentLock, const QString& path);
+// Fetches the portrait of an address or identifier for the own portrait
+// panes (the application's refresh, under the lock only around its agent calls).
+std::unique_ptr<ITransferRun> MakeAvatarRefresh(const std::string& address);
 std::unique_ptr<ITransferRun> PrepareFetch(vesk_agent* agent, std::recursive_mutex& agentLock,
                                            const QByteArray& url, uint32_t progressWord);
 

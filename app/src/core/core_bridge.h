@@ -1,0 +1,13 @@
+#pragma once
+// The parts of the bridge that reach into the application object's private
+// connection state.
+
+#include "vesksrc/vesk_types.h"
+
+class CClientApp;
+
+struct CoreBridge {
+    static int Send(CClientApp& app, const char* host, int port, vesk_socket sock,
+                    const void* data, int length);
+    static void CloseTunnel(CClientApp& app);
+};

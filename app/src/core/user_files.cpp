@@ -1,0 +1,190 @@
+// What the program keeps for each account: its folders, the inbox file, the
+// stored unread messages, the chat font, the autostart entry, the blank-free
+// copies of files to send and the own portrait.
+#include "app/client_app.h"
+
+#include "app/store_files.h"
+#include "app/text_convert.h"
+#include "main/login_dlg.h"
+
+#include "platform/autostart.h"
+#include "vesksrc/vesk_agent.h"
+#include "vesksrc/vesk_api.h"
+#include "vesksrc/vesk_msg.h"
+#include "vesksrc/vesk_requests.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cstring>
+
+namespace {
+
+const QString kAutostartName = QStringLiteral("Talvex");
+
+} // namespace
+
+std::string CClientApp::AccountNumber() {
+    std::string number;
+    {
+        AgentLock lock(m_agentLock);
+        if (!m_pAgent)
+            return std::string();
+        const char* configured = vesk_agent_get_config(m_pAgent, 0);
+        number = configured ? configured : "";
+    }
+    StripJidDomain(number);
+    // Only a number of digits names folders and keys.
+    return IsAccountNumber(number) ? number : std::string();
+}
+
+QString CClientApp::AccountFolder(const std::string& number) const {
+    if (!IsAccountNumber(number))
+        return QString();
+    return m_appDir + QStringLiteral("ptt/") + QString::fromLatin1(number.c_str()) +
+           QLatin1Char('/');
+}
+
+void CClientApp::CreateUserFolders() {
+    const QString account = AccountFolder(AccountNumber());
+    if (account.isEmpty())
+        return;
+    MakeUserFolder(m_appDir + QStringLiteral("ptt"));
+    MakeUserFolder(account);
+    MakeUserFolder(m_appDir + QStringLiteral("data"));
+    MakeUserFolder(account + QStringLiteral("data/"));
+    MakeUserFolder(account + QStringLiteral("data/SnatchScreen"));
+}
+
+int CClientApp::SaveInbox() {
+    const QString account = AccountFolder(AccountNumber());
+    if (account.isEmpty())
+        return 0;
+    MakeUserFolder(account);
+    const QByteArray path = (account + QStringLiteral("inbox.dat")).toUtf8();
+    AgentLock lock(m_agentLock);
+    if (m_pAgent)
+        vesk_agent_inbox_save(m_pAgent, path.constData());
+    return 0;
+}
+
+int CClientApp::LoadInbox(const std::string& number) {
+    const QString account = AccountFolder(number);
+    if (account.isEmpty())
+        return 0;
+    const QByteArray path = (account + QStringLiteral("inbox.dat")).toUtf8();
+    AgentLock lock(m_agentLock);
+    if (m_pAgent)
+        vesk_agent_inbox_load(m_pAgent, path.constData());
+    return 0;
+}
+
+void CClientApp::LoadUnreadMessages() {
+    AgentLock lock(m_agentLock);
+    if (!m_pAgent)
+        return;
+    const int count = vesk_agent_inbox_count(m_pAgent);
+    for (int i = 0; i < count; ++i) {
+        vesk_msg* msg = vesk_agent_inbox_get(m_pAgent, i);
+        if (!msg || (vesk_msg_get_flag(msg) & (VESK_MSG_READ | VESK_MSG_OWN)))
+            continue;
+        auto record = std::make_unique<UnreadMessage>();
+        record->sender = vesk_msg_get_sender(msg);
+        const char* name = vesk_agent_get_sender_name(m_pAgent, msg);
+        record->senderName = QString::fromUtf8(name ? name : "");
+        record->text = QString::fromUtf8(vesk_msg_get_body(msg));
+        record->time = vesk_msg_get_recv_time(msg);
+        record->message = msg;
+        m_unreadList.push_front(std::move(record));
+    }
+}
+
+int CClientApp::SaveCharFormat(const ChatCharFormat* format) {
+    const QString account = AccountFolder(AccountNumber());
+    if (!format || account.isEmpty() || !MakeUserFolder(account))
+        return -1;
+    const QByteArray bytes(reinterpret_cast<const char*>(format), sizeof *format);
+    if (!WriteFileAtomic(account + QStringLiteral("charformat.conf"), bytes))
+        return -1;
+    m_charFormat = *format;
+    return 0;
+}
+
+int CClientApp::LoadCharFormat() {
+    const QString account = AccountFolder(AccountNumber());
+    QByteArray bytes;
+    if (account.isEmpty() ||
+        !ReadFileBounded(account + QStringLiteral("charformat.conf"), sizeof m_charFormat,
+                         &bytes) ||
+        bytes.size() != qsizetype(sizeof m_charFormat))
+        return -1;
+    std::memcpy(&m_charFormat, bytes.constData(), sizeof m_charFormat);
+    m_charFormat.szFaceName[sizeof m_charFormat.szFaceName - 1] = '\0';
+    return 0;
+}
+
+void CClientApp::ApplyAutoStart() {
+    if (m_setting.bAutoStart)
+        WriteAutostartEntry(kAutostartName, applicationFilePath());
+    else
+        RemoveAutostartEntry(kAutostartName);
+}
+
+QString CClientApp::MakeSafeFilePath(const QString& path) {
+    const qsizetype slash = std::max(path.lastIndexOf(QLatin1Char('\\')),
+                                     path.lastIndexOf(QLatin1Char('/')));
+    QString name = path.mid(slash + 1);
+    if (!name.contains(QLatin1Char(' ')))
+        return path;
+    name.remove(QLatin1Char(' '));
+    const QString folder = m_appDir + QStringLiteral("tempdir");
+    MakeUserFolder(folder);
+    const QString copy = folder + QLatin1Char('/') + name;
+    // An older copy goes first: when this copy fails the send fails, instead of
+    // sending the older file under the same name.
+    QFile::remove(copy);
+    QFile::copy(path, copy);
+    return copy;
+}
+
+void CClientApp::RefreshAvatarViews(const std::string& identifier) {
+    vesk_transfer* transfer = nullptr;
+    {
+        AgentLock lock(m_agentLock);
+        if (!m_pAgent || identifier.empty())
+            return;
+        const std::string url = identifier.rfind("http://", 0) == 0
+                                    ? identifier
+                                    : std::string(vesk_agent_portrait_url(m_pAgent,
+                                                                          identifier.c_str()));
+        transfer = vesk_agent_fetch_prepare(m_pAgent, url.c_str(), 0);
+    }
+    if (!transfer)
+        return;
+    vesk_transfer_run(transfer);
+    std::string local;
+    {
+        AgentLock lock(m_agentLock);
+        const char* result = m_pAgent ? vesk_agent_transfer_finish(m_pAgent, transfer) : nullptr;
+        if (!m_pAgent)
+            vesk_transfer_free(transfer);
+        if (result)
+            local = result;
+    }
+    if (local.empty())
+        return;
+    const QString file = QString::fromUtf8(local.c_str());
+    const QString path = QDir::isAbsolutePath(file) ? file : m_appDir + file;
+    QMetaObject::invokeMethod(
+        this,
+        [this, path] {
+            m_ownPortraitPath = path;
+            emit OwnPortraitChanged(path);
+        },
+        Qt::QueuedConnection);
+}
+
+void CClientApp::SaveLoginState() {
+    if (m_pLoginDlg)
+        m_pLoginDlg->RememberAccount();
+}

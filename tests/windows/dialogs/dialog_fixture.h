@@ -1,0 +1,182 @@
+#pragma once
+// What the dialog tests share: a real agent that records the stanzas it
+// sends instead of using a network, answers to the message boxes the dialogs
+// raise, finding controls by id, a small roster, and screenshots.
+
+#include "app/client_app.h"
+#include "uikit/bitmap_file.h"
+#include "uikit/control_ids.h"
+#include "uikit/skin_message_box.h"
+#include "vesksrc/vesk_agent.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace dialogtest {
+
+inline std::vector<std::string>* g_sent = nullptr;
+
+inline int Capture(const char*, int, vesk_socket, const void* data, int len, vesk_userdata) {
+    if (g_sent) g_sent->emplace_back(static_cast<const char*>(data), static_cast<size_t>(len));
+    return len;
+}
+
+// An agent made by vesk_agent_init for the own number 10001, its stream
+// open, installed as the application's agent; what it sends is kept.
+class RecordingAgent {
+  public:
+    RecordingAgent() {
+        g_sent = &m_sent;
+        EXPECT_EQ(vesk_agent_init(&m_agent), 0);
+        vesk_agent_set_send_cb(m_agent, Capture);
+        std::snprintf(m_agent->own_jid, sizeof m_agent->own_jid, "10001@vesk");
+        std::snprintf(m_agent->user, sizeof m_agent->user, "10001@vesk");
+        std::snprintf(m_agent->domain, sizeof m_agent->domain, "vesk");
+        Feed("<stream:stream xmlns:stream='http://etherx.jabber.org/streams' "
+             "xmlns='jabber:client' id='1'>");
+        m_sent.clear();
+        theApp().m_pAgent = m_agent;
+    }
+    ~RecordingAgent() {
+        theApp().m_pAgent = nullptr;
+        vesk_agent_free(m_agent);
+        g_sent = nullptr;
+    }
+    RecordingAgent(const RecordingAgent&) = delete;
+    RecordingAgent& operator=(const RecordingAgent&) = delete;
+
+    vesk_agent* Agent() const { return m_agent; }
+    void Feed(const std::string& xml) {
+        AgentLock lock(theApp().m_agentLock);
+        vesk_agent_recv(m_agent, xml.data(), static_cast<int>(xml.size()));
+    }
+    // The stanzas sent since the last call, their packet ids left out.
+    std::vector<std::string> Take() {
+        std::vector<std::string> out;
+        for (std::string s : m_sent) {
+            const size_t id = s.find(" id='jcl-");
+            if (id != std::string::npos) s.erase(id, s.find('\'', id + 9) + 1 - id);
+            out.push_back(s);
+        }
+        m_sent.clear();
+        return out;
+    }
+
+  private:
+    vesk_agent* m_agent = nullptr;
+    std::vector<std::string> m_sent;
+};
+
+// Answers every skinned message box that opens with a button (1: OK/Yes,
+// 2: Cancel/No) and keeps its text, so modal checks run without a user.
+class MessageBoxes {
+  public:
+    explicit MessageBoxes(int button = 1) : m_button(button) {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { Poll(); });
+        m_timer.start();
+    }
+    const QStringList& Texts() const { return m_texts; }
+    QString Last() const { return m_texts.isEmpty() ? QString() : m_texts.last(); }
+    void Clear() { m_texts.clear(); }
+
+  private:
+    void Poll() {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<CSkinMessageBox*>(w);
+            if (!box || !box->isVisible() || box->property("answered").toBool()) continue;
+            box->setProperty("answered", true);
+            auto* text = box->findChild<QLabel*>(ControlName(kIdMessageText));
+            m_texts << (text ? text->text() : QString());
+            QTimer::singleShot(0, box, [box, this] { box->OnButton(m_button); });
+        }
+    }
+    int m_button;
+    QTimer m_timer;
+    QStringList m_texts;
+};
+
+// A roster of groups, each with buddies "fullId:nickname", a trailing '*'
+// marking a buddy whose consent is pending.
+inline void FillRoster(std::initializer_list<std::pair<QString, QStringList>> groups) {
+    CRosterModel& roster = theApp().m_roster;
+    roster.ClearRoster();
+    for (const auto& [name, buddies] : groups) {
+        roster.AddGroup(name, 0);
+        for (QString b : buddies) {
+            BuddyRecord r;
+            r.pending = b.endsWith(QLatin1Char('*'));
+            if (r.pending) b.chop(1);
+            const QStringList parts = b.split(QLatin1Char(':'));
+            r.fullId = parts[0].toStdString();
+            r.number = parts[0].section(QLatin1Char('@'), 0, 0);
+            r.nickname = parts.value(1, r.number);
+            r.groupName = name;
+            r.status = 1;
+            r.face = 1;
+            roster.AddBuddyToGroup(r);
+        }
+    }
+}
+
+// Types the text one character at a time, as a keyboard with an input
+// method would (QTest only types ASCII).
+inline void Type(QWidget* w, const QString& text) {
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &release);
+    }
+}
+
+template <class T> T* Find(QWidget* parent, int id) {
+    return parent->findChild<T*>(ControlName(id));
+}
+
+// The program folder the build draws the skin into, when it exists.
+inline void UseBuiltSkin() {
+    SetProgramFolder(QStringLiteral(VESK_PROGRAM_DIR));
+}
+
+// Saves a picture of the window under the build tree's shots/ folder: on a
+// real X server as the screen shows it (with its shape), else as it paints.
+inline QString Shot(QWidget* w, const QString& name) {
+    QDir().mkpath(QStringLiteral(VESK_SHOTS_DIR));
+    const QString path = QStringLiteral(VESK_SHOTS_DIR "/") + name + QStringLiteral(".png");
+    QImage picture;
+    if (QGuiApplication::platformName() == QLatin1String("xcb") && w->isWindow() &&
+        QTest::qWaitForWindowExposed(w)) {
+        w->raise();
+        QTest::qWait(100);
+        const QRect g = w->frameGeometry();
+        picture = w->screen()->grabWindow(0, g.x(), g.y(), g.width(), g.height()).toImage();
+    } else {
+        picture = w->grab().toImage();
+    }
+    picture.save(path);
+    return path;
+}
+
+// Runs the event loop until the condition holds or about two seconds pass.
+template <class F> bool WaitFor(F done) {
+    for (int i = 0; i < 400; ++i) {
+        if (done()) return true;
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return done();
+}
+
+} // namespace dialogtest
