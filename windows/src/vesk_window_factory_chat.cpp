@@ -5,6 +5,7 @@
 #include "chat/emoticon_dlg.h"
 #include "chat/transfer.h"
 #include "chat/voice_playback.h"
+#include "dialogs/portrait_upload.h"
 
 std::unique_ptr<IChatWindow> CVeskWindowFactory::CreateChatWindow(const BuddyRecord& buddy) {
     return std::make_unique<CChatDlg>(buddy);
@@ -31,5 +32,6 @@ QWidget* CVeskWindowFactory::OpenEmoticonPicker(QWidget* owner, QPoint anchor,
 
 void CVeskWindowFactory::StopWorkers() {
     CTransferCenter::Instance().StopAll();
+    JoinPortraitUpload();
     VoicePlayback().Stop(0);
 }

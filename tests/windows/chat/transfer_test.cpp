@@ -2,6 +2,7 @@
 #include "app/window_messages.h"
 #include "chat/transfer.h"
 #include "chat_test_support.h"
+#include "windows/transfer_state.h"
 
 #include <algorithm>
 #include <atomic>
@@ -154,6 +155,22 @@ TEST_F(Transfers, ASecondTransferIsRefusedWhileOneRuns) {
     EXPECT_EQ(std::count(target.seen.begin(), target.seen.end(), WM_TRANSFER_DONE), 2);
 }
 
+TEST_F(Transfers, TheProgramsOneFlagIsShared) {
+    Owner owner;
+    auto gate = std::make_shared<Gate>();
+    // Another window's transfer (the settings' portrait upload) holds the flag.
+    g_transferBusy = true;
+    EXPECT_TRUE(center.Busy());
+    EXPECT_EQ(Start(owner, TransferKind::DownloadOpen, gate), 0u);
+    g_transferBusy = false;
+    const uint32_t job = Start(owner, TransferKind::DownloadOpen, gate);
+    ASSERT_NE(job, 0u);
+    EXPECT_TRUE(g_transferBusy);
+    Release(*gate);
+    ASSERT_TRUE(WaitUntil([&] { return owner.done.size() == 1; }));
+    EXPECT_FALSE(g_transferBusy);
+}
+
 TEST_F(Transfers, ACancelledJobReportsNothing) {
     Owner owner;
     auto gate = std::make_shared<Gate>();
@@ -191,7 +208,7 @@ TEST_F(Transfers, ClosingTheProgramJoinsEveryWorker) {
     Owner owner;
     std::vector<std::shared_ptr<Gate>> gates;
     for (TransferKind kind :
-         {TransferKind::Upload, TransferKind::VoiceUpload, TransferKind::Portrait}) {
+         {TransferKind::Upload, TransferKind::VoiceUpload, TransferKind::VoiceFetch}) {
         gates.push_back(std::make_shared<Gate>());
         ASSERT_NE(Start(owner, kind, gates.back()), 0u);
     }

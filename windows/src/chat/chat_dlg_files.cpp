@@ -9,6 +9,7 @@
 #include "chat/chat_text.h"
 #include "chat/received_file.h"
 #include "chat/voice_playback.h"
+#include "dialogs/portrait_upload.h"
 #include "uikit/bmp_menu.h"
 #include "uikit/chat_rich_edit.h"
 #include "uikit/skin_button.h"
@@ -257,18 +258,6 @@ void CChatDlg::OnTransferDone(const TransferResult& result) {
         if (item != m_items.end()) item->second.link = local;
         return;
     }
-    case TransferKind::Portrait:
-        if (result.result.isEmpty()) {
-            theApp().DoMessageBox(QStringLiteral("上传头像失败！"), kMbOk | kMbIconExclamation);
-            return;
-        }
-        // The new portrait is fetched off the UI thread; the application then
-        // tells every window.
-        CTransferCenter::Instance().Start(this, TransferKind::PortraitFetch,
-                                          MakeAvatarRefresh(result.result.toStdString()));
-        return;
-    case TransferKind::PortraitFetch:
-        return;
     }
 }
 
@@ -511,8 +500,7 @@ bool CChatDlg::DoOfferAction(Offer action) {
 }
 
 void CChatDlg::OnChangePortrait() {
-    CTransferCenter& center = CTransferCenter::Instance();
-    if (center.Busy()) return;
+    if (CTransferCenter::Instance().Busy()) return;
     CClientApp& app = theApp();
     const QString path = ChooseFile(FileQuestion::OpenPortrait, QString(), QString());
     if (path.isEmpty()) return;
@@ -520,8 +508,6 @@ void CChatDlg::OnChangePortrait() {
         app.DoMessageBox(QStringLiteral("请选择小于100k的头像！"), kMbOk | kMbIconInformation);
         return;
     }
-    const QString safe = app.MakeSafeFilePath(path);
-    auto run = PreparePortraitUpload(app.m_pAgent, app.m_agentLock, safe);
-    if (!run || !center.Start(this, TransferKind::Portrait, std::move(run)))
-        app.DoMessageBox(QStringLiteral("上传头像失败！"), kMbOk | kMbIconExclamation);
+    // The settings window's upload: the new portrait reaches every own pane.
+    StartPortraitUpload(path);
 }

@@ -1,9 +1,9 @@
 #include "chat/transfer.h"
 
 #include "app/bridge_payloads.h"
-#include "app/client_app.h"
 #include "app/window_messages.h"
 #include "vesksrc/vesk_requests.h"
+#include "windows/transfer_state.h"
 
 #include <chrono>
 
@@ -13,8 +13,7 @@ bool TakesTransferSlot(TransferKind kind) {
 }
 
 bool IsUploadKind(TransferKind kind) {
-    return kind == TransferKind::Upload || kind == TransferKind::VoiceUpload ||
-           kind == TransferKind::Portrait;
+    return kind == TransferKind::Upload || kind == TransferKind::VoiceUpload;
 }
 
 namespace {
@@ -36,19 +35,6 @@ class CLibraryTransfer : public ITransferRun {
     vesk_transfer* m_transfer;
 };
 
-class CAvatarRefresh : public ITransferRun {
-  public:
-    explicit CAvatarRefresh(std::string address) : m_address(std::move(address)) {}
-    QByteArray Run() override {
-        theApp().RefreshAvatarViews(m_address);
-        return QByteArray("done");
-    }
-    void Cancel() override {}
-
-  private:
-    std::string m_address;
-};
-
 std::unique_ptr<ITransferRun> Wrap(vesk_transfer* t) {
     if (!t) return nullptr;
     return std::make_unique<CLibraryTransfer>(t);
@@ -56,25 +42,12 @@ std::unique_ptr<ITransferRun> Wrap(vesk_transfer* t) {
 
 } // namespace
 
-std::unique_ptr<ITransferRun> MakeAvatarRefresh(const std::string& address) {
-    if (address.empty()) return nullptr;
-    return std::make_unique<CAvatarRefresh>(address);
-}
-
 std::unique_ptr<ITransferRun> PrepareUpload(vesk_agent* agent, std::recursive_mutex& agentLock,
                                             const QString& path, uint32_t progressWord) {
     const QByteArray utf8 = path.toUtf8();
     std::lock_guard<std::recursive_mutex> hold(agentLock);
     if (!agent) return nullptr;
     return Wrap(vesk_agent_upload_prepare(agent, utf8.constData(), progressWord));
-}
-
-std::unique_ptr<ITransferRun>
-PreparePortraitUpload(vesk_agent* agent, std::recursive_mutex& agentLock, const QString& path) {
-    const QByteArray utf8 = path.toUtf8();
-    std::lock_guard<std::recursive_mutex> hold(agentLock);
-    if (!agent) return nullptr;
-    return Wrap(vesk_agent_portrait_prepare(agent, utf8.constData()));
 }
 
 std::unique_ptr<ITransferRun> PrepareFetch(vesk_agent* agent, std::recursive_mutex& agentLock,
@@ -129,14 +102,21 @@ CTransferCenter::~CTransferCenter() {
     StopAll();
 }
 
+bool CTransferCenter::Busy() const {
+    return m_slot.Busy() || g_transferBusy;
+}
+
 uint32_t CTransferCenter::Start(ITransferOwner* owner, TransferKind kind,
                                 std::unique_ptr<ITransferRun> run, const QString& target,
                                 const QByteArray& tag) {
     if (!run || !owner) return 0;
-    if (TakesTransferSlot(kind) && m_slot.Busy()) return 0;
+    if (TakesTransferSlot(kind) && Busy()) return 0;
     const uint32_t job = m_nextJob;
     m_nextJob = m_nextJob == UINT32_MAX ? 1 : m_nextJob + 1;
-    if (TakesTransferSlot(kind)) m_slot.Begin(owner, job);
+    if (TakesTransferSlot(kind)) {
+        m_slot.Begin(owner, job);
+        g_transferBusy = true;
+    }
     auto w = std::make_shared<Worker>();
     w->job = job;
     w->kind = kind;
@@ -170,7 +150,7 @@ void CTransferCenter::Cancel(ITransferOwner* owner) {
         w->owner = nullptr;
         w->run->Cancel();
     }
-    m_slot.Release(owner);
+    if (m_slot.Release(owner)) g_transferBusy = false;
 }
 
 void CTransferCenter::JoinWorker(std::map<uint32_t, std::shared_ptr<Worker>>::iterator it) {
@@ -202,6 +182,7 @@ void CTransferCenter::StopAll() {
         w->owner = nullptr;
         w->run->Cancel();
     }
+    if (m_slot.Busy()) g_transferBusy = false;
     m_slot = CTransferSlot();
     while (!m_workers.empty())
         JoinWorker(m_workers.begin());
@@ -214,7 +195,10 @@ void CTransferCenter::Deliver(uint32_t job, const QByteArray& result) {
     JoinWorker(it);
     ITransferOwner* owner = w->owner;
     if (!owner) return;
-    if (TakesTransferSlot(w->kind) && !m_slot.End(job)) return;
+    if (TakesTransferSlot(w->kind)) {
+        if (!m_slot.End(job)) return;
+        g_transferBusy = false;
+    }
     TransferResult done;
     done.job = job;
     done.kind = w->kind;

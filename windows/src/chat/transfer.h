@@ -32,11 +32,10 @@ enum class TransferKind {
     DownloadTo = 4,     // a received file, then moved to a chosen path
     VoiceUpload = 5,    // a recorded voice file, then a file message
     VoiceFetch = 6,     // a received voice file, to show its length
-    Portrait = 7,       // the own portrait picture
-    PortraitFetch = 8,  // the uploaded portrait fetched for the own panes
 };
 
-// Kinds 1 to 4 take the program's one transfer slot; the others run beside it.
+// Kinds 1 to 4 take the program's one transfer slot (g_transferBusy); the
+// others run beside it.
 bool TakesTransferSlot(TransferKind kind);
 bool IsUploadKind(TransferKind kind);
 
@@ -57,11 +56,6 @@ class ITransferRun {
 // once prepared.
 std::unique_ptr<ITransferRun> PrepareUpload(vesk_agent* agent, std::recursive_mutex& agentLock,
                                             const QString& path, uint32_t progressWord);
-std::unique_ptr<ITransferRun>
-PreparePortraitUpload(vesk_agent* agent, std::recursive_mutex& agentLock, const QString& path);
-// Fetches the portrait of an address or identifier for the own portrait
-// panes (the application's refresh, under the lock only around its agent calls).
-std::unique_ptr<ITransferRun> MakeAvatarRefresh(const std::string& address);
 std::unique_ptr<ITransferRun> PrepareFetch(vesk_agent* agent, std::recursive_mutex& agentLock,
                                            const QByteArray& url, uint32_t progressWord);
 
@@ -114,8 +108,8 @@ class CTransferCenter {
     CTransferCenter(const CTransferCenter&) = delete;
     CTransferCenter& operator=(const CTransferCenter&) = delete;
 
-    // g_transferBusy and g_transferOwner.
-    bool Busy() const { return m_slot.Busy(); }
+    // g_transferBusy (also set by the portrait upload) and g_transferOwner.
+    bool Busy() const;
     ITransferOwner* Owner() const { return m_slot.Owner(); }
     uint32_t CurrentJob() const { return m_slot.Job(); }
 
