@@ -5,8 +5,8 @@
 #include "app/client_app.h"
 #include "app/text_convert.h"
 #include "app/window_messages.h"
-#include "core_bridge.h"
 #include "notify/update_download.h"
+#include "core_bridge.h"
 #include "tls_channel.h"
 
 #include "uikit/skin_message_box.h"
@@ -131,18 +131,17 @@ int CoreBridge::Send(CClientApp& app, const char* host, int port, vesk_socket so
     }
     if (!host) {
         if (sock <= 0) return 0;
-        // The library takes a stanza as sent only when the whole length comes
-        // back; anything else it reports as a failed send.
         if (app.m_bPlainSend) {
             // The dispatch request, on the plain socket of the exchange.
             for (int attempt = 0; attempt < 10; ++attempt) {
                 const ssize_t n = ::send(sock, data, size_t(length), MSG_NOSIGNAL);
-                if (n == length) return length;
-                if (n >= 0 || errno != ENOBUFS) break;
+                if (n >= 0) return int(n);
+                if (errno != ENOBUFS) break;
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
             return 0;
         }
+        // Queued bytes count as sent: the TCP receive thread writes them.
         if (app.m_tls && app.m_tcpThreadRunning && app.m_tls->Fd() == sock &&
             app.m_tls->Queue(data, length))
             return length;
@@ -156,10 +155,10 @@ int CoreBridge::Send(CClientApp& app, const char* host, int port, vesk_socket so
         return 0;
     for (int attempt = 0; attempt < 10; ++attempt) {
         errno = 0;
-        if (app.m_udpConn.SendTo(udp, data, length, reinterpret_cast<sockaddr*>(&to), sizeof to) >=
-                0 ||
-            errno != ENOBUFS)
-            break;
+        const int n =
+            app.m_udpConn.SendTo(udp, data, length, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        if (n >= 0) return n;
+        if (errno != ENOBUFS) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return 0;
@@ -319,7 +318,8 @@ void application_audio_message(void*, const void* frame, int length, unsigned, v
 void OnTransferProgress(vesk_userdata request, long done, long total) {
     // The update download is told by its own progress word, never by its
     // size: a chat transfer keeps its window's progress whatever was offered.
-    if (ForwardUpdateProgress(request, done, total)) return;
+    if (ForwardUpdateProgress(request, done, total))
+        return;
     auto p = std::make_unique<TransferProgressPayload>();
     p->request = request;
     p->done = done;
@@ -331,7 +331,8 @@ void OnSearchResult(void* data, vesk_userdata) {
     auto* result = static_cast<vesk_search_result*>(data);
     // Only the search service's answers list people; a cluster search's
     // answer (from the cluster domain) is no page of the buddy search.
-    if (!result || result->kind != VESK_SEARCH_PERSONS) return;
+    if (!result || result->kind != VESK_SEARCH_PERSONS)
+        return;
     auto p = std::make_unique<SearchPagePayload>();
     p->count = result->count;
     const int n = std::min(result->count, kSearchPageSlots);

@@ -99,7 +99,7 @@ void CBuddyListWnd::ShowMenu(MenuKind kind) {
     }
 }
 
-void CBuddyListWnd::SetImageLists(const std::array<std::vector<QImage>, 4>& statusImages,
+void CBuddyListWnd::SetImageLists(const std::array<CImageList, 4>& statusImages,
                                   const CImageList& smallFaces, const CImageList& largeFaces) {
     m_statusImages = statusImages;
     m_smallFaces = smallFaces;

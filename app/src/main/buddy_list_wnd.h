@@ -40,7 +40,7 @@ class CBuddyListWnd : public QWidget, public IMenuCommandTarget {
 
     // The face lists of the main window (small and large faces, index 9 the
     // offline face) and the application's four status image lists.
-    void SetImageLists(const std::array<std::vector<QImage>, 4>& statusImages,
+    void SetImageLists(const std::array<CImageList, 4>& statusImages,
                        const CImageList& smallFaces, const CImageList& largeFaces);
     // 1 small faces, 2 large faces.
     void SetMode(int mode);
@@ -131,7 +131,7 @@ class CBuddyListWnd : public QWidget, public IMenuCommandTarget {
     CImageList m_statusMarks;
     std::array<QImage, 2> m_toggle; // expanded, collapsed
     QImage m_iconPc, m_iconSms, m_iconWap, m_iconMobileVoice, m_iconMobile;
-    std::array<std::vector<QImage>, 4> m_statusImages;
+    std::array<CImageList, 4> m_statusImages;
     CImageList m_smallFaces;
     CImageList m_largeFaces;
     int m_mode = buddylist::kModeLarge;

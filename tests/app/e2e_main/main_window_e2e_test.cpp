@@ -11,14 +11,8 @@
 #include "vesksrc/vesk_inbox.h"
 #include "vesksrc/vesk_stanza.h"
 
-#include <QHostAddress>
-#include <QTcpServer>
-#include <QTcpSocket>
-#include <QThread>
+#include "proxies.h"
 
-#include <csignal>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace e2emain;
 using e2e::Client;
@@ -242,76 +236,16 @@ TEST_F(ProgramE2E, LoginInHttpProxyMode) {
     EXPECT_EQ(app.m_tls, nullptr) << "no stream connection in this mode";
 }
 
-namespace {
-
-// Debian's SOCKS server on 127.0.0.1 for one test, without authentication.
-class Danted {
-  public:
-    Danted() {
-        if (::access(kPath, X_OK) != 0) return;
-        m_port = FreePort();
-        std::string conf = "logoutput: " + (m_dir / "danted.log").string() +
-                           "\ninternal: 127.0.0.1 port = " + std::to_string(m_port) +
-                           "\nexternal: 127.0.0.1\nclientmethod: none\nsocksmethod: none\n";
-        if (::geteuid() == 0) conf += "user.privileged: root\nuser.unprivileged: nobody\n";
-        conf += "client pass { from: 127.0.0.0/8 to: 0.0.0.0/0 }\n"
-                "socks pass { from: 127.0.0.0/8 to: 0.0.0.0/0 "
-                "command: connect udpassociate udpreply }\n";
-        const std::string confPath = m_dir.write("danted.conf", conf).string();
-        const std::string pidPath = (m_dir / "danted.pid").string();
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::setpgid(0, 0);
-            ::execl(kPath, kPath, "-f", confPath.c_str(), "-p", pidPath.c_str(),
-                    static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::setpgid(m_pid, m_pid);
-        for (int i = 0; i < 100 && !m_up; ++i) {
-            QTcpSocket probe;
-            probe.connectToHost(QStringLiteral("127.0.0.1"), quint16(m_port));
-            m_up = probe.waitForConnected(50);
-            if (!m_up) QTest::qWait(50);
-        }
-    }
-    ~Danted() {
-        if (m_pid <= 0) return;
-        ::kill(-m_pid, SIGTERM);
-        int status = 0;
-        for (int i = 0; i < 40 && ::waitpid(m_pid, &status, WNOHANG) == 0; ++i)
-            QThread::msleep(50);
-        ::kill(-m_pid, SIGKILL);
-        ::waitpid(m_pid, &status, 0);
-    }
-    bool Installed() const { return ::access(kPath, X_OK) == 0; }
-    bool Up() const { return m_up; }
-    int Port() const { return m_port; }
-
-  private:
-    static int FreePort() {
-        QTcpServer s;
-        s.listen(QHostAddress::LocalHost, 0);
-        return s.serverPort();
-    }
-    static constexpr const char* kPath = "/usr/sbin/danted";
-    testsupport::TempDir m_dir;
-    pid_t m_pid = -1;
-    int m_port = 0;
-    bool m_up = false;
-};
-
-} // namespace
-
 TEST_F(ProgramE2E, LoginThroughSocks5) {
-    Danted socks;
-    if (!socks.Installed())
+    if (!e2e::Dante::Installed())
         GTEST_SKIP() << "dante-server is not installed (scripts/setup installs it)";
-    ASSERT_TRUE(socks.Up());
+    e2e::Dante socks;
+    ASSERT_TRUE(socks.running()) << socks.log();
     CClientApp& app = theApp();
     auto useSocks = [&] {
         app.m_setting.nConnType = kConnSocks5;
         std::strcpy(app.m_setting.szSocksHost, "127.0.0.1");
-        app.m_setting.nSocksPort = socks.Port();
+        app.m_setting.nSocksPort = socks.port();
     };
     useSocks();
     Start();

@@ -12,6 +12,13 @@ class CVeskWindowFactory : public CWindowFactory {
     CVeskWindowFactory();
     ~CVeskWindowFactory() override;
 
+    // The chat window and what its workers post.
+    std::unique_ptr<IChatWindow> CreateChatWindow(const BuddyRecord& buddy) override;
+    bool ForwardEvent(CAppEvent& event) override;
+    QWidget* OpenEmoticonPicker(QWidget* owner, QPoint anchor,
+                                std::function<void(const QString& picture)> picked) override;
+    void StopWorkers() override;
+
     std::optional<QString> RunSmsQuiet(QWidget* parent, const QString& choice) override;
     std::unique_ptr<IUpdateProgressDialog> CreateUpdateProgressDialog(QWidget* parent) override;
 
@@ -29,6 +36,13 @@ class CVeskWindowFactory : public CWindowFactory {
     void RunFindBuddy(QWidget* parent, int searchMode) override;
     void ShowSearchResults(const SearchPage& page) override;
     void HideSearchWindows() override;
+
+    // Settings, gateway login, password, SMS invitation and information.
+    bool RunSettings(QWidget* parent, int page) override;
+    std::optional<GatewayLoginInput> RunGatewayLogin(QWidget* parent, int kind) override;
+    std::optional<QString> RunChangePassword(QWidget* parent) override;
+    void RunSmsInvite(QWidget* parent) override;
+    void ShowInfo(QWidget* parent, int page) override;
 
     // The main window's own find window while it exists.
     CFindBuddyDlg* FindWindow() const;

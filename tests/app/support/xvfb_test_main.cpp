@@ -1,5 +1,5 @@
-// The application object on the X server when there is one; without one the
-// test list is still readable and the test skips itself.
+// Tests that need an X server share one application object on it; without
+// one the test list is still readable and the tests skip themselves.
 #include "app/client_app.h"
 
 #include <gtest/gtest.h>
