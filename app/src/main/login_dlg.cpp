@@ -1,6 +1,7 @@
 #include "main/login_dlg.h"
 
 #include "app/client_app.h"
+#include "app/proxy_setting_dlg.h"
 #include "main/login_rules.h"
 #include "main/main_dlg.h"
 #include "uikit/bitmap_file.h"
@@ -276,7 +277,15 @@ void CLoginDlg::RememberAccount() {
 }
 
 void CLoginDlg::OnProxySettings() {
-    // The proxy page of the connection settings opens here once it exists.
+    // Made once, this dialog its parent; shown centred over it.
+    if (!m_proxyPage)
+        m_proxyPage = new CProxySettingDlg(this);
+    QRect r = m_proxyPage->frameGeometry();
+    r.moveCenter(frameGeometry().center());
+    m_proxyPage->move(r.topLeft());
+    m_proxyPage->show();
+    m_proxyPage->raise();
+    m_proxyPage->activateWindow();
 }
 
 void CLoginDlg::MoveFocusTo(int index) {

@@ -11,6 +11,7 @@
 #include <QString>
 
 class CMainDlg;
+class CProxySettingDlg;
 class CSkinButton;
 class CSkinCheckBox;
 class CSkinComboBox;
@@ -46,6 +47,7 @@ class CLoginDlg : public CSkinDialog {
     void RememberAccount();
     // The proxy settings button: the proxy page of the connection settings.
     void OnProxySettings();
+    CProxySettingDlg* ProxyPage() const { return m_proxyPage; }
 
     // "正在登录,请稍等......" in the status line, or nothing.
     void SetStatusText(const QString& text);
@@ -88,6 +90,7 @@ class CLoginDlg : public CSkinDialog {
     CSkinButton* m_register = nullptr;
     CSkinButton* m_recovery = nullptr;
     CSkinButton* m_proxy = nullptr;
+    CProxySettingDlg* m_proxyPage = nullptr; // a child, made at first use
     QImage m_background;
     QString m_statusText;
     int m_focus = 1;

@@ -459,6 +459,8 @@ void CMainDlg::CloseApp() {
         login->deleteLater();
     }
     if (m_tray) m_tray->hide();
+    // The windows' workers go before their windows and before the agent.
+    WindowFactory().StopWorkers();
     DeleteChatWindows();
     if (m_hotKey) m_hotKey->Unregister();
     StopSessionTimers();
@@ -471,6 +473,7 @@ void CMainDlg::CloseApp() {
 
 void CMainDlg::DestroyWindowParts() {
     if (m_tray) m_tray->hide();
+    WindowFactory().StopWorkers();
     CClientApp* app = qobject_cast<CClientApp*>(QCoreApplication::instance());
     if (app && app->m_pAgent) SaveInbox();
     if (app && app->m_pAudioEngine == m_voice->engine.get()) app->m_pAudioEngine = nullptr;

@@ -94,10 +94,13 @@ void CMainDlg::OnAppEvent(CAppEvent* event) {
         break;
     case WM_DOWNLOAD_DONE:
     case WM_TRANSFER_PROGRESS:
-        m_update->HandleEvent(event);
+        // The update's own; a chat transfer's goes to the windows.
+        if (!m_update->HandleEvent(event))
+            WindowFactory().ForwardEvent(*event);
         break;
     default:
-        ForwardVoiceEvent(event);
+        if (!ForwardVoiceEvent(event))
+            WindowFactory().ForwardEvent(*event);
         break;
     }
 }

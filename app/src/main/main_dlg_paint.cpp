@@ -5,7 +5,9 @@
 
 #include "app/client_app.h"
 #include "app/command_ids.h"
+#include "app/service_config.h"
 #include "app/text_convert.h"
+#include "app/vesk_html_view.h"
 #include "main/buddy_list_wnd.h"
 #include "main/skin_images.h"
 #include "uikit/bitmap_file.h"
@@ -343,13 +345,13 @@ void CMainDlg::CreateSkinButtons() {
     m_moodCombo->lineEdit()->setMaxLength(320);
     m_moodCombo->hide();
 
-    // The advertisement pane: blank until a page is configured.
-    m_adPane = new QWidget(this);
-    m_adPane->setObjectName(ControlName(kIdAdPane));
-    m_adPane->setAutoFillBackground(true);
-    QPalette pal = m_adPane->palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    m_adPane->setPalette(pal);
+    // The advertisement pane: the page of a configured address, else blank.
+    auto* ad = new CVeskHtmlView(this);
+    ad->setObjectName(ControlName(kIdAdPane));
+    const QString address = theApp().m_service.adUrl;
+    if (address != ServiceConfig().adUrl)
+        ad->Navigate2(address);
+    m_adPane = ad;
     m_adPane->show();
 }
 
