@@ -8,7 +8,7 @@
 #include "chat/attachment_files.h"
 #include "chat/chat_text.h"
 #include "chat/received_file.h"
-#include "chat/voice_playback.h"
+#include "voice/voice_file_player.h"
 #include "dialogs/portrait_upload.h"
 #include "uikit/bmp_menu.h"
 #include "uikit/chat_rich_edit.h"
@@ -352,7 +352,7 @@ void CChatDlg::OnDisplayLClick() {
         return;
     }
     m_playPath = *path;
-    VoicePlayback().Play(m_playPath);
+    VoicePlayback().Play(m_playPath.toStdString());
 }
 
 void CChatDlg::OnDisplayRClick() {
@@ -389,7 +389,7 @@ void CChatDlg::OnAttachOpen() {
         return;
     }
     VoicePlayback().Stop(2000);
-    VoicePlayback().Play(*path);
+    VoicePlayback().Play(path->toStdString());
 }
 
 void CChatDlg::OnAttachSaveAs() {
