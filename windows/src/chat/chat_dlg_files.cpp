@@ -7,7 +7,7 @@
 #include "app/text_convert.h"
 #include "chat/attachment_files.h"
 #include "chat/chat_text.h"
-#include "chat/received_file.h"
+#include "app/received_file.h"
 #include "voice/voice_file_player.h"
 #include "dialogs/portrait_upload.h"
 #include "uikit/bmp_menu.h"
