@@ -1,6 +1,6 @@
-#include "voice/voice_file_player.h"
 #include "testsupport/tempdir.h"
 #include "voice/amr_split.h"
+#include "voice/voice_file_player.h"
 
 #include <gtest/gtest.h>
 
