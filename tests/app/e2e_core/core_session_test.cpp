@@ -4,6 +4,7 @@
 // Before Qt, whose "slots" keyword the request queue uses as a name.
 #include "vesksrc/vesk_session.h"
 
+#include "../support/core_session.h"
 #include "../support/event_recorder.h"
 #include "app/bridge_payloads.h"
 #include "app/callback_bridge.h"
@@ -45,74 +46,22 @@ class CoreSession : public ::testing::Test {
         m_oldCwd = std::filesystem::current_path();
         std::filesystem::current_path(m_work.path());
         std::filesystem::create_directory("data");
-        CClientApp& a = app();
-        a.m_appDir = QString::fromStdString(m_work.str()) + QLatin1Char('/');
-        a.SetMessageBoxHandler([this](const QString& text, unsigned) {
-            m_boxes << text;
-            return 1;
-        });
-        a.m_setting = DefaultSystemSetting();
-        a.m_service = ServiceConfig();
-        a.m_service.dispatchHost = "127.0.0.1";
-        a.m_service.dispatchPort = m_service.port();
-        a.m_service.caFile = QString::fromStdString(m_service.caFile());
-        a.m_tlsTimeoutMs = 3000;
-        a.ApplyProxySettings();
-        ASSERT_TRUE(a.CreateVeskAgent());
+        app().m_appDir = QString::fromStdString(m_work.str()) + QLatin1Char('/');
+        ASSERT_TRUE(apptest::PrepareCore(m_service, &m_boxes));
         SetEventTarget(&m_target);
     }
     void TearDown() override {
         app().ExitInstance();
         QCoreApplication::sendPostedEvents(&m_target);
         SetEventTarget(nullptr);
-        app().SetMessageBoxHandler(nullptr);
-        app().m_setting = DefaultSystemSetting();
-        app().ApplyProxySettings();
+        apptest::ReleaseCore();
         std::filesystem::current_path(m_oldCwd);
     }
 
     static CClientApp& app() { return theApp(); }
 
-    // The login command's steps after its input checks: 0 when the login
-    // request went out, else the failing step's result (-10 for the
-    // dispatch connection).
     int Login(const char* number, const char* password) {
-        CClientApp& a = app();
-        a.InitServerAddress();
-        std::string jid = number;
-        AppendJidDomain(jid);
-        {
-            AgentLock lock(a.m_agentLock);
-            vesk_agent_set_config(a.m_pAgent, 0, number);
-            vesk_agent_set_config2(a.m_pAgent, 0, password);
-            vesk_agent_set_server(a.m_pAgent, a.m_service.dispatchHost.c_str(),
-                                  a.m_service.dispatchPort);
-            vesk_agent_set_flags(a.m_pAgent, 1, 2);
-        }
-        if (a.DispatchServer(jid.c_str()) != 0) return -10;
-        {
-            AgentLock lock(a.m_agentLock);
-            vesk_agent_set_config(a.m_pAgent, 0, number);
-        }
-        const int mode = a.m_setting.nConnType;
-        if (mode != kConnHttpProxy) {
-            int rc = a.CreateVeskSocket();
-            if (rc < 0 && a.m_altPort) {
-                a.m_remoteport = a.m_altPort;
-                rc = a.CreateVeskSocket();
-            }
-            if (rc != 0) return rc;
-        }
-        a.LoadInbox(number);
-        a.LoadUnreadMessages();
-        a.StartReceiveThreads();
-        AgentLock lock(a.m_agentLock);
-        if (mode == kConnHttpProxy)
-            vesk_agent_set_encryption(a.m_pAgent, 0);
-        else if (mode == kConnDirect)
-            vesk_agent_set_encryption(a.m_pAgent, 1);
-        vesk_agent_login(a.m_pAgent, number, password, a.m_service.clientVersion.c_str(), 0);
-        return 0;
+        return apptest::LoginCore(number, password);
     }
 
     // Runs the UI thread's side (posted events, the agent's tick, sped up)
