@@ -84,6 +84,7 @@ class VoiceGlue : public ::testing::Test {
         SetEventTarget(&forward);
     }
     void TearDown() override {
+        forward.glue = nullptr;
         glue.reset();
         QCoreApplication::sendPostedEvents();
         SetEventTarget(nullptr);

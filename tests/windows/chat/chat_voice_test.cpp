@@ -62,6 +62,7 @@ class ChatVoice : public ChatAgent {
     }
     void TearDown() override {
         window.reset();
+        voiceTarget.glue = nullptr;
         glue.reset();
         ReleaseVoiceEngine(slot);
         ChatAgent::TearDown();
