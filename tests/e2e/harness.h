@@ -32,6 +32,9 @@ public:
     const std::string& caFile() const { return m_ca; }
     // Ends the service at once (its connections drop).
     void stop();
+    // What the service logged so far, a line an exchange (empty with
+    // VESK_E2E_VERBOSE, which shows it on the console instead).
+    std::string log() const;
 
 private:
     testsupport::TempDir m_dir;
