@@ -369,9 +369,10 @@ TEST_F(SettingsSession, GatewayLoginsReachTheServiceWithTheirFlagsAndTheNamesCom
                   kind == kJidKindQq ? QStringLiteral("123456")
                                      : QStringLiteral("me@live.example"));
         EXPECT_TRUE(again.findChild<QLineEdit*>(ControlName(kIdGatewayPassword))->text().isEmpty());
-        if (kind == kJidKindQq)
+        if (kind == kJidKindQq) {
             EXPECT_TRUE(
                 again.findChild<CSkinCheckBox*>(ControlName(kIdGatewayGroups))->IsChecked());
+        }
     }
     QFile file(app().m_appDir + QStringLiteral("ptt/10001/msnqqinfo.conf"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
