@@ -18,7 +18,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-using coresession::Seen;
+using Seen = apptest::SeenEvent;
 
 class CoreSession : public coresession::CoreSessionFixture {
   protected:

@@ -12,6 +12,7 @@
 #include "app/text_convert.h"
 #include "app/window_messages.h"
 
+#include "event_recorder.h"
 #include "harness.h"
 #include "testsupport/tempdir.h"
 #include "vesksrc/vesk_agent.h"
@@ -33,40 +34,6 @@ namespace coresession {
 
 using namespace std::chrono;
 using namespace std::chrono_literals;
-
-struct Seen {
-    int id;
-    intptr_t w, l;
-    std::unique_ptr<EventPayload> payload;
-    template <class T> T* As() const { return dynamic_cast<T*>(payload.get()); }
-};
-
-// Stands where the main window will: gives the core its share of every
-// event first, then records it.
-class Recorder : public QObject {
-  public:
-    std::vector<Seen> seen;
-    int Count(int id) const {
-        int n = 0;
-        for (const Seen& s : seen)
-            n += s.id == id ? 1 : 0;
-        return n;
-    }
-    const Seen* Last(int id) const {
-        for (auto it = seen.rbegin(); it != seen.rend(); ++it)
-            if (it->id == id) return &*it;
-        return nullptr;
-    }
-
-  protected:
-    bool event(QEvent* e) override {
-        if (e->type() != CAppEvent::EventType()) return QObject::event(e);
-        auto* ev = static_cast<CAppEvent*>(e);
-        theApp().OnCoreEvent(ev);
-        seen.push_back({ev->Id(), ev->WParam(), ev->LParam(), ev->TakePayload()});
-        return true;
-    }
-};
 
 class CoreSessionFixture : public ::testing::Test {
   protected:
@@ -173,7 +140,7 @@ class CoreSessionFixture : public ::testing::Test {
     }
 
     e2e::Service m_service;
-    Recorder m_target;
+    apptest::EventRecorder m_target{true};
     QStringList m_boxes;
 
   private:
