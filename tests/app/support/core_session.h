@@ -139,7 +139,8 @@ class CoreSessionFixture : public ::testing::Test {
         return Pump([&] { return m_target.Count(WM_IM_BUDDYLIST) > 0; });
     }
 
-    e2e::Service m_service;
+    // The service keeps its log for the tests that read what it saw.
+    e2e::Service m_service{std::string()};
     apptest::EventRecorder m_target{true};
     QStringList m_boxes;
 
