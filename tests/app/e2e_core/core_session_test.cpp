@@ -20,7 +20,7 @@ namespace {
 
 using Seen = apptest::SeenEvent;
 
-class CoreSession : public coresession::CoreSessionFixture {
+class CoreSession : public apptest::CoreSessionFixture {
   protected:
     // Bob sends Alice one message with a font description.
     static void SendFromBob(e2e::Client& bob, const char* body, const char* style) {

@@ -153,7 +153,7 @@ int CountLines(const std::string& log, const std::string& part) {
     return n;
 }
 
-class SettingsSession : public coresession::CoreSessionFixture {
+class SettingsSession : public apptest::CoreSessionFixture {
   protected:
     void SetUp() override {
         CoreSessionFixture::SetUp();

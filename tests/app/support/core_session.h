@@ -1,8 +1,8 @@
 #pragma once
-// The application core in a session with the local service, as the program's
-// end-to-end tests run it: the login as the login dialog makes it, the UI
-// thread's side pumped by hand, and a recording event target where the main
-// window will stand.
+// The application core pointed at the local service and logged in as the login
+// dialog does it, for the end-to-end tests of the core and of the windows; and
+// a fixture that runs such a session, the UI thread's side pumped by hand and
+// a recording event target where the main window will stand.
 // Before Qt, whose "slots" keyword the request queue uses as a name.
 #include "vesksrc/vesk_session.h"
 
@@ -17,6 +17,7 @@
 #include "testsupport/tempdir.h"
 #include "vesksrc/vesk_agent.h"
 #include "vesksrc/vesk_api.h"
+#include "vesksrc/vesk_requests.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -26,11 +27,78 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
-#include <memory>
+#include <string>
 #include <thread>
-#include <vector>
 
-namespace coresession {
+namespace apptest {
+
+// Points the core at the service (its dispatch address and certificate
+// authority, a short TLS bound), keeps the text of every message box and
+// answers it with 1, and makes the agent. False when the agent cannot be made.
+inline bool PrepareCore(const e2e::Service& service, QStringList* boxes) {
+    CClientApp& a = theApp();
+    a.SetMessageBoxHandler([boxes](const QString& text, unsigned) {
+        *boxes << text;
+        return 1;
+    });
+    a.m_setting = DefaultSystemSetting();
+    a.m_service = ServiceConfig();
+    a.m_service.dispatchHost = "127.0.0.1";
+    a.m_service.dispatchPort = service.port();
+    a.m_service.caFile = QString::fromStdString(service.caFile());
+    a.m_tlsTimeoutMs = 3000;
+    a.ApplyProxySettings();
+    return a.CreateVeskAgent();
+}
+
+// Puts back what PrepareCore changed, once the session ended (ExitInstance).
+inline void ReleaseCore() {
+    CClientApp& a = theApp();
+    a.SetMessageBoxHandler(nullptr);
+    a.m_setting = DefaultSystemSetting();
+    a.ApplyProxySettings();
+}
+
+// The login command's steps after its input checks: 0 when the login request
+// went out, else the failing step's result (-10 for the dispatch connection).
+inline int LoginCore(const char* number, const char* password) {
+    CClientApp& a = theApp();
+    a.InitServerAddress();
+    std::string jid = number;
+    AppendJidDomain(jid);
+    {
+        AgentLock lock(a.m_agentLock);
+        vesk_agent_set_config(a.m_pAgent, 0, number);
+        vesk_agent_set_config2(a.m_pAgent, 0, password);
+        vesk_agent_set_server(a.m_pAgent, a.m_service.dispatchHost.c_str(),
+                              a.m_service.dispatchPort);
+        vesk_agent_set_flags(a.m_pAgent, 1, 2);
+    }
+    if (a.DispatchServer(jid.c_str()) != 0) return -10;
+    {
+        AgentLock lock(a.m_agentLock);
+        vesk_agent_set_config(a.m_pAgent, 0, number);
+    }
+    const int mode = a.m_setting.nConnType;
+    if (mode != kConnHttpProxy) {
+        int rc = a.CreateVeskSocket();
+        if (rc < 0 && a.m_altPort) {
+            a.m_remoteport = a.m_altPort;
+            rc = a.CreateVeskSocket();
+        }
+        if (rc != 0) return rc;
+    }
+    a.LoadInbox(number);
+    a.LoadUnreadMessages();
+    a.StartReceiveThreads();
+    AgentLock lock(a.m_agentLock);
+    if (mode == kConnHttpProxy)
+        vesk_agent_set_encryption(a.m_pAgent, 0);
+    else if (mode == kConnDirect)
+        vesk_agent_set_encryption(a.m_pAgent, 1);
+    vesk_agent_login(a.m_pAgent, number, password, a.m_service.clientVersion.c_str(), 0);
+    return 0;
+}
 
 using namespace std::chrono;
 using namespace std::chrono_literals;
@@ -41,75 +109,21 @@ class CoreSessionFixture : public ::testing::Test {
         m_oldCwd = std::filesystem::current_path();
         std::filesystem::current_path(m_work.path());
         std::filesystem::create_directory("data");
-        CClientApp& a = app();
-        a.m_appDir = QString::fromStdString(m_work.str()) + QLatin1Char('/');
-        a.SetMessageBoxHandler([this](const QString& text, unsigned) {
-            m_boxes << text;
-            return 1;
-        });
-        a.m_setting = DefaultSystemSetting();
-        a.m_service = ServiceConfig();
-        a.m_service.dispatchHost = "127.0.0.1";
-        a.m_service.dispatchPort = m_service.port();
-        a.m_service.caFile = QString::fromStdString(m_service.caFile());
-        a.m_tlsTimeoutMs = 3000;
-        a.ApplyProxySettings();
-        ASSERT_TRUE(a.CreateVeskAgent());
+        app().m_appDir = QString::fromStdString(m_work.str()) + QLatin1Char('/');
+        ASSERT_TRUE(PrepareCore(m_service, &m_boxes));
         SetEventTarget(&m_target);
     }
     void TearDown() override {
         app().ExitInstance();
         QCoreApplication::sendPostedEvents(&m_target);
         SetEventTarget(nullptr);
-        app().SetMessageBoxHandler(nullptr);
-        app().m_setting = DefaultSystemSetting();
-        app().ApplyProxySettings();
+        ReleaseCore();
         std::filesystem::current_path(m_oldCwd);
     }
 
     static CClientApp& app() { return theApp(); }
 
-    // The login command's steps after its input checks: 0 when the login
-    // request went out, else the failing step's result (-10 for the
-    // dispatch connection).
-    int Login(const char* number, const char* password) {
-        CClientApp& a = app();
-        a.InitServerAddress();
-        std::string jid = number;
-        AppendJidDomain(jid);
-        {
-            AgentLock lock(a.m_agentLock);
-            vesk_agent_set_config(a.m_pAgent, 0, number);
-            vesk_agent_set_config2(a.m_pAgent, 0, password);
-            vesk_agent_set_server(a.m_pAgent, a.m_service.dispatchHost.c_str(),
-                                  a.m_service.dispatchPort);
-            vesk_agent_set_flags(a.m_pAgent, 1, 2);
-        }
-        if (a.DispatchServer(jid.c_str()) != 0) return -10;
-        {
-            AgentLock lock(a.m_agentLock);
-            vesk_agent_set_config(a.m_pAgent, 0, number);
-        }
-        const int mode = a.m_setting.nConnType;
-        if (mode != kConnHttpProxy) {
-            int rc = a.CreateVeskSocket();
-            if (rc < 0 && a.m_altPort) {
-                a.m_remoteport = a.m_altPort;
-                rc = a.CreateVeskSocket();
-            }
-            if (rc != 0) return rc;
-        }
-        a.LoadInbox(number);
-        a.LoadUnreadMessages();
-        a.StartReceiveThreads();
-        AgentLock lock(a.m_agentLock);
-        if (mode == kConnHttpProxy)
-            vesk_agent_set_encryption(a.m_pAgent, 0);
-        else if (mode == kConnDirect)
-            vesk_agent_set_encryption(a.m_pAgent, 1);
-        vesk_agent_login(a.m_pAgent, number, password, a.m_service.clientVersion.c_str(), 0);
-        return 0;
-    }
+    int Login(const char* number, const char* password) { return LoginCore(number, password); }
 
     // Runs the UI thread's side (posted events, the agent's tick, sped up)
     // and a peer's, until the condition holds or the time is up.
@@ -150,4 +164,4 @@ class CoreSessionFixture : public ::testing::Test {
     steady_clock::time_point m_lastTick;
 };
 
-} // namespace coresession
+} // namespace apptest
