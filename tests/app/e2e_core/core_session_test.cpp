@@ -1,36 +1,16 @@
 // The application core logs in to the local service as the login dialog
 // does, over TLS, through SOCKS and through an HTTP proxy, and every event of
 // the session reaches a recording event target (in place of the main window).
-// Before Qt, whose "slots" keyword the request queue uses as a name.
-#include "vesksrc/vesk_session.h"
-
 #include "../support/core_session.h"
-#include "../support/event_recorder.h"
-#include "app/bridge_payloads.h"
-#include "app/callback_bridge.h"
-#include "app/client_app.h"
-#include "app/text_convert.h"
-#include "app/window_messages.h"
 
-#include "harness.h"
 #include "proxies.h"
-#include "testsupport/tempdir.h"
-#include "vesksrc/vesk_agent.h"
-#include "vesksrc/vesk_api.h"
 #include "vesksrc/vesk_msg.h"
 #include "vesksrc/vesk_requests.h"
 
-#include <QCoreApplication>
-
-#include <gtest/gtest.h>
-
 #include <arpa/inet.h>
-#include <chrono>
 #include <cstring>
-#include <filesystem>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <thread>
 #include <unistd.h>
 
 using namespace std::chrono;
@@ -40,58 +20,8 @@ namespace {
 
 using Seen = apptest::SeenEvent;
 
-class CoreSession : public ::testing::Test {
+class CoreSession : public apptest::CoreSessionFixture {
   protected:
-    void SetUp() override {
-        m_oldCwd = std::filesystem::current_path();
-        std::filesystem::current_path(m_work.path());
-        std::filesystem::create_directory("data");
-        app().m_appDir = QString::fromStdString(m_work.str()) + QLatin1Char('/');
-        ASSERT_TRUE(apptest::PrepareCore(m_service, &m_boxes));
-        SetEventTarget(&m_target);
-    }
-    void TearDown() override {
-        app().ExitInstance();
-        QCoreApplication::sendPostedEvents(&m_target);
-        SetEventTarget(nullptr);
-        apptest::ReleaseCore();
-        std::filesystem::current_path(m_oldCwd);
-    }
-
-    static CClientApp& app() { return theApp(); }
-
-    int Login(const char* number, const char* password) {
-        return apptest::LoginCore(number, password);
-    }
-
-    // Runs the UI thread's side (posted events, the agent's tick, sped up)
-    // and a peer's, until the condition holds or the time is up.
-    bool Pump(const std::function<bool()>& done, milliseconds limit = 10s,
-              e2e::Client* peer = nullptr) {
-        const auto deadline = steady_clock::now() + limit;
-        while (!done()) {
-            if (steady_clock::now() >= deadline) return false;
-            if (peer) peer->step(2);
-            QCoreApplication::sendPostedEvents(&m_target);
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-            if (steady_clock::now() - m_lastTick >= 50ms) {
-                m_lastTick = steady_clock::now();
-                AgentLock lock(app().m_agentLock);
-                if (app().m_connMode == kConnHttpProxy) vesk_agent_keepalive(app().m_pAgent);
-                vesk_agent_tick(app().m_pAgent);
-            }
-            std::this_thread::sleep_for(2ms);
-        }
-        return true;
-    }
-    void PumpFor(milliseconds span, e2e::Client* peer = nullptr) {
-        const auto until = steady_clock::now() + span;
-        Pump([&] { return steady_clock::now() >= until; }, span + 1s, peer);
-    }
-    bool LoggedIn() {
-        return Pump([&] { return m_target.Count(WM_IM_BUDDYLIST) > 0; });
-    }
-
     // Bob sends Alice one message with a font description.
     static void SendFromBob(e2e::Client& bob, const char* body, const char* style) {
         vesk_agent_contacts_clear_flags(bob.agent());
@@ -113,16 +43,6 @@ class CoreSession : public ::testing::Test {
         return nullptr;
     }
 
-    e2e::Service m_service;
-    // Stands where the main window will: the core has its share of every
-    // event first.
-    apptest::EventRecorder m_target{true};
-    QStringList m_boxes;
-
-  private:
-    testsupport::TempDir m_work;
-    std::filesystem::path m_oldCwd;
-    steady_clock::time_point m_lastTick;
 };
 
 const char kStyle[] = "<font name='宋体',size='12',color='255',bold='yes',italic='no',"

@@ -1,17 +1,34 @@
 #pragma once
 // The application core pointed at the local service and logged in as the login
-// dialog does it, for the end-to-end tests of the core and of the windows.
+// dialog does it, for the end-to-end tests of the core and of the windows; and
+// a fixture that runs such a session, the UI thread's side pumped by hand and
+// a recording event target where the main window will stand.
+// Before Qt, whose "slots" keyword the request queue uses as a name.
+#include "vesksrc/vesk_session.h"
 
+#include "app/bridge_payloads.h"
+#include "app/callback_bridge.h"
 #include "app/client_app.h"
 #include "app/text_convert.h"
+#include "app/window_messages.h"
+
+#include "event_recorder.h"
 #include "harness.h"
+#include "testsupport/tempdir.h"
 #include "vesksrc/vesk_agent.h"
 #include "vesksrc/vesk_api.h"
 #include "vesksrc/vesk_requests.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
 
 namespace apptest {
 
@@ -82,5 +99,69 @@ inline int LoginCore(const char* number, const char* password) {
     vesk_agent_login(a.m_pAgent, number, password, a.m_service.clientVersion.c_str(), 0);
     return 0;
 }
+
+using namespace std::chrono;
+using namespace std::chrono_literals;
+
+class CoreSessionFixture : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        m_oldCwd = std::filesystem::current_path();
+        std::filesystem::current_path(m_work.path());
+        std::filesystem::create_directory("data");
+        app().m_appDir = QString::fromStdString(m_work.str()) + QLatin1Char('/');
+        ASSERT_TRUE(PrepareCore(m_service, &m_boxes));
+        SetEventTarget(&m_target);
+    }
+    void TearDown() override {
+        app().ExitInstance();
+        QCoreApplication::sendPostedEvents(&m_target);
+        SetEventTarget(nullptr);
+        ReleaseCore();
+        std::filesystem::current_path(m_oldCwd);
+    }
+
+    static CClientApp& app() { return theApp(); }
+
+    int Login(const char* number, const char* password) { return LoginCore(number, password); }
+
+    // Runs the UI thread's side (posted events, the agent's tick, sped up)
+    // and a peer's, until the condition holds or the time is up.
+    bool Pump(const std::function<bool()>& done, milliseconds limit = 10s,
+              e2e::Client* peer = nullptr) {
+        const auto deadline = steady_clock::now() + limit;
+        while (!done()) {
+            if (steady_clock::now() >= deadline) return false;
+            if (peer) peer->step(2);
+            QCoreApplication::sendPostedEvents(&m_target);
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+            if (steady_clock::now() - m_lastTick >= 50ms) {
+                m_lastTick = steady_clock::now();
+                AgentLock lock(app().m_agentLock);
+                if (app().m_connMode == kConnHttpProxy) vesk_agent_keepalive(app().m_pAgent);
+                vesk_agent_tick(app().m_pAgent);
+            }
+            std::this_thread::sleep_for(2ms);
+        }
+        return true;
+    }
+    void PumpFor(milliseconds span, e2e::Client* peer = nullptr) {
+        const auto until = steady_clock::now() + span;
+        Pump([&] { return steady_clock::now() >= until; }, span + 1s, peer);
+    }
+    bool LoggedIn() {
+        return Pump([&] { return m_target.Count(WM_IM_BUDDYLIST) > 0; });
+    }
+
+    // The service keeps its log for the tests that read what it saw.
+    e2e::Service m_service{std::string()};
+    apptest::EventRecorder m_target{true};
+    QStringList m_boxes;
+
+  private:
+    testsupport::TempDir m_work;
+    std::filesystem::path m_oldCwd;
+    steady_clock::time_point m_lastTick;
+};
 
 } // namespace apptest

@@ -93,6 +93,12 @@ bool CSettingDlg::OnInitDialog() {
     ShowSystemControls(m_page == kSettingSystem);
     ShowPermissionControls(m_page == kSettingPermission);
     SkinTabs();
+    if (m_page != kSettingPersonal) {
+        // At opening the personal tab shows unpressed when pressed.
+        const char16_t* name = kTabs[0].name;
+        SetButtonSkin(m_tabs[0], TabPicture(name, "点击时"), TabPicture(name, "划过"),
+                      TabPicture(name, "点击时"), TabPicture(name, "点击后"));
+    }
     CentreDialog(this);
     return true;
 }
