@@ -12,6 +12,7 @@
 #include "main/buddy_list_wnd.h"
 #include "main/login_dlg.h"
 #include "main/login_rules.h"
+#include "main/voice_glue.h"
 #include "notify/drift_dlg.h"
 #include "notify/notify_dlg.h"
 #include "platform/global_hotkey.h"
@@ -117,6 +118,26 @@ class CMainDlg::LoginBackend : public ILoginBackend {
     CMainDlg& m_main;
 };
 
+// What the voice glue needs of the window.
+class CMainDlg::VoiceHost : public IVoiceGlueHost {
+  public:
+    explicit VoiceHost(CMainDlg& main) : m_main(main) {}
+    QWidget* Window() override { return &m_main; }
+    const BuddyRecord* SelectedBuddy() override { return m_main.SelectedBuddy(); }
+    void ReleasePttButton() override { m_main.ReleaseTalkButton(); }
+    void SetProgressText(const QString& text) override {
+        m_main.m_voiceProgress = text;
+        m_main.update();
+    }
+    // A voice message's record takes the way of every incoming message.
+    void DeliverMessage(std::unique_ptr<UnreadMessage> record) override {
+        if (!m_main.DeliverMessage(record) && record) m_main.AddUnread(std::move(record));
+    }
+
+  private:
+    CMainDlg& m_main;
+};
+
 CMainDlg::CMainDlg(QWidget* parent, MainDlgOptions options)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::Tool),
       m_options(std::move(options)), m_voice(std::make_unique<VoiceEngineSlot>()) {
@@ -129,6 +150,8 @@ CMainDlg::CMainDlg(QWidget* parent, MainDlgOptions options)
     m_login = std::make_unique<CLoginSequence>(*m_loginBackend, *this);
     m_commands = std::make_unique<CMainCommands>(*this);
     m_update = std::make_unique<CUpdateDownload>(*this);
+    m_voiceHost = std::make_unique<VoiceHost>(*this);
+    m_voiceGlue = std::make_unique<CVoiceGlue>(*m_voiceHost);
     m_titleLeft = LoadBitmapFile(QStringLiteral("SkinBmp\\主界面标题栏左.bmp"));
     m_titleMiddle = LoadBitmapFile(QStringLiteral("SkinBmp\\主界面标题栏中.bmp"));
     m_titleRight = LoadBitmapFile(QStringLiteral("SkinBmp\\主界面标题栏右.bmp"));
@@ -160,6 +183,7 @@ bool CMainDlg::OnInitDialog() {
         InitVoiceEngine(*m_voice, m_options.audioDevices ? m_options.audioDevices
                                                          : voice::CreateAlsaDevices());
         app.m_pAudioEngine = m_voice->engine.get();
+        m_voiceGlue->AttachEngine(m_voice->engine.get());
     }
 
     if (CLoginDlg* login = app.m_pLoginDlg.get()) {
@@ -474,6 +498,8 @@ void CMainDlg::CloseApp() {
 void CMainDlg::DestroyWindowParts() {
     if (m_tray) m_tray->hide();
     WindowFactory().StopWorkers();
+    // Nothing may use the engine once it goes.
+    m_voiceGlue->DetachEngine();
     CClientApp* app = qobject_cast<CClientApp*>(QCoreApplication::instance());
     if (app && app->m_pAgent) SaveInbox();
     if (app && app->m_pAudioEngine == m_voice->engine.get()) app->m_pAudioEngine = nullptr;

@@ -46,6 +46,7 @@ class CIdleTime;
 class CSkinButton;
 class CSkinComboBox;
 class CVeskHtmlView;
+class CVoiceGlue;
 class QSystemTrayIcon;
 struct VoiceEngineSlot;
 struct UnreadMessage;
@@ -197,6 +198,7 @@ class CMainDlg : public QWidget,
 
     // The blink machines, for the window's painting and tests.
     bool NewMessageButtonShown() const;
+    CVoiceGlue* VoiceGlue() const { return m_voiceGlue.get(); }
 
   protected:
     bool event(QEvent* event) override;
@@ -216,6 +218,8 @@ class CMainDlg : public QWidget,
   private:
     class LoginBackend;
     friend class LoginBackend;
+    class VoiceHost;
+    friend class VoiceHost;
 
     // main_dlg.cpp
     void StartAutoLogin();
@@ -272,6 +276,7 @@ class CMainDlg : public QWidget,
     void EndSession();
     // The push-to-talk and voice playback glue takes the voice messages.
     bool ForwardVoiceEvent(CAppEvent* event);
+    void ReleaseTalkButton();
 
     // main_dlg_routing.cpp
     void OnIMMessageCallback(CAppEvent* event);
@@ -308,6 +313,10 @@ class CMainDlg : public QWidget,
     std::unique_ptr<CGlobalHotKey> m_hotKey;
     std::unique_ptr<CIdleTime> m_idle;
     std::unique_ptr<VoiceEngineSlot> m_voice;
+    std::unique_ptr<VoiceHost> m_voiceHost;
+    std::unique_ptr<CVoiceGlue> m_voiceGlue;
+    // The recorded length of the window's own push-to-talk (empty: none).
+    QString m_voiceProgress;
 
     // The registry of chat windows, in creation order.
     std::vector<std::unique_ptr<IChatWindow>> m_chatWnds;

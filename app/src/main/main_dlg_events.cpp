@@ -13,6 +13,7 @@
 #include "main/buddy_list_wnd.h"
 #include "main/login_dlg.h"
 #include "main/roster_rebuild.h"
+#include "main/voice_glue.h"
 #include "notify/drift_dlg.h"
 #include "notify/notify_dlg.h"
 #include "uikit/skin_button.h"
@@ -22,6 +23,7 @@
 #include "vesksrc/vesk_contacts.h"
 #include "vesksrc/vesk_handlers.h"
 
+#include <QMouseEvent>
 #include <QtDebug>
 
 bool CMainDlg::event(QEvent* event) {
@@ -95,34 +97,35 @@ void CMainDlg::OnAppEvent(CAppEvent* event) {
     case WM_DOWNLOAD_DONE:
     case WM_TRANSFER_PROGRESS:
         // The update's own; a chat transfer's goes to the windows.
-        if (!m_update->HandleEvent(event))
-            WindowFactory().ForwardEvent(*event);
+        if (!m_update->HandleEvent(event)) WindowFactory().ForwardEvent(*event);
         break;
     default:
-        if (!ForwardVoiceEvent(event))
-            WindowFactory().ForwardEvent(*event);
+        if (!ForwardVoiceEvent(event)) WindowFactory().ForwardEvent(*event);
         break;
     }
 }
 
 bool CMainDlg::ForwardVoiceEvent(CAppEvent* event) {
-    switch (event->Id()) {
-    case WM_IM_RECORD_BEGIN:
-    case WM_IM_RECORD_DATA:
-    case WM_IM_RECORD_END:
-    case WM_RECORD_THREAD:
-    case WM_RECORD_PROGRESS:
-    case WM_PLAY_VOICE_FILE:
-        // The push-to-talk and voice playback glue takes these.
-        return false;
-    default:
-        return false;
-    }
+    return m_voiceGlue && m_voiceGlue->HandleEvent(*event);
 }
 
-void CMainDlg::OnTalkButtonDown(QPoint) {}
+void CMainDlg::OnTalkButtonDown(QPoint) {
+    if (m_voiceGlue) m_voiceGlue->OnPttButtonDown();
+}
 
-void CMainDlg::OnTalkButtonUp() {}
+void CMainDlg::OnTalkButtonUp() {
+    if (m_voiceGlue) m_voiceGlue->OnPttButtonUp();
+}
+
+void CMainDlg::ReleaseTalkButton() {
+    // A real release, so the button's face and its signal reset once.
+    CSkinButton* button = Button(kIdTalkButton);
+    if (!button || !button->IsPressed()) return;
+    const QPointF at(button->width() / 2.0, button->height() / 2.0);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, button->mapToGlobal(at), Qt::LeftButton,
+                        Qt::NoButton, {});
+    QCoreApplication::sendEvent(button, &release);
+}
 
 // --- The buddy list -------------------------------------------------------------
 

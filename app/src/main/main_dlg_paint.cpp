@@ -349,8 +349,7 @@ void CMainDlg::CreateSkinButtons() {
     auto* ad = new CVeskHtmlView(this);
     ad->setObjectName(ControlName(kIdAdPane));
     const QString address = theApp().m_service.adUrl;
-    if (address != ServiceConfig().adUrl)
-        ad->Navigate2(address);
+    if (address != ServiceConfig().adUrl) ad->Navigate2(address);
     m_adPane = ad;
     m_adPane->show();
 }
@@ -454,7 +453,13 @@ void CMainDlg::PaintStatusArea(QPainter& p) {
         if (b->isHidden() != (unread == 0)) b->setVisible(unread > 0);
 
     const QString attachment = m_commands->AttachmentText();
-    if (!attachment.isEmpty()) {
+    if (!m_voiceProgress.isEmpty()) {
+        // The recorded length of the window's own push-to-talk, in the line.
+        p.setPen(Qt::black);
+        p.setFont(TextFont());
+        p.drawText(QRect(QPoint(1, h - 112), QPoint(w - 11, h - 94)),
+                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_voiceProgress);
+    } else if (!attachment.isEmpty()) {
         const QRect box(QPoint(1, h - 112), QPoint(w - 11, h - 94));
         const bool isFile = !m_commands->AttachmentPath().isEmpty();
         p.setPen(Qt::black);
