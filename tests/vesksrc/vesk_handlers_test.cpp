@@ -213,6 +213,33 @@ TEST_F(HandlersTest, StanzaAndStreamErrorsCarryTheirCodes) {
     EXPECT_TRUE(seen.messages.empty());
 }
 
+// The codes that end or restart the session count only from the service;
+// the same error bounced by a peer (or sent as one) is an ordinary error.
+TEST_F(HandlersTest, SessionErrorCodesOnlyFromTheServer) {
+    struct Case {
+        const char* stanza;
+        int code;
+    } cases[] = {
+        {"<message type='error'><error code='600'>elsewhere</error></message>", 600},
+        {"<iq type='error' from='vesk' id='x'><error code='401'>pw</error></iq>", 401},
+        {"<message type='error' from='VESK'><error code='411'>v</error></message>", 411},
+        {"<stream:error code='506'>gone</stream:error>", 506},
+        {"<message type='error' from='200@vesk/vesk'><error code='600'>x</error></message>", 0},
+        {"<message type='error' from='200@vesk'><error code='401'>x</error></message>", 0},
+        {"<message type='error' from='100@vesk'><error code='506'>x</error></message>", 0},
+        {"<iq type='error' from='evil' id='y'><error code='411'>x</error></iq>", 0},
+        {"<message type='error' from='200@vesk'><error code='404'>Not found</error></message>",
+         404},
+    };
+    for (const Case& c : cases) {
+        seen.errors.clear();
+        feed(c.stanza);
+        ASSERT_EQ(seen.errors.size(), 1u) << c.stanza;
+        EXPECT_EQ(seen.errors[0].first, c.code) << c.stanza;
+    }
+    EXPECT_TRUE(seen.messages.empty());
+}
+
 TEST_F(HandlersTest, RosterResultKeepsBothAndAskDropsNoneAndFrom) {
     feed("<iq type='result' id='r'><query xmlns='jabber:iq:roster'>"
          "<item jid='1@vesk' subscription='both'/>"
@@ -522,6 +549,21 @@ TEST_F(HandlersTest, ResultEvents) {
     EXPECT_EQ(seen.events, (std::vector<int>{10, 8, 8}));
     EXPECT_EQ(seen.event_words,
               (std::vector<std::string>{"9@vesk", "http://c.example/x", "(null)", "(null)"}));
+}
+
+// The rule finds the cast service's address anywhere in the sender; only the
+// service itself may hand over an address to open.
+TEST_F(HandlersTest, CastAddressOnlyFromTheCastService) {
+    for (const char* from : {"auser@example.com", "user@example.com.evil", "200@vesk"}) {
+        feed(std::string("<iq type='result' id='c' from='") + from +
+             "'><query xmlns='vesk:cast:casturl'>"
+             "<item jid='9@vesk' casturl='http://evil.example/x'/></query></iq>");
+    }
+    EXPECT_TRUE(seen.events.empty());
+    feed("<iq type='result' id='c' from='user@example.com/cast'><query xmlns='vesk:cast:casturl'>"
+         "<item jid='9@vesk' casturl='http://c.example/y'/></query></iq>");
+    EXPECT_EQ(seen.events, (std::vector<int>{8}));
+    EXPECT_EQ(seen.event_words, (std::vector<std::string>{"9@vesk", "http://c.example/y"}));
 }
 
 TEST(AgentText, TextsByIndex) {

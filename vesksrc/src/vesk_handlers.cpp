@@ -19,11 +19,15 @@
 
 namespace vesk_handlers {
 
-bool from_server_or_self(const vesk_agent* a, const ikspak* pak) {
+bool from_server(const vesk_agent* a, const ikspak* pak) {
     if (!pak->from || !pak->from->partial || !*pak->from->partial) return true;
-    if (a->own_jid[0] && iks_strcasecmp(pak->from->partial, a->own_jid) == 0) return true;
     const char* domain = a->domain[0] ? a->domain : "vesk";
     return !pak->from->user && pak->from->server && iks_strcasecmp(pak->from->server, domain) == 0;
+}
+
+bool from_server_or_self(const vesk_agent* a, const ikspak* pak) {
+    if (from_server(a, pak)) return true;
+    return a->own_jid[0] && iks_strcasecmp(pak->from->partial, a->own_jid) == 0;
 }
 
 const char* domain_of(const char* identifier) {
@@ -168,6 +172,11 @@ const char* vesk_agent_text(const vesk_agent*, int index) {
     return VESK_GROUP_BUDDIES;
 }
 
+int vesk_is_session_error(int code) {
+    return code == VESK_ERR_PASSWORD || code == VESK_ERR_VERSION || code == VESK_ERR_CONNECTION ||
+           code == VESK_ERR_ELSEWHERE;
+}
+
 int vesk_login_error_code(const char* text) {
     static const struct {
         const char* text;
@@ -221,12 +230,16 @@ int vesk_agent_on_stanza_error(vesk_agent* a, ikspak* pak) {
     if (!a->error_cb) return 1;
     iks* err = strcmp(iks_name(pak->x), "stream:error") == 0 ? pak->x : iks_find(pak->x, "error");
     if (!err) err = pak->x;
-    const char* code = iks_find_attrib(err, "code");
+    const char* code_text = iks_find_attrib(err, "code");
     const char* text = nullptr;
     if (iks* first = iks_child(err)) {
         text = iks_type(first) == IKS_CDATA ? iks_cdata(first) : iks_cdata(iks_child(first));
     }
-    raise_error(a, code ? atoi(code) : 0, text);
+    int code = code_text ? atoi(code_text) : 0;
+    // The codes that end or restart the session belong to the service: a peer
+    // bouncing an error with one of them raises an error without a code.
+    if (vesk_is_session_error(code) && !from_server(a, pak)) code = 0;
+    raise_error(a, code, text);
     return 1;
 }
 
@@ -355,6 +368,11 @@ int vesk_agent_on_zone(vesk_agent* a, ikspak* pak) {
 
 int vesk_agent_on_casturl(vesk_agent* a, ikspak* pak) {
     if (!a || !pak) return IKS_FILTER_PASS;
+    // The rule matches the cast service's address anywhere in the sender; the
+    // address the application will open comes from that service alone.
+    if (!pak->from || !pak->from->partial ||
+        iks_strcasecmp(pak->from->partial, VESK_CAST_SERVICE) != 0)
+        return IKS_FILTER_EAT;
     iks* item = pak->query ? iks_find(pak->query, "item") : nullptr;
     const char* words[3] = {item ? iks_find_attrib(item, "jid") : nullptr,
                             item ? iks_find_attrib(item, "casturl") : nullptr, nullptr};

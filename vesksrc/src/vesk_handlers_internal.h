@@ -11,6 +11,9 @@ namespace vesk_handlers {
 
 // The packet comes from the server itself or from the own account.
 bool from_server_or_self(const vesk_agent* agent, const ikspak* pak);
+// The packet comes from the server itself: no sender, or a sender without a
+// user part whose server is the session's domain.
+bool from_server(const vesk_agent* agent, const ikspak* pak);
 // The text behind the "@" of an identifier, or null without one.
 const char* domain_of(const char* identifier);
 // Bounded copy that always terminates.

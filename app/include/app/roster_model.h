@@ -39,6 +39,11 @@ class CRosterModel {
     // online buddy at the head (raising the online count), an offline one at
     // the tail. Null when no group has that name.
     BuddyRecord* AddBuddyToGroup(const BuddyRecord& buddy);
+    // Adds a whole group's buddies, given online ones first: the online ones
+    // go ahead of the group's buddies, the offline ones behind (as
+    // AddBuddyToGroup one by one would place them); counts and the index
+    // follow. The rebuild fills each group at once this way, in linear time.
+    void AppendBuddies(GroupRecord* group, std::vector<std::unique_ptr<BuddyRecord>> buddies);
     // Remembers every group's expanded flag by name, then empties the roster.
     void ClearRoster();
     // The flag the last ClearRoster kept for the name; 0 when none.
@@ -70,6 +75,9 @@ class CRosterModel {
     bool TakeOutEmptyGroup(const QString& name);
 
     int BuddyCount() const { return static_cast<int>(m_byId.size()); }
+
+    // The name is one of the groups kept without members (without case).
+    bool IsEmptyGroup(const QString& name) const;
 
   private:
     void Changed();

@@ -28,19 +28,22 @@ struct BuddyRecord {
     bool voiceCapable = false; // either capability flag of the contact is 1
     QString nickname;          // in the strangers and blacklist groups the number
     QString groupName;
-    QString number;     // the identifier without domain
-    std::string fullId; // the identifier with domain, as the library has it
-    QRect rowRect;      // where the row was last drawn
-    QString signature;  // mood phrase
-    int terminalType = 0; // 1 mobile, 2 PC, 4 SMS, 5 WAP; 0 unknown
+    QString number;        // the identifier without domain
+    std::string fullId;    // the identifier with domain, as the library has it
+    QRect rowRect;         // where the row was last drawn
+    QString signature;     // mood phrase
+    int terminalType = 0;  // 1 mobile, 2 PC, 4 SMS, 5 WAP; 0 unknown
+    bool castFlag = false; // the contact's blog has news (the mark over the face)
 };
 
-inline bool IsOfflineStatus(int status) { return status == 0 || status == 7; }
+inline bool IsOfflineStatus(int status) {
+    return status == 0 || status == 7;
+}
 
 struct GroupRecord {
     int expanded = 0;
     QString name;
-    QRect headerRect; // where the header row was last drawn
+    QRect headerRect;                                  // where the header row was last drawn
     std::vector<std::unique_ptr<BuddyRecord>> buddies; // online first
     int onlineCount = 0;
     int totalCount = 0;

@@ -6,8 +6,7 @@
 CMainDlg::CMainDlg(QWidget* parent) : QWidget(parent) {}
 
 CMainDlg::~CMainDlg() {
-    if (EventTarget() == this)
-        SetEventTarget(nullptr);
+    if (EventTarget() == this) SetEventTarget(nullptr);
 }
 
 bool CMainDlg::OnInitDialog() {

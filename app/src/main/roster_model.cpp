@@ -2,13 +2,14 @@
 
 #include <algorithm>
 
-void CRosterModel::BeginUpdate() { ++m_updateDepth; }
+void CRosterModel::BeginUpdate() {
+    ++m_updateDepth;
+}
 
 void CRosterModel::EndUpdate() {
     if (m_updateDepth > 0 && --m_updateDepth == 0 && m_changedInUpdate) {
         m_changedInUpdate = false;
-        if (m_layoutChanged)
-            m_layoutChanged();
+        if (m_layoutChanged) m_layoutChanged();
     }
 }
 
@@ -17,8 +18,7 @@ void CRosterModel::Changed() {
         m_changedInUpdate = true;
         return;
     }
-    if (m_layoutChanged)
-        m_layoutChanged();
+    if (m_layoutChanged) m_layoutChanged();
 }
 
 GroupRecord* CRosterModel::AddGroup(const QString& name, int expanded) {
@@ -37,8 +37,7 @@ void CRosterModel::IndexBuddy(BuddyRecord* buddy, GroupRecord* group) {
 
 BuddyRecord* CRosterModel::AddBuddyToGroup(const BuddyRecord& buddy) {
     GroupRecord* group = FindGroup(buddy.groupName);
-    if (!group)
-        return nullptr;
+    if (!group) return nullptr;
     auto record = std::make_unique<BuddyRecord>(buddy);
     record->dragging = false;
     BuddyRecord* added = record.get();
@@ -54,6 +53,35 @@ BuddyRecord* CRosterModel::AddBuddyToGroup(const BuddyRecord& buddy) {
     return added;
 }
 
+void CRosterModel::AppendBuddies(GroupRecord* group,
+                                 std::vector<std::unique_ptr<BuddyRecord>> buddies) {
+    if (!group) return;
+    // As AddBuddyToGroup one by one would leave them: the new online buddies
+    // ahead of the group's buddies, the new offline ones behind.
+    std::vector<std::unique_ptr<BuddyRecord>> merged;
+    merged.reserve(group->buddies.size() + buddies.size());
+    std::vector<std::unique_ptr<BuddyRecord>> offline;
+    for (auto& record : buddies) {
+        if (!record) continue;
+        record->dragging = false;
+        record->groupName = group->name;
+        ++group->totalCount;
+        IndexBuddy(record.get(), group);
+        if (IsOfflineStatus(record->status)) {
+            offline.push_back(std::move(record));
+        } else {
+            ++group->onlineCount;
+            merged.push_back(std::move(record));
+        }
+    }
+    for (auto& record : group->buddies)
+        merged.push_back(std::move(record));
+    for (auto& record : offline)
+        merged.push_back(std::move(record));
+    group->buddies = std::move(merged);
+    Changed();
+}
+
 void CRosterModel::ClearRoster() {
     m_groupStates.clear();
     m_groupStates.reserve(m_groupList.size());
@@ -66,15 +94,13 @@ void CRosterModel::ClearRoster() {
 
 int CRosterModel::GetSavedGroupState(const QString& name) const {
     for (const auto& [expanded, groupName] : m_groupStates)
-        if (groupName == name)
-            return expanded;
+        if (groupName == name) return expanded;
     return 0;
 }
 
 bool CRosterModel::UpdateBuddyStatus(const StatusUpdate& update) {
     auto found = m_byId.find(update.fullId);
-    if (found == m_byId.end())
-        return false;
+    if (found == m_byId.end()) return false;
     BuddyRecord* buddy = found->second.buddy;
     GroupRecord* group = found->second.group;
     const bool wasOffline = IsOfflineStatus(buddy->status);
@@ -106,15 +132,13 @@ bool CRosterModel::UpdateBuddyStatus(const StatusUpdate& update) {
 }
 
 void CRosterModel::RemoveBuddy(const BuddyRecord* buddy) {
-    if (!buddy)
-        return;
+    if (!buddy) return;
     const std::string fullId = buddy->fullId;
     for (const auto& group : m_groupList) {
         auto& list = group->buddies;
         auto at = std::find_if(list.begin(), list.end(),
                                [buddy](const auto& record) { return record.get() == buddy; });
-        if (at == list.end())
-            continue;
+        if (at == list.end()) continue;
         list.erase(at);
         // The index named this record only when it was the first of its
         // identifier; the next one, if any, takes its place.
@@ -123,8 +147,7 @@ void CRosterModel::RemoveBuddy(const BuddyRecord* buddy) {
             m_byId.erase(indexed);
             for (const auto& g : m_groupList)
                 for (const auto& b : g->buddies)
-                    if (b->fullId == fullId && !m_byId.count(fullId))
-                        IndexBuddy(b.get(), g.get());
+                    if (b->fullId == fullId && !m_byId.count(fullId)) IndexBuddy(b.get(), g.get());
         }
         Changed();
         return;
@@ -138,16 +161,14 @@ BuddyRecord* CRosterModel::FindBuddyById(const std::string& fullId) const {
 
 GroupRecord* CRosterModel::FindGroup(const QString& name) const {
     for (const auto& group : m_groupList)
-        if (group->name == name)
-            return group.get();
+        if (group->name == name) return group.get();
     return nullptr;
 }
 
 GroupRecord* CRosterModel::GroupOf(const BuddyRecord* buddy) const {
     for (const auto& group : m_groupList)
         for (const auto& record : group->buddies)
-            if (record.get() == buddy)
-                return group.get();
+            if (record.get() == buddy) return group.get();
     return nullptr;
 }
 
@@ -162,13 +183,16 @@ bool CRosterModel::TakeOutEmptyGroup(const QString& name) {
 }
 
 bool CRosterModel::FindInGroups(const QString& text, int mode) const {
-    if (mode == 1)
-        return FindGroup(text) != nullptr;
+    if (mode == 1) return FindGroup(text) != nullptr;
     if (mode == 2) {
         for (const auto& group : m_groupList)
             for (const auto& buddy : group->buddies)
-                if (buddy->number == text)
-                    return true;
+                if (buddy->number == text) return true;
     }
     return false;
+}
+
+bool CRosterModel::IsEmptyGroup(const QString& name) const {
+    return std::any_of(m_emptyGroups.begin(), m_emptyGroups.end(),
+                       [&](const QString& g) { return g.compare(name, Qt::CaseInsensitive) == 0; });
 }

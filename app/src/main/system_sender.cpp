@@ -1,20 +1,19 @@
-#include "main/system_sender.h"
+#include "app/system_sender.h"
 
 #include "vesksrc/vesk_msg.h"
 
-bool IsSystemSenderId(const std::string& sender) {
-    if (sender.rfind("vesk", 0) != 0) return false;
+bool IsSystemSenderId(std::string_view sender) {
+    const size_t slash = sender.find('/');
+    if (slash != std::string_view::npos) sender = sender.substr(0, slash);
+    if (sender.substr(0, 4) != "vesk") return false;
     const size_t at = sender.find('@');
-    if (at == std::string::npos) return true;
-    // The resource after the domain does not matter.
-    const std::string domain = sender.substr(at + 1, sender.find('/', at) - at - 1);
-    return domain == "vesk";
+    if (at == std::string_view::npos) return true;
+    return sender.substr(at + 1) == "vesk";
 }
 
 bool IsSystemSender(const vesk_msg* msg) {
     if (!msg) return false;
-    constexpr int kNotTheService =
-        VESK_MSG_ROOM | VESK_MSG_GROUPCHAT | VESK_MSG_OUTSIDE | VESK_MSG_CLUSTER | VESK_MSG_OWN;
-    if (vesk_msg_get_flag(msg) & kNotTheService) return false;
+    if (vesk_msg_get_flag(msg) & (VESK_MSG_ROOM | VESK_MSG_GROUPCHAT | VESK_MSG_CLUSTER))
+        return false;
     return IsSystemSenderId(vesk_msg_get_sender(msg));
 }

@@ -109,3 +109,28 @@ TEST(RosterModel, RemovingTheFirstOfTwoRecordsFindsTheSecond) {
     roster.RemoveBuddy(second);
     EXPECT_EQ(roster.FindBuddyById("7@vesk"), nullptr);
 }
+
+TEST(RosterModel, AppendedBuddiesLandWhereAddingOneByOnePutsThem) {
+    CRosterModel one;
+    CRosterModel bulk;
+    for (CRosterModel* r : {&one, &bulk}) {
+        r->AddGroup(kGroupMyBuddies, 0);
+        r->AddBuddyToGroup(Buddy("1", kGroupMyBuddies, 1));
+        r->AddBuddyToGroup(Buddy("2", kGroupMyBuddies, 0));
+    }
+    one.AddBuddyToGroup(Buddy("3", kGroupMyBuddies, 0));
+    one.AddBuddyToGroup(Buddy("4", kGroupMyBuddies, 1));
+    one.AddBuddyToGroup(Buddy("5", kGroupMyBuddies, 3));
+    std::vector<std::unique_ptr<BuddyRecord>> added;
+    for (auto [n, s] : {std::pair{"5", 3}, {"4", 1}, {"3", 0}}) // online first, newest first
+        added.push_back(std::make_unique<BuddyRecord>(Buddy(n, QStringLiteral("x"), s)));
+    bulk.AppendBuddies(bulk.FindGroup(kGroupMyBuddies), std::move(added));
+
+    const GroupRecord& a = *one.FindGroup(kGroupMyBuddies);
+    const GroupRecord& b = *bulk.FindGroup(kGroupMyBuddies);
+    EXPECT_EQ(Order(b), Order(a));
+    EXPECT_EQ(b.onlineCount, a.onlineCount);
+    EXPECT_EQ(b.totalCount, a.totalCount);
+    EXPECT_EQ(bulk.FindBuddyById("4@vesk")->groupName, kGroupMyBuddies); // takes its group
+    EXPECT_EQ(bulk.BuddyCount(), 5);
+}

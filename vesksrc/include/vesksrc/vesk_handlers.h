@@ -34,6 +34,13 @@ const char* vesk_agent_text(const vesk_agent* agent, int index);
 
 // Error code of a login refusal text; the first listed text it contains wins.
 int vesk_login_error_code(const char* text);
+// 1 for the codes that end (401, 411) or restart (506, 600) the session. The
+// error callback gets them only from the service: the login refusal and error
+// stanzas of the server; a peer's error stanza carrying one is raised with 0.
+int vesk_is_session_error(int code);
+
+// The cast service: the address of cast results (event 8), taken only from it.
+#define VESK_CAST_SERVICE "user@example.com"
 
 // Puts the handlers below into their slots of the stanza dispatch.
 void vesk_handlers_fill(vesk_stanza_handlers* handlers);
