@@ -6,7 +6,7 @@
 
 #include "app/client_app.h"
 #include "app/window_messages.h"
-#include "main/system_sender.h"
+#include "app/system_sender.h"
 #include "testsupport/tempdir.h"
 #include "throttled_http_server.h"
 #include "uikit/skin_message_box.h"
