@@ -175,6 +175,45 @@ TEST_F(LocalService, StreamLoginRoutesPresenceAndMessagesBetweenAccounts) {
     EXPECT_EQ(alice.last(QStringLiteral("presence"))->attr(QStringLiteral("type")), QStringLiteral("unavailable"));
 }
 
+TEST_F(LocalService, GatewayLoginsAndSmsInvitationsAreAnsweredAndLoggedWithoutPasswords) {
+    QStringList log;
+    hub->setLogSink([&](const QString& line) { log << line; });
+    Client alice(*hub, QStringLiteral("10001"), QStringLiteral("111111"));
+    Client bob(*hub, QStringLiteral("10002"), QStringLiteral("222222"));
+    log.clear();
+
+    alice.send("<iq type='set' id='jcl-5' to='qq.vesk'><query xmlns='jabber:iq:register'>"
+               "<username>123456</username><password>qqSecret</password><nick/>"
+               "<invisible>yes</invisible><group>yes</group></query></iq>");
+    const NodePtr result = alice.last(QStringLiteral("iq"));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->attr(QStringLiteral("type")), QStringLiteral("result"));
+    EXPECT_EQ(result->attr(QStringLiteral("id")), QStringLiteral("jcl-5"));
+    EXPECT_EQ(result->attr(QStringLiteral("from")), QStringLiteral("qq.vesk"));
+    // The gateway comes online for the session that logged in to it.
+    ASSERT_TRUE(alice.last(QStringLiteral("presence")));
+    EXPECT_EQ(alice.last(QStringLiteral("presence"))->attr(QStringLiteral("from")),
+              QStringLiteral("qq.vesk"));
+
+    alice.send("<iq type='set' id='jcl-6' to='msn.vesk'><query xmlns='jabber:iq:register'>"
+               "<username>me@live.example</username><password>msnSecret</password><nick/>"
+               "<invisible>yes</invisible></query></iq>");
+    alice.send("<iq type='set' id='jcl-7' to='qq.vesk'><query xmlns='jabber:iq:register'>"
+               "<username>123456</username><password/><nick/></query></iq>");
+    EXPECT_EQ(alice.last(QStringLiteral("iq"))->attr(QStringLiteral("type")), QStringLiteral("error"));
+
+    alice.send("<message to='13800138000@sms.vesk' smstype='invite'><body>小明</body>"
+               "<subject>recommendation</subject></message>");
+    EXPECT_EQ(log, (QStringList{
+                       QStringLiteral("10001 logged in to qq.vesk as 123456 flags [invisible,group]"),
+                       QStringLiteral("10001 logged in to msn.vesk as me@live.example flags []"),
+                       QStringLiteral("10001 invited 13800138000 by SMS, signed 小明"),
+                   }));
+    EXPECT_FALSE(log.join(QLatin1Char('\n')).contains(QStringLiteral("Secret")));
+    // The invitation reaches no account.
+    EXPECT_FALSE(bob.last(QStringLiteral("message")));
+}
+
 TEST_F(LocalService, SubscriptionMakesBuddiesOnBothSidesAndBlockedSendersAreDropped) {
     Client alice(*hub, QStringLiteral("10001"), QStringLiteral("111111"));
     Client carol(*hub, QStringLiteral("10003"), QStringLiteral("333333"));

@@ -132,6 +132,7 @@ TEST_F(LoadBitmapFileTest, RefusesPicturesTooLargeToDecode) {
     f.write(bmp);
     f.close();
     EXPECT_TRUE(LoadBitmapFile(QStringLiteral("huge.bmp")).isNull());
+    EXPECT_TRUE(DecodePictureBytes(bmp).isNull());
 }
 
 TEST_F(LoadBitmapFileTest, LoadingWhileTheThreadHoldsTheLockDoesNotBlock) {

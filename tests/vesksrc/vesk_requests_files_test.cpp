@@ -3,6 +3,7 @@
 
 #include "vesksrc/vesk_api.h"
 #include "vesksrc/vesk_http.h"
+#include "vesksrc/vesk_md5.h"
 #include "vesksrc/vesk_msg.h"
 #include "vesksrc/vesk_requests.h"
 
@@ -132,6 +133,30 @@ TEST_F(Files, PortraitUploadAuthenticatesWithoutLoggingIt) {
     EXPECT_EQ(log.find("secret"), std::string::npos);
     // The header went with that upload only.
     EXPECT_EQ(agent->http->pending_header, nullptr);
+}
+
+TEST_F(Files, APortraitUploadAfterAPasswordChangeUsesTheNewPassword) {
+    std::snprintf(agent->password, sizeof agent->password, "secret");
+    ASSERT_EQ(vesk_agent_change_password(agent, "fresh1"), 0);
+    EXPECT_EQ(take().size(), 1u);
+    EXPECT_STREQ(agent->password, "fresh1");
+
+    OneShotServer server("HTTP/1.1 200 OK\r\n\r\nhttp://127.0.0.1/portrait?id=100@vesk\r\n");
+    std::snprintf(agent->upload_url, sizeof agent->upload_url, "%s", server.base().c_str());
+    std::string path = m_dir.write("me.jpg", "JPEG").string();
+    EXPECT_STREQ(vesk_agent_portrait_upload(agent, path.c_str()),
+                 "http://127.0.0.1/portrait?id=100@vesk");
+    char digest[33];
+    ASSERT_EQ(vesk_md5_hex("fresh1", 6, digest), 0);
+    std::string req = server.request();
+    EXPECT_NE(req.find(std::string("Vesk-Auth: 100@vesk;") + digest + "\r\n"), std::string::npos)
+        << req;
+
+    // A password too long for the agent is not sent and changes nothing.
+    const std::string longer(40, 'x');
+    EXPECT_EQ(vesk_agent_change_password(agent, longer.c_str()), -1);
+    EXPECT_TRUE(take().empty());
+    EXPECT_STREQ(agent->password, "fresh1");
 }
 
 TEST_F(Files, DownloadOfAMessagesLink) {

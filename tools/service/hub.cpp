@@ -13,6 +13,8 @@ Hub::Hub(AccountStore& accounts, ServiceAddress address, bool verbose)
     : m_accounts(accounts), m_address(std::move(address)), m_verbose(verbose) {}
 
 void Hub::log(const QString& line) const {
+    if (m_logSink)
+        m_logSink(line);
     if (!m_verbose)
         return;
     QTextStream out(stdout);

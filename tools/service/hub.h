@@ -32,6 +32,8 @@ public:
     const ServiceAddress& address() const { return m_address; }
     ServiceAddress& address() { return m_address; }
     void log(const QString& line) const;
+    // Also hands every log line to the sink (tests read what the service saw).
+    void setLogSink(std::function<void(const QString&)> sink) { m_logSink = std::move(sink); }
 
     void attach(Session* s);
     void detach(Session* s);
@@ -50,6 +52,7 @@ private:
     AccountStore& m_accounts;
     ServiceAddress m_address;
     bool m_verbose;
+    std::function<void(const QString&)> m_logSink;
     QHash<QString, QList<Session*>> m_online;
     QHash<QString, QList<NodePtr>> m_offline;
 };
@@ -95,6 +98,10 @@ private:
     // session_settings.cpp
     void onPasswordChange(const Node& iq, const Node& query);
     void onSmsStatus(const Node& iq, const Node& query);
+    static bool isGatewayRegistration(const Node& iq);
+    void onGatewayRegister(const Node& iq, const Node& query);
+    // A message to "<number>@sms.vesk": logged, never delivered. False for any other.
+    bool onSmsMessage(const Node& msg);
     void reply(const Node& iq, NodePtr result = nullptr);
     void replyError(const Node& iq, int code, const QString& text);
     void finishLogin(const Account& account);

@@ -221,6 +221,8 @@ void Session::onIq(const Node& iq) {
         onRenameGroup(iq);
     else if (ns == QLatin1String("vcard-temp") && query)
         onVcardSet(iq, *query);
+    else if (ns == QLatin1String("jabber:iq:register") && query && isGatewayRegistration(iq))
+        onGatewayRegister(iq, *query);
     else if (ns == QLatin1String("jabber:iq:register") && query &&
              iq.attr(QStringLiteral("to")) == QLatin1String("vesk"))
         onPasswordChange(iq, *query);
@@ -306,6 +308,8 @@ void Session::onRenameGroup(const Node& iq) {
 }
 
 void Session::onMessage(const Node& msg) {
+    if (onSmsMessage(msg))
+        return;
     // Receivers are separated by ";"; each gets a copy addressed to him alone.
     const QStringList receivers =
         msg.attr(QStringLiteral("to")).split(QLatin1Char(';'), Qt::SkipEmptyParts);

@@ -41,11 +41,15 @@ QImage DecodePictureFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return {};
     if (file.size() <= 0 || file.size() > kMaxPictureFileBytes) return {};
-    QByteArray bytes = file.readAll();
+    const QByteArray bytes = file.readAll();
     file.close();
-    if (bytes.isEmpty()) return {};
+    return DecodePictureBytes(bytes);
+}
 
-    QBuffer buffer(&bytes);
+QImage DecodePictureBytes(const QByteArray& bytes) {
+    if (bytes.isEmpty() || bytes.size() > kMaxPictureFileBytes) return {};
+    QBuffer buffer;
+    buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     reader.setDecideFormatFromContent(true);

@@ -2,11 +2,14 @@
 // profile, SMS, call-out and cast address requests.
 #include "vesksrc/vesk_requests.h"
 
+#include <openssl/crypto.h>
+
 #include <cstdio>
 #include <cstring>
 
 #include "vesk_requests_internal.h"
 #include "vesksrc/vesk_agent.h"
+#include "vesksrc/vesk_config.h"
 #include "vesksrc/vesk_contacts.h"
 #include "vesksrc/vesk_profile.h"
 #include "vesksrc/vesk_search.h"
@@ -258,13 +261,21 @@ int vesk_agent_gateway_register(vesk_agent* a, const char* user, const char* pas
 }
 
 int vesk_agent_change_password(vesk_agent* a, const char* password) {
-    if (!a || !password || !*password) return -1;
+    // A password the agent could not hold could not log in either.
+    if (!a || !password || !*password || strnlen(password, sizeof a->password) >= sizeof a->password)
+        return -1;
     iks* iq = vesk_iks::iks_make_iq(IKS_TYPE_SET, "jabber:iq:register", a->stack);
     iks* q = query_of(iq);
     if (!q || !iks_insert_attrib(iq, "to", own_domain(a)) || !add_text(q, "username", a->user) ||
         !add_text(q, "password", password))
         return -1;
-    return send(a, iq);
+    if (send(a, iq) != 0) return -1;
+    // What authenticates with the password from now on (the portrait upload)
+    // takes the new one, not the one of the login.
+    OPENSSL_cleanse(a->password, sizeof a->password);
+    memcpy(a->password, password, strlen(password));
+    if (a->config) vesk_config_set_secret(a->config, vesk_config_secret_key(0), password);
+    return 0;
 }
 
 int vesk_agent_get_vcard(vesk_agent* a, const char* identifier, vesk_vcard_cb callback) {

@@ -5,14 +5,20 @@
 #include "dialogs/buddy_dialog_rules.h"
 #include "dialogs/buddy_info_dlg.h"
 #include "dialogs/buddy_request_dlg.h"
+#include "dialogs/change_pwd_dlg.h"
 #include "dialogs/find_buddy_dlg.h"
+#include "dialogs/gateway_login_dlg.h"
 #include "dialogs/group_edit_dlg.h"
 #include "dialogs/identifiers.h"
+#include "dialogs/info_dlg.h"
 #include "dialogs/invite_buddy_dlg.h"
 #include "dialogs/search_result_dlg.h"
+#include "dialogs/setting_dlg.h"
+#include "dialogs/sms_invite_dlg.h"
 #include "dialogs/sms_quiet_dlg.h"
 #include "dialogs/update_progress_dlg.h"
 #include "uikit/skin_message_box.h"
+#include "vesksrc/vesk_requests.h"
 
 #include <QApplication>
 
@@ -122,6 +128,46 @@ std::optional<QString> CVeskWindowFactory::RunSmsQuiet(QWidget* parent, const QS
     return dialog.SelectedText();
 }
 
-std::unique_ptr<IUpdateProgressDialog> CVeskWindowFactory::CreateUpdateProgressDialog(QWidget* parent) {
+std::unique_ptr<IUpdateProgressDialog>
+CVeskWindowFactory::CreateUpdateProgressDialog(QWidget* parent) {
     return std::make_unique<CUpdateProgressDlg>(parent);
+}
+
+bool CVeskWindowFactory::RunSettings(QWidget* parent, int page) {
+    CSettingDlg dialog(parent);
+    dialog.m_page = page;
+    return dialog.exec() == QDialog::Accepted;
+}
+
+std::optional<GatewayLoginInput> CVeskWindowFactory::RunGatewayLogin(QWidget* parent, int kind) {
+    (void)parent; // owned by the desktop, like the drift window that asks for it
+    CGatewayLoginDlg dialog(nullptr);
+    dialog.m_gatewayKind = kind;
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    // The password as typed, for the registration itself: no fixed field of
+    // the agent's configuration can cut it.
+    GatewayLoginInput login{dialog.User(), dialog.Password(), 0};
+    dialog.ForgetPassword();
+    if (kind == kGatewayQq) {
+        if (dialog.Invisible()) login.options |= VESK_REGISTER_INVISIBLE;
+        if (dialog.Groups()) login.options |= VESK_REGISTER_GROUP;
+    }
+    return login;
+}
+
+std::optional<QString> CVeskWindowFactory::RunChangePassword(QWidget* parent) {
+    CChangePwdDlg dialog(parent);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.NewPassword();
+}
+
+void CVeskWindowFactory::RunSmsInvite(QWidget* parent) {
+    CSmsInviteDlg dialog(parent);
+    dialog.exec();
+}
+
+void CVeskWindowFactory::ShowInfo(QWidget* parent, int page) {
+    CInfoDlg dialog(parent);
+    dialog.m_mode = page;
+    dialog.exec();
 }

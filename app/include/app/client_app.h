@@ -241,6 +241,8 @@ class CClientApp : public QApplication {
     uint8_t m_gatewayFlags[4] = {0, 0, 0, 0};
     // Text of the last server error (the UI thread keeps it from the event).
     QString m_lastError;
+    // Numbers invited by SMS during this run (not stored).
+    QStringList m_invitedNumbers;
     // Who gets the commands of the popup menu (popup_menus.h), made at first use.
     std::unique_ptr<CPopupMenus> m_popupMenus;
     // The online popup and the message popups (notify_dlg.h), made at first use.

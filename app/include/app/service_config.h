@@ -11,6 +11,8 @@
 //   client_version  the version text sent with the dispatch and the login
 //   portal_url, register_url, password_url, ad_url, download_url, guide_url
 //                   web pages of the service
+//   rights_holder, rights_notice, hotline   lines of the about text
+//   signup_keyword, short_code   the SMS that signs a user up, in the promotion
 
 #include <QByteArray>
 #include <QString>
@@ -29,6 +31,11 @@ struct ServiceConfig {
     QString adUrl = QStringLiteral("https://www.talvex.example/ad");
     QString downloadUrl = QStringLiteral("https://www.talvex.example/download");
     QString guideUrl = QStringLiteral("https://www.talvex.example/guide");
+    QString rightsHolder = QStringLiteral("Norvia 版权所有");
+    QString rightsNotice = QStringLiteral("Copyright (C) 2007 Norvia");
+    QString hotline = QStringLiteral("400-800-0000");
+    QString signupKeyword = QStringLiteral("KT");
+    QString shortCode = QStringLiteral("10660000");
 };
 
 // The settings of the text over the defaults. Values that are too long, or

@@ -31,6 +31,16 @@ bool PrintableAscii(const QByteArray& v, qsizetype limit) {
     return true;
 }
 
+// One line of text for the user to read: UTF-8 without control characters.
+bool ShownText(const QByteArray& v) {
+    if (v.isEmpty() || v.size() > 128)
+        return false;
+    for (char c : v)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            return false;
+    return true;
+}
+
 bool WebAddress(const QByteArray& v) {
     return PrintableAscii(v, kValueLimit) && (v.startsWith("http://") || v.startsWith("https://"));
 }
@@ -75,6 +85,18 @@ ServiceConfig ParseServiceConfig(const QByteArray& text) {
             c.downloadUrl = QString::fromLatin1(value);
         } else if (key == "guide_url" && WebAddress(value)) {
             c.guideUrl = QString::fromLatin1(value);
+        } else if (ShownText(value)) {
+            const QString text = QString::fromUtf8(value);
+            if (key == "rights_holder")
+                c.rightsHolder = text;
+            else if (key == "rights_notice")
+                c.rightsNotice = text;
+            else if (key == "hotline")
+                c.hotline = text;
+            else if (key == "signup_keyword")
+                c.signupKeyword = text;
+            else if (key == "short_code")
+                c.shortCode = text;
         }
     }
     return c;

@@ -586,10 +586,9 @@ void CMainCommands::OnPasswordChanged(const QString& password) {
                     std::min(sizeof account.password - 1, static_cast<size_t>(gbk.size())));
         remembered = true;
     }
-    if (remembered) {
-        m_host.SaveUserList();
-        m_host.SetLoginPassword(password);
-    }
+    if (remembered) m_host.SaveUserList();
+    // The login box shows the password that now logs in, remembered or not.
+    m_host.SetLoginPassword(password);
     app.m_curPassword = password;
     m_pendingPassword.fill(QChar(0));
     m_pendingPassword.clear();

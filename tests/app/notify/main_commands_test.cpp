@@ -519,7 +519,8 @@ TEST_F(Commands, AnAccountThatKeepsNoPasswordIsLeftAlone) {
     commands->OnChangePassword();
     commands->OnPasswordChanged(QStringLiteral("abc123"));
     EXPECT_STREQ(theApp().m_accountList[0].password, "");
-    EXPECT_TRUE(host.calls.empty());
+    // The login box still shows the password that now logs in.
+    EXPECT_EQ(host.calls, std::vector<std::string>{"login password abc123"});
     EXPECT_EQ(theApp().m_curPassword, QStringLiteral("abc123"));
 }
 

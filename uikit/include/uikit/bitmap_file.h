@@ -16,6 +16,8 @@ QString ProgramPath(const QString& relativeName);
 // file from outside cannot make the decoder allocate without limit.
 // Returns a null image on any failure.
 QImage DecodePictureFile(const QString& path);
+// The same bounds for a picture that is already in memory (a downloaded one).
+QImage DecodePictureBytes(const QByteArray& bytes);
 
 // Loads a skin picture relative to the program folder under the system-wide
 // lock. A missing or broken file gives a null image and is never reported.

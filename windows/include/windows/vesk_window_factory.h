@@ -30,6 +30,13 @@ class CVeskWindowFactory : public CWindowFactory {
     void ShowSearchResults(const SearchPage& page) override;
     void HideSearchWindows() override;
 
+    // Settings, gateway login, password, SMS invitation and information.
+    bool RunSettings(QWidget* parent, int page) override;
+    std::optional<GatewayLoginInput> RunGatewayLogin(QWidget* parent, int kind) override;
+    std::optional<QString> RunChangePassword(QWidget* parent) override;
+    void RunSmsInvite(QWidget* parent) override;
+    void ShowInfo(QWidget* parent, int page) override;
+
     // The main window's own find window while it exists.
     CFindBuddyDlg* FindWindow() const;
 

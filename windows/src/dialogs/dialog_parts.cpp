@@ -6,6 +6,7 @@
 #include "uikit/skin_dialog.h"
 
 #include <QEvent>
+#include <QFont>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -48,12 +49,17 @@ void SetFixedSkinSize(CSkinDialog* dialog, QSize size) {
     dialog->setFixedSize(size);
     dialog->ResizeFrameBitmaps();
     dialog->ApplyFrameRegion();
+    CentreDialog(dialog);
+}
+
+void CentreDialog(QWidget* dialog) {
     QRect area;
     if (QWidget* parent = dialog->parentWidget(); parent && parent->isVisible())
         area = parent->window()->frameGeometry();
     else if (QScreen* screen =
                  dialog->screen() ? dialog->screen() : QGuiApplication::primaryScreen())
         area = screen->availableGeometry();
+    const QSize size = dialog->size();
     if (!area.isEmpty()) dialog->move(area.center() - QPoint(size.width() / 2, size.height() / 2));
 }
 
@@ -72,12 +78,43 @@ CSkinButton* MakeCloseButton(QWidget* parent, QPoint at) {
                              QStringLiteral("SkinBmp\\close_down.bmp"), at);
 }
 
+CSkinButton* MakeMinimizeButton(QWidget* dialog, QPoint at) {
+    CSkinButton* button =
+        MakeCaptionButton(dialog, kIdMinimizeButton, QStringLiteral("SkinBmp\\titlemin_normal.bmp"),
+                          QStringLiteral("SkinBmp\\titlemin_on.bmp"),
+                          QStringLiteral("SkinBmp\\titlemin_down.bmp"), at);
+    QObject::connect(button, &QPushButton::clicked, dialog, &QWidget::showMinimized);
+    return button;
+}
+
 CSkinButton* MakeTextButton(QWidget* parent, int id, const QString& text, QPoint at) {
     auto* button = new CSkinButton(text, parent);
     button->setObjectName(ControlName(id));
     button->setGeometry(at.x(), at.y(), 60, kTextButtonHeight);
     button->BuildFaces();
     return button;
+}
+
+QLineEdit* MakeFramedEdit(QWidget* parent, int id, const QRect& frame) {
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(ControlName(id));
+    edit->setFrame(false);
+    edit->setFont(KitFont(14));
+    edit->setGeometry(frame.adjusted(1, 1, -1, -1));
+    return edit;
+}
+
+void DrawFrame(QPainter& painter, const QRect& frame, std::uint32_t colorRef) {
+    painter.setPen(ColorRef(colorRef));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(frame.adjusted(0, 0, -1, -1));
+}
+
+QFont NoteFont() {
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(12);
+    font.setWeight(QFont::Light);
+    return font;
 }
 
 void DrawOpenFrame(QPainter& painter, QSize size, std::uint32_t colorRef) {

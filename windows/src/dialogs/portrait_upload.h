@@ -1,0 +1,20 @@
+#pragma once
+// Uploads a picture as the user's own portrait and, once the service holds
+// it, fetches it back as the own portrait of every pane. The upload is
+// prepared under the agent lock on the UI thread, runs without the lock on a
+// worker and is finished under the lock on the UI thread; the fetch runs on
+// the worker as the application core does it.
+
+#include <QString>
+
+#include <functional>
+
+// Starts the upload of a picture the caller has checked; false when another
+// transfer runs or the upload could not be prepared (the failure is shown).
+// `done` runs on the UI thread when the worker is through, with true when the
+// service took the picture.
+bool StartPortraitUpload(const QString& path, std::function<void(bool)> done = {});
+
+// Waits for a running portrait transfer to end; the program calls it before
+// the agent goes.
+void JoinPortraitUpload();

@@ -1,0 +1,3 @@
+#include "windows/transfer_state.h"
+
+std::atomic<bool> g_transferBusy{false};
