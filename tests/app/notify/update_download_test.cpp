@@ -451,13 +451,13 @@ TEST_F(UpdateLife, NoticesThatOfferNothingDownloadNothing) {
         const char* name;
         std::string from, link, type;
     } cases[] = {
-        {"a gateway address", "vesk1@msn.vesk", server.Url("/zel-setup.exe")},
-        {"a buddy", "10002@vesk", server.Url("/zel-setup.exe")},
+        {"a gateway address", "vesk1@msn.vesk", server.Url("/zel-setup.exe"), ""},
+        {"a buddy", "10002@vesk", server.Url("/zel-setup.exe"), ""},
         // The library files a room message under the nickname.
         {"a room nickname", "lobby@conference.vesk/vesk1", server.Url("/zel-setup.exe"),
          "groupchat"},
-        {"no installer", "vesksys@vesk", server.Url("/readme.txt")},
-        {"no link", "vesksys@vesk", ""},
+        {"no installer", "vesksys@vesk", server.Url("/readme.txt"), ""},
+        {"no link", "vesksys@vesk", "", ""},
     };
     for (const Case& c : cases) {
         UnreadMessage* notice = Notice(c.from, c.link, c.type);
