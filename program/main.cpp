@@ -8,15 +8,13 @@
 int main(int argc, char** argv) {
     // The program places and shapes its own windows, which Wayland does not
     // allow; under a Wayland session it runs through XWayland.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
     CVeskWindowFactory factory;
     InstallWindowFactory(&factory);
     int code = 0;
     {
         CClientApp app(argc, argv);
-        if (app.InitInstance())
-            code = app.exec();
+        if (app.InitInstance()) code = app.exec();
         app.ExitInstance();
     }
     InstallWindowFactory(nullptr);

@@ -44,8 +44,7 @@ QString DesktopEntryExecQuote(const QString& programPath) {
         if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') ||
             c == QLatin1Char('\\'))
             quoted += QLatin1Char('\\');
-        if (c == QLatin1Char('%'))
-            quoted += QLatin1Char('%');
+        if (c == QLatin1Char('%')) quoted += QLatin1Char('%');
         quoted += c;
     }
     quoted += QLatin1Char('"');
@@ -77,14 +76,11 @@ QString AutostartEntryPath(const QString& name) {
 }
 
 bool WriteAutostartEntry(const QString& name, const QString& programPath) {
-    if (!QDir().mkpath(AutostartFolder()))
-        return false;
+    if (!QDir().mkpath(AutostartFolder())) return false;
     QSaveFile file(AutostartEntryPath(name));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
+    if (!file.open(QIODevice::WriteOnly)) return false;
     const QByteArray text = AutostartEntryText(name, programPath).toUtf8();
-    if (file.write(text) != text.size())
-        return false;
+    if (file.write(text) != text.size()) return false;
     return file.commit();
 }
 

@@ -30,8 +30,7 @@ class CKeychainSecretStore : public ISecretStore {
     }
 
     ReadResult Read(const QString& key, QString* secret) override {
-        if (m_unavailable)
-            return ReadResult::Unavailable;
+        if (m_unavailable) return ReadResult::Unavailable;
         struct Answer {
             ReadResult result = ReadResult::Unavailable;
             QString secret;
@@ -69,14 +68,12 @@ class CKeychainSecretStore : public ISecretStore {
             return ReadResult::Unavailable;
         }
         Answer a = future.get();
-        if (a.result == ReadResult::Found && secret)
-            *secret = a.secret;
+        if (a.result == ReadResult::Found && secret) *secret = a.secret;
         return a.result;
     }
 
     void Write(const QString& key, const QString& secret) override {
-        if (m_unavailable)
-            return;
+        if (m_unavailable) return;
         Begin();
         QMetaObject::invokeMethod(&m_worker, [this, key, secret] {
             auto* job = new QKeychain::WritePasswordJob(m_service);
@@ -88,8 +85,7 @@ class CKeychainSecretStore : public ISecretStore {
     }
 
     void Remove(const QString& key) override {
-        if (m_unavailable)
-            return;
+        if (m_unavailable) return;
         Begin();
         QMetaObject::invokeMethod(&m_worker, [this, key] {
             auto* job = new QKeychain::DeletePasswordJob(m_service);
@@ -145,29 +141,26 @@ std::unique_ptr<ISecretStore> MakeKeychainSecretStore(const QString& service, in
 
 ISecretStore::ReadResult CMemorySecretStore::Read(const QString& key, QString* secret) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (!m_available)
-        return ReadResult::Unavailable;
+    if (!m_available) return ReadResult::Unavailable;
     auto it = m_entries.find(key);
-    if (it == m_entries.end())
-        return ReadResult::NotFound;
-    if (secret)
-        *secret = it->second;
+    if (it == m_entries.end()) return ReadResult::NotFound;
+    if (secret) *secret = it->second;
     return ReadResult::Found;
 }
 
 void CMemorySecretStore::Write(const QString& key, const QString& secret) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_available)
-        m_entries[key] = secret;
+    if (m_available) m_entries[key] = secret;
 }
 
 void CMemorySecretStore::Remove(const QString& key) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_available)
-        m_entries.erase(key);
+    if (m_available) m_entries.erase(key);
 }
 
-bool CMemorySecretStore::Flush(int) { return true; }
+bool CMemorySecretStore::Flush(int) {
+    return true;
+}
 
 void CMemorySecretStore::SetAvailable(bool available) {
     std::lock_guard<std::mutex> lock(m_mutex);

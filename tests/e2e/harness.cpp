@@ -68,17 +68,22 @@ Service::Service() {
     throw std::runtime_error("the service did not become ready");
 }
 
-Service::~Service() {
+Service::~Service() { stop(); }
+
+void Service::stop() {
     if (m_pid <= 0)
         return;
     kill(m_pid, SIGTERM);
     for (int i = 0; i < 100; ++i) {
-        if (waitpid(m_pid, nullptr, WNOHANG) == m_pid)
+        if (waitpid(m_pid, nullptr, WNOHANG) == m_pid) {
+            m_pid = -1;
             return;
+        }
         std::this_thread::sleep_for(milliseconds(20));
     }
     kill(m_pid, SIGKILL);
     waitpid(m_pid, nullptr, 0);
+    m_pid = -1;
 }
 
 Client::Client(const Service& service, std::string number, std::string password)

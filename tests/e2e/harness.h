@@ -2,6 +2,8 @@
 // Plays the application's part for end-to-end runs: starts the local service,
 // connects agents to it (TLS stream, plain stream or HTTP session mode), feeds
 // every received byte to the agent and ticks it, and records the callbacks.
+// A small library, so the application's end-to-end tests start the service
+// and its peers the same way.
 
 #include "testsupport/tempdir.h"
 
@@ -28,6 +30,8 @@ public:
     int port() const { return m_port; }
     int udpPort() const { return m_udp; }
     const std::string& caFile() const { return m_ca; }
+    // Ends the service at once (its connections drop).
+    void stop();
 
 private:
     testsupport::TempDir m_dir;

@@ -20,7 +20,8 @@ TEST(Autostart, ExecIsQuotedByTheDesktopEntryRules) {
         // A blank stays inside the quotes; a quote takes a backslash, which
         // the string escapes double.
         {QStringLiteral("/home/a b/it\"s/vesk"), QStringLiteral("\"/home/a b/it\\\\\"s/vesk\"")},
-        {QStringLiteral("/x/$HOME/`id`/vesk"), QStringLiteral("\"/x/\\\\$HOME/\\\\`id\\\\`/vesk\"")},
+        {QStringLiteral("/x/$HOME/`id`/vesk"),
+         QStringLiteral("\"/x/\\\\$HOME/\\\\`id\\\\`/vesk\"")},
         {QStringLiteral("/x/back\\slash"), QStringLiteral("\"/x/back\\\\\\\\slash\"")},
         {QStringLiteral("/x/100%/vesk"), QStringLiteral("\"/x/100%%/vesk\"")},
         {QStringLiteral("/x/new\nline"), QStringLiteral("\"/x/new\\nline\"")},
@@ -30,14 +31,15 @@ TEST(Autostart, ExecIsQuotedByTheDesktopEntryRules) {
 }
 
 TEST(Autostart, EntryTextForAPathWithABlankAndAQuote) {
-    EXPECT_EQ(AutostartEntryText(QStringLiteral("Talvex"), QStringLiteral("/home/u/my \"apps\"/vesk")),
-              QStringLiteral("[Desktop Entry]\n"
-                             "Type=Application\n"
-                             "Name=Talvex\n"
-                             "Exec=\"/home/u/my \\\\\"apps\\\\\"/vesk\"\n"
-                             "Path=/home/u/my \"apps\"\n"
-                             "Terminal=false\n"
-                             "X-GNOME-Autostart-enabled=true\n"));
+    EXPECT_EQ(
+        AutostartEntryText(QStringLiteral("Talvex"), QStringLiteral("/home/u/my \"apps\"/vesk")),
+        QStringLiteral("[Desktop Entry]\n"
+                       "Type=Application\n"
+                       "Name=Talvex\n"
+                       "Exec=\"/home/u/my \\\\\"apps\\\\\"/vesk\"\n"
+                       "Path=/home/u/my \"apps\"\n"
+                       "Terminal=false\n"
+                       "X-GNOME-Autostart-enabled=true\n"));
 }
 
 TEST(Autostart, EntryIsWrittenAndRemoved) {
@@ -47,8 +49,9 @@ TEST(Autostart, EntryIsWrittenAndRemoved) {
     EXPECT_EQ(AutostartEntryPath(QStringLiteral("Talvex")),
               QString::fromStdString(dir.str()) + QStringLiteral("/autostart/Talvex.desktop"));
     ASSERT_TRUE(WriteAutostartEntry(QStringLiteral("Talvex"), QStringLiteral("/opt/v/vesk")));
-    EXPECT_EQ(testsupport::TempDir::read(dir / "autostart/Talvex.desktop"),
-              AutostartEntryText(QStringLiteral("Talvex"), QStringLiteral("/opt/v/vesk")).toStdString());
+    EXPECT_EQ(
+        testsupport::TempDir::read(dir / "autostart/Talvex.desktop"),
+        AutostartEntryText(QStringLiteral("Talvex"), QStringLiteral("/opt/v/vesk")).toStdString());
     EXPECT_TRUE(RemoveAutostartEntry(QStringLiteral("Talvex")));
     EXPECT_FALSE(QFileInfo::exists(AutostartEntryPath(QStringLiteral("Talvex"))));
     EXPECT_TRUE(RemoveAutostartEntry(QStringLiteral("Talvex")));

@@ -24,7 +24,7 @@ struct MessageStylePayload : EventPayload {
 // WM_IM_PRESENCE (wParam: previous presence). The contact is looked up again
 // by identifier, under the agent lock.
 struct PresencePayload : EventPayload {
-    std::string jid; // the contact's identifier
+    std::string jid;  // the contact's identifier
     int presence = 0; // the new presence
 };
 

@@ -16,6 +16,8 @@ void application_dispatch(const char* host, int port, vesk_userdata ud);
 // Every byte the library sends: stream data through the TLS stream (queued for
 // the TCP receive thread) or, during the dispatch, the plain socket; HTTP-proxy
 // requests on a connection of their own; datagrams through the voice socket.
+// Returns the bytes sent (queued), 0 when nothing could go out: the library
+// takes anything short of the whole data as a failed send.
 int application_send_message(const char* host, int port, vesk_socket sock, const void* data,
                              int length, vesk_userdata ud);
 void application_s2c_error(int code, const char* text, vesk_userdata ud);

@@ -11,6 +11,7 @@
 #include "app/system_setting.h"
 #include "app/unread_message.h"
 
+#include "uikit/image_list.h"
 #include "vesksrc/vesk_proxy.h"
 
 #include <QApplication>
@@ -199,10 +200,9 @@ class CClientApp : public QApplication {
     CAudioEngine* m_pAudioEngine = nullptr;
     CAmrRecordThread* m_pRecordThread = nullptr;
 
-    // Title pictures, and the status image lists (images cut from the status
-    // pictures, magenta-free: RGB(244,244,244) is transparent).
+    // Title pictures, and the status image lists of LoadStatusImages.
     QImage m_titleLeft, m_titleRight, m_titleMiddle;
-    std::array<std::vector<QImage>, 4> m_statusImages;
+    std::array<CImageList, 4> m_statusImages;
     // Text font of the lists and the drift window.
     QFont m_listFont;
 
@@ -251,7 +251,7 @@ class CClientApp : public QApplication {
     // --- Connections ----------------------------------------------------------
 
     // Connection type of the current login: 1 direct, 2 SOCKS4, 3 SOCKS5, 4 HTTP proxy.
-    int m_connMode = kConnDirect;
+    std::atomic<int> m_connMode{kConnDirect};
     CProxySocket m_tcpConn; // stream and dispatch connections
     CProxySocket m_udpConn; // voice datagrams
     ssl_ctx_st* m_sslCtx = nullptr;
@@ -319,6 +319,3 @@ bool HasNoAutoLoginOption(const QStringList& arguments);
 // The arguments of a restart: the program's own (without the program
 // itself) and the option, added once.
 QStringList RestartArguments(const QStringList& arguments);
-// Images of an image list cut from a picture: as many of the width as fit,
-// the mask colour made transparent.
-std::vector<QImage> CutImageStrip(const QImage& picture, int imageWidth, QRgb mask);

@@ -103,8 +103,7 @@ QByteArray Base64Encode(const QByteArray& data);
 // characters the agent's extra header holds. An empty user gives no line and
 // true.
 constexpr int kProxyHeaderLimit = 191;
-bool BuildProxyAuthorization(const QByteArray& user, const QByteArray& password,
-                             QByteArray* line);
+bool BuildProxyAuthorization(const QByteArray& user, const QByteArray& password, QByteArray* line);
 
 // An account number that can name a folder or a key: 1 to 127 ASCII digits.
 bool IsAccountNumber(std::string_view number);

@@ -39,23 +39,20 @@ constexpr int kErrorText = 1024;
 constexpr int kSearchText = 260;
 
 QString FitGbk(const char* utf8, int capacity) {
-    if (!utf8)
-        return QString();
+    if (!utf8) return QString();
     const QString text = QString::fromUtf8(utf8);
     return ToGbk(text).size() + 1 <= capacity ? text : QString();
 }
 
 std::string FitUtf8(const char* utf8, int capacity) {
-    if (!utf8)
-        return std::string();
+    if (!utf8) return std::string();
     const size_t n = std::strlen(utf8);
     return n + 1 <= size_t(capacity) ? std::string(utf8, n) : std::string();
 }
 
 // At most limit bytes of UTF-8, never ending inside a character.
 std::string CutUtf8(const char* text, size_t limit) {
-    if (!text)
-        return std::string();
+    if (!text) return std::string();
     std::string s(text, strnlen(text, limit + 1));
     if (s.size() > limit) {
         size_t n = limit;
@@ -67,8 +64,7 @@ std::string CutUtf8(const char* text, size_t limit) {
 }
 
 int Number(const char* text) {
-    if (!text)
-        return 0;
+    if (!text) return 0;
     char* end = nullptr;
     const long v = std::strtol(text, &end, 10);
     return v > 1000000 || v < -1000000 ? 0 : int(v);
@@ -87,9 +83,9 @@ int SendAllPlain(int fd, const void* data, int length) {
             left -= int(n);
             continue;
         }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == ENOBUFS) && spins++ < 50) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == ENOBUFS) &&
+            spins++ < 50) {
             pollfd w = {fd, POLLOUT, 0};
             ::poll(&w, 1, 100);
             continue;
@@ -101,13 +97,11 @@ int SendAllPlain(int fd, const void* data, int length) {
 
 void BirthdayParts(const char* text, OwnProfilePayload* p) {
     // Only "yyyy?mm?dd": a shorter text has no day to read.
-    if (!text || std::strlen(text) != 10)
-        return;
+    if (!text || std::strlen(text) != 10) return;
     auto digits = [&](int from, int count) {
         int v = 0;
         for (int i = from; i < from + count; ++i) {
-            if (text[i] < '0' || text[i] > '9')
-                return 0;
+            if (text[i] < '0' || text[i] > '9') return 0;
             v = v * 10 + (text[i] - '0');
         }
         return v;
@@ -123,37 +117,34 @@ void BirthdayParts(const char* text, OwnProfilePayload* p) {
 
 int CoreBridge::Send(CClientApp& app, const char* host, int port, vesk_socket sock,
                      const void* data, int length) {
-    if (!data || length <= 0)
-        return 0;
+    if (!data || length <= 0) return 0;
     if (app.m_connMode == kConnHttpProxy && !host) {
         // Each request of the HTTP session on a connection of its own; the
         // library sends the next one after its reset closed this one.
-        if (app.m_tcpSocket >= 0)
-            return 0;
+        if (app.m_tcpSocket >= 0) return 0;
         const int fd = app.m_tcpConn.BuildSocket(VESK_CONN_HTTP_PROXY);
-        if (fd < 0)
-            return 0;
+        if (fd < 0) return 0;
         app.m_tcpSocket = fd;
         ++app.m_tunnelGeneration;
-        if (app.m_pAgent)
-            vesk_agent_set_socket(app.m_pAgent, fd);
+        if (app.m_pAgent) vesk_agent_set_socket(app.m_pAgent, fd);
         return SendAllPlain(fd, data, length);
     }
     if (!host) {
-        if (sock <= 0)
-            return 0;
+        if (sock <= 0) return 0;
         if (app.m_bPlainSend) {
             // The dispatch request, on the plain socket of the exchange.
             for (int attempt = 0; attempt < 10; ++attempt) {
                 const ssize_t n = ::send(sock, data, size_t(length), MSG_NOSIGNAL);
-                if (n >= 0 || errno != ENOBUFS)
-                    break;
+                if (n >= 0) return int(n);
+                if (errno != ENOBUFS) break;
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
             return 0;
         }
-        if (app.m_tls && app.m_tcpThreadRunning && app.m_tls->Fd() == sock)
-            app.m_tls->Queue(data, length);
+        // Queued bytes count as sent: the TCP receive thread writes them.
+        if (app.m_tls && app.m_tcpThreadRunning && app.m_tls->Fd() == sock &&
+            app.m_tls->Queue(data, length))
+            return length;
         return 0;
     }
     const int udp = app.m_udpSocket;
@@ -164,21 +155,19 @@ int CoreBridge::Send(CClientApp& app, const char* host, int port, vesk_socket so
         return 0;
     for (int attempt = 0; attempt < 10; ++attempt) {
         errno = 0;
-        if (app.m_udpConn.SendTo(udp, data, length, reinterpret_cast<sockaddr*>(&to), sizeof to) >=
-                0 ||
-            errno != ENOBUFS)
-            break;
+        const int n =
+            app.m_udpConn.SendTo(udp, data, length, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        if (n >= 0) return n;
+        if (errno != ENOBUFS) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return 0;
 }
 
 void CoreBridge::CloseTunnel(CClientApp& app) {
-    if (app.m_connMode != kConnHttpProxy)
-        return;
+    if (app.m_connMode != kConnHttpProxy) return;
     const int fd = app.m_tcpSocket.exchange(-1);
-    if (fd < 0)
-        return;
+    if (fd < 0) return;
     // Closed whatever the shutdown says: a connection the peer already
     // dropped must not keep the next request waiting.
     ::shutdown(fd, SHUT_RDWR);
@@ -190,7 +179,9 @@ int application_send_message(const char* host, int port, vesk_socket sock, const
     return CoreBridge::Send(theApp(), host, port, sock, data, length);
 }
 
-void CloseTunnelSocket(vesk_userdata) { CoreBridge::CloseTunnel(theApp()); }
+void CloseTunnelSocket(vesk_userdata) {
+    CoreBridge::CloseTunnel(theApp());
+}
 
 void application_dispatch(const char* host, int port, vesk_userdata) {
     CClientApp& app = theApp();
@@ -214,8 +205,7 @@ void application_update_buddy_list(vesk_contacts*, vesk_userdata) {
 }
 
 void OnMessageReceived(vesk_msg* message, vesk_userdata) {
-    if (!message || !EventTarget())
-        return;
+    if (!message || !EventTarget()) return;
     switch (vesk_msg_get_type(message)) {
     case VESK_MSG_KIND_VOICE:
         PostAppEvent(WM_IM_RECORD_BEGIN, 0, 0);
@@ -235,8 +225,7 @@ void OnInfoResult(int type, void* data, vesk_userdata ud) {
     switch (type) {
     case VESK_EVENT_OWN_PROFILE: {
         const auto* profile = static_cast<const vesk_profile*>(data);
-        if (!profile)
-            return;
+        if (!profile) return;
         auto p = std::make_unique<OwnProfilePayload>();
         std::string jid = FitUtf8(profile->jid, 128);
         p->jid = FitGbk(jid.c_str(), 128);
@@ -250,8 +239,7 @@ void OnInfoResult(int type, void* data, vesk_userdata ud) {
         p->portrait = profile->icon;
         p->online = profile->online;
         p->city = profile->city;
-        if (!p->birthday.isEmpty())
-            BirthdayParts(profile->birthday, p.get());
+        if (!p->birthday.isEmpty()) BirthdayParts(profile->birthday, p.get());
         PostAppEvent(WM_OWN_PROFILE, 0, 0, std::move(p));
         return;
     }
@@ -272,8 +260,7 @@ void OnInfoResult(int type, void* data, vesk_userdata ud) {
     }
     case VESK_EVENT_SUBSCRIBE_REQUEST: {
         const auto* words = static_cast<const char* const*>(data);
-        if (!words || !words[0])
-            return;
+        if (!words || !words[0]) return;
         auto p = std::make_unique<AuthRequestPayload>();
         p->requester = FitUtf8(words[0], kAuthIdBlock);
         if (ToGbk(QString::fromStdString(p->requester)).size() + 1 > kAuthIdBlock)
@@ -284,8 +271,7 @@ void OnInfoResult(int type, void* data, vesk_userdata ud) {
     }
     case VESK_EVENT_CASTURL: {
         const auto* words = static_cast<const char* const*>(data);
-        if (!words || !words[0] || !words[1])
-            return;
+        if (!words || !words[0] || !words[1]) return;
         auto p = std::make_unique<PushedUrlPayload>();
         p->url = QString::fromStdString(CutUtf8(words[1], 2047));
         PostAppEvent(WM_OPEN_PUSHED_URL, 0, intptr_t(ud), std::move(p));
@@ -296,10 +282,8 @@ void OnInfoResult(int type, void* data, vesk_userdata ud) {
     }
 }
 
-void application_presence_status(int presence, int previous, vesk_contact* contact,
-                                 vesk_userdata) {
-    if (!contact || !contact->identifier)
-        return;
+void application_presence_status(int presence, int previous, vesk_contact* contact, vesk_userdata) {
+    if (!contact || !contact->identifier) return;
     auto p = std::make_unique<PresencePayload>();
     p->jid = contact->identifier;
     p->presence = presence;
@@ -307,8 +291,7 @@ void application_presence_status(int presence, int previous, vesk_contact* conta
 }
 
 void application_status_changed(int service, int status, vesk_userdata) {
-    if (!EventTarget())
-        return;
+    if (!EventTarget()) return;
     switch (service) {
     case 0:
         if (status == 1)
@@ -326,8 +309,7 @@ void application_status_changed(int service, int status, vesk_userdata) {
 }
 
 void application_audio_message(void*, const void* frame, int length, unsigned, vesk_userdata) {
-    if (!frame || length <= 0 || length > 65536)
-        return;
+    if (!frame || length <= 0 || length > 65536) return;
     auto p = std::make_unique<VoiceFramePayload>();
     p->frame = QByteArray(static_cast<const char*>(frame), length);
     PostAppEvent(WM_IM_RECORD_DATA, 0, 0, std::move(p));
@@ -356,8 +338,7 @@ void OnSearchResult(void* data, vesk_userdata) {
     const int n = std::min(result->count, kSearchPageSlots);
     for (int i = 0; i < n; ++i) {
         const vesk_profile* person = vesk_search_get_field(result, i);
-        if (!person)
-            continue;
+        if (!person) continue;
         SearchSlot& slot = p->page[size_t(i)];
         slot.jid = CutUtf8(person->jid, kSearchText - 1);
         slot.nickname = CutUtf8(person->nickname, kSearchText - 1);
@@ -372,8 +353,7 @@ void OnSearchResult(void* data, vesk_userdata) {
 
 void OnBuddyInfoResult(void* data, vesk_userdata) {
     const auto* profile = static_cast<const vesk_profile*>(data);
-    if (profile)
-        PostAppEvent(WM_BUDDY_INFO_RESULT, 0, 0, CopyBuddyProfile(*profile));
+    if (profile) PostAppEvent(WM_BUDDY_INFO_RESULT, 0, 0, CopyBuddyProfile(*profile));
 }
 
 // --- Pure rules -----------------------------------------------------------------
@@ -383,16 +363,13 @@ bool IsProxyUnauthorized(const QByteArray& responseHead) {
 }
 
 bool DispatchReplyComplete(const char* text) {
-    if (!text)
-        return false;
+    if (!text) return false;
     const char* body = std::strstr(text, "\r\n\r\n");
-    if (!body)
-        return false;
+    if (!body) return false;
     body += 4;
     const QByteArray lower = QByteArray(text).toLower();
     const qsizetype at = lower.indexOf("content-length:");
-    if (at < 0)
-        return false;
+    if (at < 0) return false;
     // The number is read from the text as received, after the label.
     const long length = std::strtol(text + at + 15, nullptr, 10);
     return length > 0 && std::strlen(body) >= size_t(length);

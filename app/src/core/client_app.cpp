@@ -39,14 +39,14 @@ namespace {
 
 // The name of the program's entries in the secret store.
 const QString kSecretService = QStringLiteral("Talvex");
-constexpr QRgb kStatusMask = 0xFFF4F4F4;
+// RGB(244,244,244) as a COLORREF.
+constexpr uint32_t kStatusMask = 0x00F4F4F4;
 
 // Descriptors 0 to 2 stay taken, so no socket of the program is ever one of
 // them (the library takes socket 0 for "none").
 void KeepStandardDescriptors() {
     for (int fd = 0; fd <= 2; ++fd)
-        if (::fcntl(fd, F_GETFD) < 0)
-            ::open("/dev/null", O_RDWR | O_CLOEXEC);
+        if (::fcntl(fd, F_GETFD) < 0) ::open("/dev/null", O_RDWR | O_CLOEXEC);
 }
 
 } // namespace
@@ -73,8 +73,7 @@ int CClientApp::ExitInstance() {
     m_pLoginDlg.reset();
     m_pDriftDlg.reset();
     m_searchResultWnd.reset();
-    if (m_pFacePicker)
-        delete m_pFacePicker.data();
+    if (m_pFacePicker) delete m_pFacePicker.data();
     m_pPopupMenu.reset();
     m_pTipWnd.reset();
     ReleaseTls();
@@ -95,8 +94,7 @@ int CClientApp::ExitInstance() {
         SSL_CTX_free(m_sslCtx);
         m_sslCtx = nullptr;
     }
-    if (m_secretStore)
-        m_secretStore->Flush(3000);
+    if (m_secretStore) m_secretStore->Flush(3000);
     return 0;
 }
 
@@ -114,13 +112,11 @@ bool CClientApp::InitInstance() {
     SetProgramFolder(m_appDir);
     m_service = LoadServiceConfig(m_appDir + QStringLiteral("Config/service.conf"), m_appDir);
     MakeSslContext();
-    if (!m_secretStore)
-        m_secretStore = MakeKeychainSecretStore(kSecretService);
+    if (!m_secretStore) m_secretStore = MakeKeychainSecretStore(kSecretService);
     setQuitOnLastWindowClosed(false);
 
     LoadUserList();
-    if (!CreateVeskAgent())
-        return false;
+    if (!CreateVeskAgent()) return false;
     InitServerAddress();
 
     m_pLoginDlg.reset(new (std::nothrow) CLoginDlg());
@@ -144,12 +140,10 @@ bool CClientApp::InitInstance() {
 
 bool CClientApp::CreateVeskAgent() {
     AgentLock lock(m_agentLock);
-    if (m_pAgent)
-        return true;
+    if (m_pAgent) return true;
     vesk_agent* agent = nullptr;
     if (vesk_agent_init(&agent) != 0) {
-        if (agent)
-            vesk_agent_free(agent);
+        if (agent) vesk_agent_free(agent);
         return false;
     }
     m_pAgent = agent;
@@ -176,18 +170,18 @@ bool CClientApp::CreateVeskAgent() {
 }
 
 int CClientApp::DoMessageBox(const QString& text, unsigned type, unsigned helpId) {
-    if (m_messageBox)
-        return m_messageBox(text, type);
+    if (m_messageBox) return m_messageBox(text, type);
     return SkinMessageBox(text, type, helpId);
 }
 
-void CClientApp::WinHelp() { QDesktopServices::openUrl(QUrl(m_service.portalUrl)); }
+void CClientApp::WinHelp() {
+    QDesktopServices::openUrl(QUrl(m_service.portalUrl));
+}
 
 bool CClientApp::CheckNotFolder(const QString& path) {
     // Every folder is refused, whatever else is true of it.
     const QFileInfo info(path);
-    if (!info.isDir())
-        return true;
+    if (!info.isDir()) return true;
     DoMessageBox(QStringLiteral("暂时不支持文件夹类型"), kMbOk | kMbIconExclamation);
     return false;
 }
@@ -198,53 +192,30 @@ void CClientApp::LoadTitleBitmaps() {
     m_titleMiddle = LoadBitmapFile(QStringLiteral("SkinBmp\\titlemiddle.bmp"));
 }
 
-std::vector<QImage> CutImageStrip(const QImage& picture, int imageWidth, QRgb mask) {
-    std::vector<QImage> images;
-    if (picture.isNull() || imageWidth <= 0)
-        return images;
-    QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < argb.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(argb.scanLine(y));
-        for (int x = 0; x < argb.width(); ++x)
-            if ((line[x] & 0x00FFFFFF) == (mask & 0x00FFFFFF))
-                line[x] = 0;
-    }
-    for (int x = 0; x + imageWidth <= argb.width(); x += imageWidth)
-        images.push_back(argb.copy(x, 0, imageWidth, argb.height()));
-    return images;
-}
-
 void CClientApp::LoadStatusImages(const QString& largeMale, const QString& smallMale,
                                   const QString& largeFemale, const QString& smallFemale) {
     const QString names[4] = {largeMale, smallMale, largeFemale, smallFemale};
     for (int i = 0; i < 4; ++i) {
-        std::vector<QImage>& list = m_statusImages[size_t(i)];
-        list.clear();
         const QImage picture = LoadBitmapFile(names[i]);
-        if (picture.isNull())
-            continue;
-        const int width = picture.width() / 4;
+        CImageList& list = m_statusImages[size_t(i)];
+        list = CImageList(QSize(picture.width() / 4, picture.height()));
+        if (picture.isNull()) continue;
         // The picture twice (images 0-3 and 4-7), then the offline face.
-        for (int copy = 0; copy < 2; ++copy)
-            for (QImage& image : CutImageStrip(picture, width, kStatusMask))
-                list.push_back(std::move(image));
-        const bool large = i % 2 == 0;
-        const QImage offline = LoadBitmapFile(large ? QStringLiteral("SkinBmp\\大离线.bmp")
-                                                    : QStringLiteral("SkinBmp\\小离线.bmp"));
-        for (QImage& image : CutImageStrip(offline, width, kStatusMask))
-            list.push_back(std::move(image));
+        list.AddStrip(picture, kStatusMask);
+        list.AddStrip(picture, kStatusMask);
+        list.AddFile(i % 2 == 0 ? QStringLiteral("SkinBmp\\大离线.bmp")
+                                : QStringLiteral("SkinBmp\\小离线.bmp"),
+                     kStatusMask);
     }
 }
 
 void CClientApp::CloseFacePicker() {
-    if (m_pFacePicker)
-        delete m_pFacePicker.data();
+    if (m_pFacePicker) delete m_pFacePicker.data();
     m_pFacePicker = nullptr;
 }
 
 bool CClientApp::RefreshWindowRect(QWidget* window) {
-    if (!window || !window->isVisible())
-        return false;
+    if (!window || !window->isVisible()) return false;
     window->update();
     return true;
 }
@@ -256,8 +227,7 @@ bool HasNoAutoLoginOption(const QStringList& arguments) {
 
 QStringList RestartArguments(const QStringList& arguments) {
     QStringList args = arguments.mid(1);
-    if (!HasNoAutoLoginOption(arguments))
-        args << kNoAutoLoginOption;
+    if (!HasNoAutoLoginOption(arguments)) args << kNoAutoLoginOption;
     return args;
 }
 
@@ -266,8 +236,7 @@ void CClientApp::RestartProgram() {
     const QStringList args = RestartArguments(arguments());
     const QString program = applicationFilePath();
     for (int attempt = 0; attempt < m_restartAttempts; ++attempt) {
-        if (QProcess::startDetached(program, args, m_appDir))
-            break;
+        if (QProcess::startDetached(program, args, m_appDir)) break;
         qDebug("restart: the program could not be started (attempt %d)", attempt + 1);
         QThread::msleep(200);
     }
@@ -292,20 +261,16 @@ void CClientApp::ApplyOwnProfile(const OwnProfilePayload& p) {
 }
 
 bool CClientApp::OnCoreEvent(CAppEvent* event) {
-    if (!event)
-        return false;
+    if (!event) return false;
     switch (event->Id()) {
     case WM_OWN_PROFILE:
-        if (auto* p = event->PayloadAs<OwnProfilePayload>())
-            ApplyOwnProfile(*p);
+        if (auto* p = event->PayloadAs<OwnProfilePayload>()) ApplyOwnProfile(*p);
         return false;
     case WM_IM_SERVER_ERROR:
-        if (auto* p = event->PayloadAs<ServerErrorPayload>())
-            m_lastError = p->text;
+        if (auto* p = event->PayloadAs<ServerErrorPayload>()) m_lastError = p->text;
         return false;
     case WM_SHOW_INFO_TEXT:
-        if (auto* p = event->PayloadAs<InfoTextPayload>())
-            DoMessageBox(p->text, p->type);
+        if (auto* p = event->PayloadAs<InfoTextPayload>()) DoMessageBox(p->text, p->type);
         return true;
     case WM_HTTP_PROXY_REFUSED:
         DoMessageBox(QStringLiteral("HTTP 代理用户信息设置有误，请重新设置！"),
@@ -326,4 +291,6 @@ bool CClientApp::IsLoggedIn() {
     return m_pAgent && vesk_agent_get_im_status(m_pAgent, 0) == 1;
 }
 
-CClientApp& theApp() { return *static_cast<CClientApp*>(QCoreApplication::instance()); }
+CClientApp& theApp() {
+    return *static_cast<CClientApp*>(QCoreApplication::instance());
+}

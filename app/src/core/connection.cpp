@@ -32,15 +32,13 @@ const QByteArray kDefaultHttpHeader = "fake-proxy: need\r\n";
 } // namespace
 
 bool CClientApp::MakeSslContext() {
-    if (m_sslCtx && m_sslCtxCaFile == m_service.caFile)
-        return true;
+    if (m_sslCtx && m_sslCtxCaFile == m_service.caFile) return true;
     if (m_sslCtx) {
         SSL_CTX_free(m_sslCtx);
         m_sslCtx = nullptr;
     }
     SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
-    if (!ctx)
-        return false;
+    if (!ctx) return false;
     SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
     SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
     SSL_CTX_set_default_verify_paths(ctx);
@@ -61,16 +59,16 @@ void CClientApp::CloseUdpSocket() {
     const int fd = m_udpSocket.exchange(-1);
     {
         AgentLock lock(m_agentLock);
-        if (m_pAgent)
-            vesk_agent_set_udp_socket(m_pAgent, 0);
+        if (m_pAgent) vesk_agent_set_udp_socket(m_pAgent, 0);
     }
-    if (fd >= 0)
-        ::close(fd);
+    if (fd >= 0) ::close(fd);
     // A SOCKS5 association ends with its control connection.
     m_udpConn.Client().Cleanup();
 }
 
 int CClientApp::InitServerAddress() {
+    // A send of a running session may be opening a connection right now.
+    AgentLock lock(m_agentLock);
     for (CProxySocket* conn : {&m_tcpConn, &m_udpConn}) {
         conn->SetTargetHost(m_service.dispatchHost.c_str());
         conn->SetTargetPort(m_service.dispatchPort);
@@ -99,8 +97,7 @@ bool CClientApp::SetupHttpProxy() {
         }
         return false;
     }
-    if (!m_pAgent)
-        return false;
+    if (!m_pAgent) return false;
     vesk_agent_set_http_mode(m_pAgent, 1);
     QByteArray line;
     const QByteArray user(m_setting.szHttpUser, qsizetype(strnlen(m_setting.szHttpUser, 255)));
@@ -118,14 +115,12 @@ bool CClientApp::SetupHttpProxy() {
     line.fill('\0');
     m_tcpConn.SetTargetHost(m_setting.szHttpHost);
     m_tcpConn.SetTargetPort(m_setting.nHttpPort);
-    if (m_pMainDlg)
-        m_pMainDlg->SetTimer(4, 1000);
+    if (m_pMainDlg) m_pMainDlg->SetTimer(4, 1000);
     return true;
 }
 
 int CClientApp::DispatchServer(const char* number) {
-    if (!m_pAgent || !number)
-        return -1;
+    if (!m_pAgent || !number) return -1;
     // A session of an earlier login must not read the answer.
     StopReceiveThreads();
     const bool httpMode = SetupHttpProxy();
@@ -135,12 +130,10 @@ int CClientApp::DispatchServer(const char* number) {
     {
         AgentLock lock(m_agentLock);
         const int old = m_tcpSocket.exchange(-1);
-        if (old >= 0)
-            ::close(old);
+        if (old >= 0) ::close(old);
     }
     const int fd = m_tcpConn.BuildSocket(m_connMode);
-    if (fd < 0)
-        return -1;
+    if (fd < 0) return -1;
     {
         AgentLock lock(m_agentLock);
         m_tcpSocket = fd;
@@ -167,27 +160,21 @@ int CClientApp::DispatchServer(const char* number) {
         std::chrono::steady_clock::now() + std::chrono::milliseconds(kDispatchTimeoutMs);
     for (int reads = 0; reads < kDispatchReads && length < kDispatchBuffer - 1;) {
         const int current = m_tcpSocket;
-        if (current < 0)
-            break;
+        if (current < 0) break;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         pollfd p = {current, POLLIN, 0};
         const int ready = ::poll(&p, 1, int(std::max<int64_t>(0, left.count())));
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready <= 0)
-            break;
-        const ssize_t n = ::recv(current, reply + length, size_t(kDispatchBuffer - 1 - length),
-                                 MSG_DONTWAIT);
-        if (n < 0 && (errno == EAGAIN || errno == EINTR))
-            continue;
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) break;
+        const ssize_t n =
+            ::recv(current, reply + length, size_t(kDispatchBuffer - 1 - length), MSG_DONTWAIT);
+        if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
         ++reads;
-        if (n <= 0)
-            break;
+        if (n <= 0) break;
         length += int(n);
         reply[length] = '\0';
-        if (DispatchReplyComplete(reply))
-            break;
+        if (DispatchReplyComplete(reply)) break;
     }
     {
         AgentLock lock(m_agentLock);
@@ -214,8 +201,7 @@ int CClientApp::CreateVeskSocket() {
     m_tcpConn.SetTargetHost(m_remoteip.c_str());
     m_tcpConn.SetTargetPort(m_remoteport);
     const int fd = m_connMode == kConnHttpProxy ? -1 : m_tcpConn.BuildSocket(m_connMode);
-    if (fd < 0)
-        return -1;
+    if (fd < 0) return -1;
     if (!MakeSslContext()) {
         ::close(fd);
         return CTlsChannel::kBindFailed;
@@ -223,13 +209,11 @@ int CClientApp::CreateVeskSocket() {
     int error = 0;
     std::unique_ptr<CTlsChannel> tls =
         CTlsChannel::Open(m_sslCtx, fd, m_service.serviceName, m_tlsTimeoutMs, &error);
-    if (!tls)
-        return error;
+    if (!tls) return error;
     {
         AgentLock lock(m_agentLock);
         m_tls = std::move(tls);
-        if (m_pAgent)
-            vesk_agent_set_socket(m_pAgent, m_tls->Fd());
+        if (m_pAgent) vesk_agent_set_socket(m_pAgent, m_tls->Fd());
     }
     CloseUdpSocket();
     if (m_connMode == kConnSocks4) {
@@ -255,7 +239,6 @@ int CClientApp::CreateVeskSocket() {
     }
     m_udpSocket = udp;
     AgentLock lock(m_agentLock);
-    if (m_pAgent)
-        vesk_agent_set_udp_socket(m_pAgent, udp);
+    if (m_pAgent) vesk_agent_set_udp_socket(m_pAgent, udp);
     return 0;
 }

@@ -7,7 +7,7 @@
 class CClientApp;
 
 struct CoreBridge {
-    static int Send(CClientApp& app, const char* host, int port, vesk_socket sock,
-                    const void* data, int length);
+    static int Send(CClientApp& app, const char* host, int port, vesk_socket sock, const void* data,
+                    int length);
     static void CloseTunnel(CClientApp& app);
 };

@@ -47,8 +47,7 @@ bool CClientApp::WaitWake(int ms) {
 
 void CClientApp::StartReceiveThreads() {
     StopReceiveThreads();
-    if (m_wakeFd < 0)
-        m_wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (m_wakeFd < 0) m_wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     uint64_t drained = 0;
     (void)!::read(m_wakeFd, &drained, sizeof drained);
     m_bRunThreads = true;
@@ -65,23 +64,17 @@ void CClientApp::StopReceiveThreads() {
         std::lock_guard<std::mutex> lock(m_postMutex);
         m_bRunThreads = false;
     }
-    if (!running)
-        return;
+    if (!running) return;
     if (m_wakeFd >= 0) {
         const uint64_t one = 1;
         (void)!::write(m_wakeFd, &one, sizeof one);
     }
     // Blocked reads return; the threads see the wake-up at their next wait.
-    if (m_tls)
-        m_tls->Shutdown();
-    if (m_connMode == kConnHttpProxy && m_tcpSocket >= 0)
-        ::shutdown(m_tcpSocket, SHUT_RDWR);
-    if (m_udpSocket >= 0)
-        ::shutdown(m_udpSocket, SHUT_RDWR);
-    if (m_hTcpThread.joinable())
-        m_hTcpThread.join();
-    if (m_hUdpThread.joinable())
-        m_hUdpThread.join();
+    if (m_tls) m_tls->Shutdown();
+    if (m_connMode == kConnHttpProxy && m_tcpSocket >= 0) ::shutdown(m_tcpSocket, SHUT_RDWR);
+    if (m_udpSocket >= 0) ::shutdown(m_udpSocket, SHUT_RDWR);
+    if (m_hTcpThread.joinable()) m_hTcpThread.join();
+    if (m_hUdpThread.joinable()) m_hUdpThread.join();
     m_tcpThreadRunning = false;
     if (m_connMode == kConnHttpProxy) {
         AgentLock lock(m_agentLock);
@@ -99,8 +92,7 @@ void CClientApp::ReceiveThreadTcp() {
 
 void CClientApp::ReceiveTls() {
     CTlsChannel* tls = m_tls.get();
-    if (!tls)
-        return;
+    if (!tls) return;
     char buffer[kReadSize + 1];
     while (m_bRunThreads) {
         int got = 0;
@@ -115,8 +107,7 @@ void CClientApp::ReceiveTls() {
         case CTlsChannel::Io::Data: {
             buffer[got] = '\0';
             AgentLock lock(m_agentLock);
-            if (m_pAgent)
-                vesk_agent_recv(m_pAgent, buffer, got);
+            if (m_pAgent) vesk_agent_recv(m_pAgent, buffer, got);
             break;
         }
         }
@@ -134,29 +125,23 @@ void CClientApp::ReceiveHttpProxy() {
     while (m_bRunThreads) {
         const int fd = m_tcpSocket;
         if (fd < 0) {
-            if (!WaitWake(10))
-                return;
+            if (!WaitWake(10)) return;
             continue;
         }
         pollfd p[2] = {{fd, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
         const int ready = ::poll(p, 2, kStreamWaitMs);
-        if (ready < 0 && errno != EINTR)
-            return;
-        if (p[1].revents & POLLIN)
-            return;
-        if (ready <= 0 || !(p[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)))
-            continue;
+        if (ready < 0 && errno != EINTR) return;
+        if (p[1].revents & POLLIN) return;
+        if (ready <= 0 || !(p[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) continue;
         bool refused = false;
         bool lost = false;
         {
             AgentLock lock(m_agentLock);
             // The library may have closed (and the send opened) the
             // connection meanwhile; only the current one is read.
-            if (fd != m_tcpSocket)
-                continue;
+            if (fd != m_tcpSocket) continue;
             const ssize_t n = ::recv(fd, buffer, kReadSize, MSG_DONTWAIT);
-            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
-                continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) continue;
             if (n > 0) {
                 if (headGeneration != m_tunnelGeneration) {
                     headGeneration = m_tunnelGeneration;
@@ -166,16 +151,14 @@ void CClientApp::ReceiveHttpProxy() {
                 if (!headDone) {
                     head.append(buffer, qsizetype(std::min<ssize_t>(n, kHeadLimit)));
                     const qsizetype end = head.indexOf("\r\n\r\n");
-                    if (end >= 0)
-                        head.truncate(end);
+                    if (end >= 0) head.truncate(end);
                     headDone = end >= 0 || head.size() >= kHeadLimit;
                     refused = IsProxyUnauthorized(head);
                 }
                 if (!refused) {
                     emptyReads = 0;
                     buffer[n] = '\0';
-                    if (m_pAgent)
-                        vesk_agent_recv(m_pAgent, buffer, int(n));
+                    if (m_pAgent) vesk_agent_recv(m_pAgent, buffer, int(n));
                 }
             } else {
                 lost = ++emptyReads >= kEmptyReadsLost;
@@ -190,38 +173,31 @@ void CClientApp::ReceiveHttpProxy() {
             return;
         }
         // Empty reads are paced as the blocking reads of the stream were.
-        if (emptyReads > 0 && !WaitWake(kStreamWaitMs + 10))
-            return;
+        if (emptyReads > 0 && !WaitWake(kStreamWaitMs + 10)) return;
     }
 }
 
 void CClientApp::ReceiveThreadUdp() {
     const int udp = m_udpSocket;
-    if (udp < 0)
-        return;
+    if (udp < 0) return;
     char buffer[8192 + 1];
     while (m_bRunThreads) {
         pollfd p[2] = {{udp, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
         const int ready = ::poll(p, 2, 2000);
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready < 0 || (p[1].revents & POLLIN))
-            return;
-        if (ready == 0 || !(p[0].revents & (POLLIN | POLLERR)))
-            continue;
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready < 0 || (p[1].revents & POLLIN)) return;
+        if (ready == 0 || !(p[0].revents & (POLLIN | POLLERR))) continue;
         sockaddr_in from{};
         socklen_t fromLength = sizeof from;
-        const int n = m_udpConn.RecvFrom(udp, buffer, 8192, reinterpret_cast<sockaddr*>(&from),
-                                         &fromLength);
+        const int n =
+            m_udpConn.RecvFrom(udp, buffer, 8192, reinterpret_cast<sockaddr*>(&from), &fromLength);
         if (n > 0) {
             buffer[n] = '\0';
             char host[INET_ADDRSTRLEN] = {};
             inet_ntop(AF_INET, &from.sin_addr, host, sizeof host);
             AgentLock lock(m_agentLock);
-            if (m_pAgent)
-                vesk_agent_parsez(m_pAgent, buffer, n, host, ntohs(from.sin_port));
+            if (m_pAgent) vesk_agent_parsez(m_pAgent, buffer, n, host, ntohs(from.sin_port));
         }
-        if (!WaitWake(50))
-            return;
+        if (!WaitWake(50)) return;
     }
 }

@@ -13,8 +13,7 @@ constexpr qsizetype kValueLimit = 1024;
 // A host name or a dotted address: letters, digits, '-' and '.', at most the
 // 33 characters the agent's dispatch host holds.
 bool PlainHost(const QByteArray& v) {
-    if (v.isEmpty() || v.size() > 33)
-        return false;
+    if (v.isEmpty() || v.size() > 33) return false;
     for (char c : v)
         if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
               c == '-' || c == '.'))
@@ -23,11 +22,9 @@ bool PlainHost(const QByteArray& v) {
 }
 
 bool PrintableAscii(const QByteArray& v, qsizetype limit) {
-    if (v.isEmpty() || v.size() > limit)
-        return false;
+    if (v.isEmpty() || v.size() > limit) return false;
     for (char c : v)
-        if (c < 0x21 || c > 0x7E)
-            return false;
+        if (c < 0x21 || c > 0x7E) return false;
     return true;
 }
 
@@ -51,22 +48,18 @@ ServiceConfig ParseServiceConfig(const QByteArray& text) {
     ServiceConfig c;
     for (QByteArray line : text.split('\n')) {
         line = line.trimmed();
-        if (line.isEmpty() || line.startsWith('#'))
-            continue;
+        if (line.isEmpty() || line.startsWith('#')) continue;
         const qsizetype eq = line.indexOf('=');
-        if (eq <= 0)
-            continue;
+        if (eq <= 0) continue;
         const QByteArray key = line.left(eq).trimmed();
         const QByteArray value = line.mid(eq + 1).trimmed();
-        if (value.size() > kValueLimit)
-            continue;
+        if (value.size() > kValueLimit) continue;
         if (key == "dispatch_host" && PlainHost(value)) {
             c.dispatchHost = value.toStdString();
         } else if (key == "dispatch_port") {
             bool ok = false;
             const int port = value.toInt(&ok);
-            if (ok && port > 0 && port < 65536)
-                c.dispatchPort = port;
+            if (ok && port > 0 && port < 65536) c.dispatchPort = port;
         } else if (key == "service_name" && PlainHost(value)) {
             c.serviceName = value.toStdString();
         } else if (key == "ca_file") {
@@ -104,8 +97,7 @@ ServiceConfig ParseServiceConfig(const QByteArray& text) {
 
 ServiceConfig LoadServiceConfig(const QString& path, const QString& programFolder) {
     QByteArray text;
-    if (!ReadFileBounded(path, kFileLimit, &text))
-        return ServiceConfig();
+    if (!ReadFileBounded(path, kFileLimit, &text)) return ServiceConfig();
     ServiceConfig c = ParseServiceConfig(text);
     if (!c.caFile.isEmpty() && QDir::isRelativePath(c.caFile))
         c.caFile = QDir(programFolder).filePath(c.caFile);

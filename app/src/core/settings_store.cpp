@@ -37,16 +37,14 @@ RectRecord ClientRect(const QWidget* w) {
 
 // A password field from the store, when the file left it empty.
 void ReadSecretInto(ISecretStore* store, const QString& key, char* field, size_t size) {
-    if (!store || field[0])
-        return;
+    if (!store || field[0]) return;
     QString secret;
     if (store->Read(key, &secret) == ISecretStore::ReadResult::Found)
         CopyGbkField(secret, field, size);
 }
 
 void StoreSecretOf(ISecretStore* store, const QString& key, const char* field, size_t size) {
-    if (!store)
-        return;
+    if (!store) return;
     if (field[0])
         store->Write(key, FromGbkField(field, size));
     else
@@ -93,21 +91,18 @@ void CClientApp::LoadAccountSecrets() {
                 CopyGbkField(secret, r.password, sizeof r.password);
             reachable = result != ISecretStore::ReadResult::Unavailable;
         }
-        if (IsAccountNumber(number))
-            m_secretAccounts.insert(number);
+        if (IsAccountNumber(number)) m_secretAccounts.insert(number);
     }
 }
 
 void CClientApp::StoreAccountSecrets() {
     ISecretStore* store = m_secretStore.get();
-    if (!store)
-        return;
+    if (!store) return;
     std::set<std::string> kept;
     std::set<std::string> listed;
     for (const AccountRecord& r : m_accountList) {
         const std::string number(r.number);
-        if (!IsAccountNumber(number))
-            continue;
+        if (!IsAccountNumber(number)) continue;
         listed.insert(number);
         if (r.rememberPassword && r.password[0]) {
             store->Write(AccountKey(number), FromGbkField(r.password, sizeof r.password));
@@ -118,8 +113,7 @@ void CClientApp::StoreAccountSecrets() {
         }
     }
     for (const std::string& number : m_secretAccounts)
-        if (!listed.count(number))
-            store->Remove(AccountKey(number));
+        if (!listed.count(number)) store->Remove(AccountKey(number));
     m_secretAccounts = std::move(kept);
 }
 
@@ -150,10 +144,8 @@ void CClientApp::LoadSystemSetting() {
 }
 
 void CClientApp::SaveSystemSetting(QWidget* mainWindow) {
-    if (m_pDriftDlg)
-        m_setting.rcDrift = ClientRect(m_pDriftDlg.get());
-    if (mainWindow)
-        m_setting.rcMain = ClientRect(mainWindow);
+    if (m_pDriftDlg) m_setting.rcDrift = ClientRect(m_pDriftDlg.get());
+    if (mainWindow) m_setting.rcMain = ClientRect(mainWindow);
     WriteSystemSetting();
 }
 

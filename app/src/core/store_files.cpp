@@ -16,17 +16,17 @@ namespace {
 bool WriteAll(int fd, const char* data, size_t n) {
     while (n > 0) {
         const ssize_t w = ::write(fd, data, n);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0)
-            return false;
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
         data += w;
         n -= size_t(w);
     }
     return true;
 }
 
-void Terminate(char* field, size_t size) { field[size - 1] = '\0'; }
+void Terminate(char* field, size_t size) {
+    field[size - 1] = '\0';
+}
 
 } // namespace
 
@@ -34,31 +34,26 @@ bool WriteFileAtomic(const QString& path, const QByteArray& bytes) {
     const QByteArray target = QFile::encodeName(path);
     QByteArray temp = target + ".XXXXXX";
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    bool ok = ::fchmod(fd, 0600) == 0 &&
-              WriteAll(fd, bytes.constData(), size_t(bytes.size())) && ::fsync(fd) == 0;
+    if (fd < 0) return false;
+    bool ok = ::fchmod(fd, 0600) == 0 && WriteAll(fd, bytes.constData(), size_t(bytes.size())) &&
+              ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
-    if (ok && ::rename(temp.constData(), target.constData()) == 0)
-        return true;
+    if (ok && ::rename(temp.constData(), target.constData()) == 0) return true;
     ::unlink(temp.constData());
     return false;
 }
 
 bool MakeUserFolder(const QString& path) {
     QDir dir(path);
-    if (dir.exists())
-        return true;
-    if (!QDir().mkpath(path))
-        return false;
+    if (dir.exists()) return true;
+    if (!QDir().mkpath(path)) return false;
     ::chmod(QFile::encodeName(dir.absolutePath()).constData(), 0700);
     return true;
 }
 
 bool ReadFileBounded(const QString& path, qint64 maxBytes, QByteArray* bytes) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
+    if (!file.open(QIODevice::ReadOnly)) return false;
     *bytes = file.read(maxBytes);
     return true;
 }
@@ -97,20 +92,17 @@ std::vector<AccountRecord> ParseAccounts(const QByteArray& bytes) {
     std::vector<AccountRecord> out;
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
     const size_t size = size_t(bytes.size());
-    if (size < 2)
-        return out;
+    if (size < 2) return out;
     size_t at = 2;
     uint64_t count = uint64_t(p[0]) | uint64_t(p[1]) << 8;
     if (count == 0xFFFF) {
-        if (size < 6)
-            return out;
+        if (size < 6) return out;
         count = uint64_t(p[2]) | uint64_t(p[3]) << 8 | uint64_t(p[4]) << 16 | uint64_t(p[5]) << 24;
         at = 6;
     }
     // Only the records that are there, whatever the count claims.
     const uint64_t present = (size - at) / sizeof(AccountRecord);
-    if (count > present)
-        count = present;
+    if (count > present) count = present;
     out.reserve(size_t(count));
     for (uint64_t i = 0; i < count; ++i, at += sizeof(AccountRecord)) {
         AccountRecord r;

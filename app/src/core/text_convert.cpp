@@ -12,8 +12,7 @@ class Converter {
   public:
     Converter(const char* to, const char* from) : m_cd(iconv_open(to, from)) {}
     ~Converter() {
-        if (Valid())
-            iconv_close(m_cd);
+        if (Valid()) iconv_close(m_cd);
     }
     Converter(const Converter&) = delete;
     Converter& operator=(const Converter&) = delete;
@@ -24,8 +23,7 @@ class Converter {
     // '?' and the input moves on by `skip` (the unit of the source encoding).
     QByteArray Convert(const QByteArray& input, size_t (*skip)(const char*, size_t)) {
         QByteArray out;
-        if (!Valid() || input.isEmpty())
-            return out;
+        if (!Valid() || input.isEmpty()) return out;
         iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
         out.resize(input.size() * 2 + 16);
         char* in = const_cast<char*>(input.constData());
@@ -36,15 +34,13 @@ class Converter {
             size_t dstLeft = static_cast<size_t>(out.size()) - done;
             size_t r = iconv(m_cd, &in, &inLeft, &dst, &dstLeft);
             done = static_cast<size_t>(dst - out.data());
-            if (r != static_cast<size_t>(-1))
-                break;
+            if (r != static_cast<size_t>(-1)) break;
             if (errno == E2BIG) {
                 out.resize(out.size() * 2);
                 continue;
             }
             // EILSEQ or EINVAL: the sequence at `in` does not convert.
-            if (static_cast<size_t>(out.size()) - done < 1)
-                out.resize(out.size() * 2);
+            if (static_cast<size_t>(out.size()) - done < 1) out.resize(out.size() * 2);
             out[static_cast<qsizetype>(done++)] = '?';
             size_t n = skip(in, inLeft);
             in += n;
@@ -71,8 +67,7 @@ size_t Utf8Unit(const char* p, size_t left) {
 // takes an ASCII character with it.
 size_t GbkUnit(const char* p, size_t left) {
     unsigned char lead = static_cast<unsigned char>(p[0]);
-    if (left < 2 || lead < 0x81 || lead > 0xFE)
-        return 1;
+    if (left < 2 || lead < 0x81 || lead > 0xFE) return 1;
     unsigned char trail = static_cast<unsigned char>(p[1]);
     return (trail >= 0x40 && trail <= 0xFE && trail != 0x7F) ? 2 : 1;
 }
@@ -90,17 +85,14 @@ QString FromGbk(const QByteArray& gbk) {
 }
 
 QString FromGbkField(const char* field, size_t size) {
-    if (!field)
-        return QString();
+    if (!field) return QString();
     const void* end = std::memchr(field, 0, size);
     size_t len = end ? static_cast<size_t>(static_cast<const char*>(end) - field) : size;
     return FromGbk(QByteArray(field, static_cast<qsizetype>(len)));
 }
 
-
 QString FromUtf8Field(const char* field, size_t size) {
-    if (!field)
-        return QString();
+    if (!field) return QString();
     const void* end = std::memchr(field, 0, size);
     size_t len = end ? static_cast<size_t>(static_cast<const char*>(end) - field) : size;
     return QString::fromUtf8(field, static_cast<qsizetype>(len));
@@ -111,8 +103,7 @@ namespace {
 // Copies bytes and their terminator when they fit the capacity; otherwise
 // the destination holds the empty text. Returns the bytes copied.
 int PutBytes(const QByteArray& bytes, char* dest, int capacity) {
-    if (!dest || capacity < 1)
-        return 0;
+    if (!dest || capacity < 1) return 0;
     if (bytes.size() + 1 > capacity) {
         dest[0] = '\0';
         return 0;
@@ -123,8 +114,7 @@ int PutBytes(const QByteArray& bytes, char* dest, int capacity) {
 }
 
 int PutWide(const QString& text, QString* dest, int capacity) {
-    if (!dest)
-        return 0;
+    if (!dest) return 0;
     if (text.size() + 1 > capacity) {
         dest->clear();
         return 0;
@@ -139,16 +129,14 @@ size_t GbkPrefix(const QByteArray& gbk, size_t limit) {
     size_t i = 0;
     while (i < static_cast<size_t>(gbk.size())) {
         const size_t n = GbkUnit(gbk.constData() + i, static_cast<size_t>(gbk.size()) - i);
-        if (i + n > limit)
-            break;
+        if (i + n > limit) break;
         i += n;
     }
     return i;
 }
 
 size_t Utf8Prefix(const std::string& utf8, size_t limit) {
-    if (utf8.size() <= limit)
-        return utf8.size();
+    if (utf8.size() <= limit) return utf8.size();
     size_t i = limit;
     // Step back over continuation bytes to the start of the cut character.
     while (i > 0 && (static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80)
@@ -189,8 +177,7 @@ int Utf8ToAnsi(const char* utf8, char* dest, int capacity) {
 }
 
 void CopyGbkField(const QString& text, char* field, size_t size) {
-    if (!field || size == 0)
-        return;
+    if (!field || size == 0) return;
     const QByteArray gbk = ToGbk(text);
     const size_t n = GbkPrefix(gbk, size - 1);
     std::memset(field, 0, size);
@@ -198,24 +185,21 @@ void CopyGbkField(const QString& text, char* field, size_t size) {
 }
 
 void CopyUtf8Field(const std::string& text, char* field, size_t size) {
-    if (!field || size == 0)
-        return;
+    if (!field || size == 0) return;
     const size_t n = Utf8Prefix(text, size - 1);
     std::memset(field, 0, size);
     std::memcpy(field, text.data(), n);
 }
 
 int CopyGbkBounded(const char* source, char* dest, int* budget) {
-    if (!source || !dest || !budget || *budget < 1)
-        return -1;
+    if (!source || !dest || !budget || *budget < 1) return -1;
     int copied = 0;
     const unsigned char* s = reinterpret_cast<const unsigned char*>(source);
     while (s[copied] != 0 && copied < 600 && *budget > 0) {
         // A double-byte character is never split; a lead byte whose trail is
         // the terminator goes alone, so the terminator is never copied.
         int n = (s[copied] & 0x80) && s[copied + 1] != 0 ? 2 : 1;
-        if (n > *budget)
-            break;
+        if (n > *budget) break;
         std::memcpy(dest + copied, source + copied, static_cast<size_t>(n));
         copied += n;
         *budget -= n;

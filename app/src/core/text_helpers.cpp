@@ -37,33 +37,25 @@ QString VoiceLength(int seconds, int tenths) {
 } // namespace
 
 int GetJidDomainType(std::string_view identifier) {
-    if (identifier.find(kJidSuffix) != std::string_view::npos)
-        return kJidKindVesk;
-    if (identifier.find(kJidSuffixQq) != std::string_view::npos)
-        return kJidKindQq;
-    if (identifier.find(kJidSuffixMsn) != std::string_view::npos)
-        return kJidKindMsn;
+    if (identifier.find(kJidSuffix) != std::string_view::npos) return kJidKindVesk;
+    if (identifier.find(kJidSuffixQq) != std::string_view::npos) return kJidKindQq;
+    if (identifier.find(kJidSuffixMsn) != std::string_view::npos) return kJidKindMsn;
     return kJidKindVesk;
 }
 
 void AppendJidDomain(std::string& identifier) {
-    if (identifier.empty())
-        return;
+    if (identifier.empty()) return;
     // A gateway identifier holds no "@vesk" but must not get a second suffix.
-    if (EndsWith(identifier, kJidSuffixQq) || EndsWith(identifier, kJidSuffixMsn))
-        return;
+    if (EndsWith(identifier, kJidSuffixQq) || EndsWith(identifier, kJidSuffixMsn)) return;
     const size_t at = identifier.find(kJidSuffix, 1);
-    if (at != std::string::npos)
-        return;
+    if (at != std::string::npos) return;
     identifier += kJidSuffix;
 }
 
 void StripJidDomain(std::string& identifier) {
-    if (identifier.empty())
-        return;
+    if (identifier.empty()) return;
     const size_t at = identifier.find(SuffixOfKind(GetJidDomainType(identifier)));
-    if (at != std::string::npos)
-        identifier.resize(at);
+    if (at != std::string::npos) identifier.resize(at);
 }
 
 QString StripJidDomain(const QString& identifier) {
@@ -90,8 +82,7 @@ bool CanTerminalReceive(int messageKind, int terminalType) {
 }
 
 QString FormatMessagePreview(const vesk_msg* message) {
-    if (!message)
-        return QString();
+    if (!message) return QString();
     const int kind = vesk_msg_get_type(message);
     if (kind == VESK_MSG_KIND_VOICE || kind == VESK_MSG_KIND_VOICE_COMPLETE) {
         const int hundredths = vesk_msg_get_length(message);
@@ -99,8 +90,7 @@ QString FormatMessagePreview(const vesk_msg* message) {
     }
     if (kind == VESK_MSG_KIND_AMR) {
         const char* text = vesk_msg_get_text(message);
-        if (std::strstr(text, "http://"))
-            return QString();
+        if (std::strstr(text, "http://")) return QString();
         // A recorded file at 4.75 kbit/s: 130 bytes every 200 ms.
         const uint64_t ms = uint64_t(GetFileLength(QString::fromUtf8(text))) * 200 / 130;
         return VoiceLength(int(ms / 1000), int(ms / 100 % 10));
@@ -109,14 +99,11 @@ QString FormatMessagePreview(const vesk_msg* message) {
 }
 
 bool IsMessageParty(const vesk_msg* message, const char* identifier) {
-    if (!message || !identifier)
-        return false;
-    if (std::strcmp(vesk_msg_get_sender(message), identifier) == 0)
-        return true;
+    if (!message || !identifier) return false;
+    if (std::strcmp(vesk_msg_get_sender(message), identifier) == 0) return true;
     const int count = vesk_msg_receiver_count(message);
     for (int i = 0; i < count; ++i)
-        if (std::strcmp(vesk_msg_receiver(message, i), identifier) == 0)
-            return true;
+        if (std::strcmp(vesk_msg_receiver(message, i), identifier) == 0) return true;
     return false;
 }
 
@@ -124,12 +111,10 @@ namespace {
 
 QString FitOneLine(const QString& text, const QFontMetrics& metrics, int width) {
     static const QString kDots = QStringLiteral("...");
-    if (metrics.horizontalAdvance(text) <= width)
-        return text;
+    if (metrics.horizontalAdvance(text) <= width) return text;
     QString kept = text;
     for (;;) {
-        if (kept.isEmpty())
-            return kDots;
+        if (kept.isEmpty()) return kDots;
         // A surrogate pair is one character and goes whole.
         int drop = kept.size() >= 2 && kept.at(kept.size() - 1).isLowSurrogate() &&
                            kept.at(kept.size() - 2).isHighSurrogate()
@@ -137,8 +122,7 @@ QString FitOneLine(const QString& text, const QFontMetrics& metrics, int width) 
                        : 1;
         kept.chop(drop);
         const QString candidate = kept + kDots;
-        if (metrics.horizontalAdvance(candidate) <= width)
-            return candidate;
+        if (metrics.horizontalAdvance(candidate) <= width) return candidate;
     }
 }
 
@@ -147,15 +131,13 @@ QString FitOneLine(const QString& text, const QFontMetrics& metrics, int width) 
 QString FitTextWithEllipsis(const QString& name, const QFontMetrics& metrics, int width,
                             const QString& secondLine) {
     const QString first = FitOneLine(name, metrics, width);
-    if (secondLine.isEmpty())
-        return first;
+    if (secondLine.isEmpty()) return first;
     return first + QLatin1Char('\n') + FitOneLine(secondLine, metrics, width);
 }
 
 uint32_t GetFileLength(const QString& path) {
     QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
-        return 0;
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) return 0;
     const qint64 size = file.size();
     return size < 0 ? 0 : size > qint64(UINT32_MAX) ? UINT32_MAX : uint32_t(size);
 }
@@ -165,14 +147,12 @@ int CompareListItems(const QString& first, const QString& second) {
     const QByteArray b = ToGbk(second);
     const int c = std::memcmp(a.constData(), b.constData(),
                               static_cast<size_t>(std::min(a.size(), b.size())));
-    if (c != 0)
-        return c < 0 ? -1 : 1;
+    if (c != 0) return c < 0 ? -1 : 1;
     return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
 }
 
 QByteArray Base64Encode(const QByteArray& data) {
-    if (data.isEmpty())
-        return QByteArray();
+    if (data.isEmpty()) return QByteArray();
     QByteArray out(static_cast<qsizetype>(4 * ((data.size() + 2) / 3) + 1), '\0');
     const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
                                   reinterpret_cast<const unsigned char*>(data.constData()),
@@ -181,25 +161,19 @@ QByteArray Base64Encode(const QByteArray& data) {
     return out;
 }
 
-bool BuildProxyAuthorization(const QByteArray& user, const QByteArray& password,
-                             QByteArray* line) {
-    if (line)
-        line->clear();
-    if (user.isEmpty())
-        return true;
-    const QByteArray value = "Proxy-Authorization: Basic " + Base64Encode(user + ':' + password) + "\r\n";
-    if (value.size() > kProxyHeaderLimit)
-        return false;
-    if (line)
-        *line = value;
+bool BuildProxyAuthorization(const QByteArray& user, const QByteArray& password, QByteArray* line) {
+    if (line) line->clear();
+    if (user.isEmpty()) return true;
+    const QByteArray value =
+        "Proxy-Authorization: Basic " + Base64Encode(user + ':' + password) + "\r\n";
+    if (value.size() > kProxyHeaderLimit) return false;
+    if (line) *line = value;
     return true;
 }
 
 bool IsAccountNumber(std::string_view number) {
-    if (number.empty() || number.size() > 127)
-        return false;
+    if (number.empty() || number.size() > 127) return false;
     for (char c : number)
-        if (c < '0' || c > '9')
-            return false;
+        if (c < '0' || c > '9') return false;
     return true;
 }

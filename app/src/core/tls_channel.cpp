@@ -34,12 +34,9 @@ std::unique_ptr<CTlsChannel> CTlsChannel::Open(SSL_CTX* ctx, int fd, const std::
     const int wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (!ssl || wake < 0 || flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0 ||
         SSL_set_fd(ssl, fd) != 1) {
-        if (ssl)
-            SSL_free(ssl);
-        if (wake >= 0)
-            ::close(wake);
-        if (fd >= 0)
-            ::close(fd);
+        if (ssl) SSL_free(ssl);
+        if (wake >= 0) ::close(wake);
+        if (fd >= 0) ::close(fd);
         return nullptr;
     }
     std::unique_ptr<CTlsChannel> channel(new CTlsChannel(ssl, fd, wake));
@@ -57,24 +54,20 @@ std::unique_ptr<CTlsChannel> CTlsChannel::Open(SSL_CTX* ctx, int fd, const std::
     for (;;) {
         ERR_clear_error();
         const int rc = SSL_connect(ssl);
-        if (rc == 1)
-            break;
+        if (rc == 1) break;
         const int why = SSL_get_error(ssl, rc);
         short events = why == SSL_ERROR_WANT_READ    ? POLLIN
                        : why == SSL_ERROR_WANT_WRITE ? POLLOUT
                                                      : 0;
-        if (events == 0)
-            return nullptr;
+        if (events == 0) return nullptr;
         pollfd p = {fd, events, 0};
         int ready;
         do {
             ready = ::poll(&p, 1, RemainingMs(deadline));
         } while (ready < 0 && errno == EINTR);
-        if (ready <= 0)
-            return nullptr;
+        if (ready <= 0) return nullptr;
     }
-    if (SSL_get_verify_result(ssl) != X509_V_OK || !SSL_get0_peer_certificate(ssl))
-        return nullptr;
+    if (SSL_get_verify_result(ssl) != X509_V_OK || !SSL_get0_peer_certificate(ssl)) return nullptr;
     *error = 0;
     return channel;
 }
@@ -85,15 +78,15 @@ CTlsChannel::~CTlsChannel() {
     ::close(m_wakeFd);
 }
 
-void CTlsChannel::Shutdown() { ::shutdown(m_fd, SHUT_RDWR); }
+void CTlsChannel::Shutdown() {
+    ::shutdown(m_fd, SHUT_RDWR);
+}
 
 bool CTlsChannel::Queue(const void* data, int length) {
-    if (!data || length <= 0)
-        return true;
+    if (!data || length <= 0) return true;
     {
         std::lock_guard<std::mutex> lock(m_queueMutex);
-        if (m_queued.size() + size_t(length) > kQueueLimit)
-            return false;
+        if (m_queued.size() + size_t(length) > kQueueLimit) return false;
         m_queued.append(static_cast<const char*>(data), size_t(length));
     }
     const uint64_t one = 1;
@@ -131,24 +124,19 @@ CTlsChannel::Io CTlsChannel::Pump(char* buffer, int capacity, int* got, int wait
             m_queued.clear();
         }
     }
-    if (!m_out.empty() && !Flush())
-        return Io::Lost;
+    if (!m_out.empty() && !Flush()) return Io::Lost;
 
     if (SSL_pending(m_ssl) <= 0) {
-        pollfd p[3] = {{m_fd, short(POLLIN | m_writeWaits), 0},
-                       {m_wakeFd, POLLIN, 0},
-                       {stopFd, POLLIN, 0}};
+        pollfd p[3] = {
+            {m_fd, short(POLLIN | m_writeWaits), 0}, {m_wakeFd, POLLIN, 0}, {stopFd, POLLIN, 0}};
         const int ready = ::poll(p, stopFd >= 0 ? 3 : 2, waitMs);
-        if (ready < 0)
-            return errno == EINTR ? Io::Nothing : Io::Lost;
-        if (stopFd >= 0 && (p[2].revents & POLLIN))
-            return Io::Stop;
+        if (ready < 0) return errno == EINTR ? Io::Nothing : Io::Lost;
+        if (stopFd >= 0 && (p[2].revents & POLLIN)) return Io::Stop;
         if (p[1].revents & POLLIN) {
             uint64_t count = 0;
             (void)!::read(m_wakeFd, &count, sizeof count);
         }
-        if (!(p[0].revents & (POLLIN | POLLHUP | POLLERR)))
-            return Io::Nothing;
+        if (!(p[0].revents & (POLLIN | POLLHUP | POLLERR))) return Io::Nothing;
     }
     ERR_clear_error();
     const int n = SSL_read(m_ssl, buffer, capacity);
@@ -157,7 +145,6 @@ CTlsChannel::Io CTlsChannel::Pump(char* buffer, int capacity, int* got, int wait
         return Io::Data;
     }
     const int why = SSL_get_error(m_ssl, n);
-    if (why == SSL_ERROR_WANT_READ || why == SSL_ERROR_WANT_WRITE)
-        return Io::Nothing;
+    if (why == SSL_ERROR_WANT_READ || why == SSL_ERROR_WANT_WRITE) return Io::Nothing;
     return Io::Lost;
 }

@@ -49,7 +49,7 @@ class CTlsChannel {
     int m_fd;
     int m_wakeFd;
     short m_writeWaits = 0; // POLLOUT while a record waits for the socket
-    std::string m_out; // owned by the pumping thread
+    std::string m_out;      // owned by the pumping thread
     std::mutex m_queueMutex;
     std::string m_queued;
 };

@@ -28,8 +28,7 @@ std::string CClientApp::AccountNumber() {
     std::string number;
     {
         AgentLock lock(m_agentLock);
-        if (!m_pAgent)
-            return std::string();
+        if (!m_pAgent) return std::string();
         const char* configured = vesk_agent_get_config(m_pAgent, 0);
         number = configured ? configured : "";
     }
@@ -39,16 +38,14 @@ std::string CClientApp::AccountNumber() {
 }
 
 QString CClientApp::AccountFolder(const std::string& number) const {
-    if (!IsAccountNumber(number))
-        return QString();
+    if (!IsAccountNumber(number)) return QString();
     return m_appDir + QStringLiteral("ptt/") + QString::fromLatin1(number.c_str()) +
            QLatin1Char('/');
 }
 
 void CClientApp::CreateUserFolders() {
     const QString account = AccountFolder(AccountNumber());
-    if (account.isEmpty())
-        return;
+    if (account.isEmpty()) return;
     MakeUserFolder(m_appDir + QStringLiteral("ptt"));
     MakeUserFolder(account);
     MakeUserFolder(m_appDir + QStringLiteral("data"));
@@ -58,36 +55,30 @@ void CClientApp::CreateUserFolders() {
 
 int CClientApp::SaveInbox() {
     const QString account = AccountFolder(AccountNumber());
-    if (account.isEmpty())
-        return 0;
+    if (account.isEmpty()) return 0;
     MakeUserFolder(account);
     const QByteArray path = (account + QStringLiteral("inbox.dat")).toUtf8();
     AgentLock lock(m_agentLock);
-    if (m_pAgent)
-        vesk_agent_inbox_save(m_pAgent, path.constData());
+    if (m_pAgent) vesk_agent_inbox_save(m_pAgent, path.constData());
     return 0;
 }
 
 int CClientApp::LoadInbox(const std::string& number) {
     const QString account = AccountFolder(number);
-    if (account.isEmpty())
-        return 0;
+    if (account.isEmpty()) return 0;
     const QByteArray path = (account + QStringLiteral("inbox.dat")).toUtf8();
     AgentLock lock(m_agentLock);
-    if (m_pAgent)
-        vesk_agent_inbox_load(m_pAgent, path.constData());
+    if (m_pAgent) vesk_agent_inbox_load(m_pAgent, path.constData());
     return 0;
 }
 
 void CClientApp::LoadUnreadMessages() {
     AgentLock lock(m_agentLock);
-    if (!m_pAgent)
-        return;
+    if (!m_pAgent) return;
     const int count = vesk_agent_inbox_count(m_pAgent);
     for (int i = 0; i < count; ++i) {
         vesk_msg* msg = vesk_agent_inbox_get(m_pAgent, i);
-        if (!msg || (vesk_msg_get_flag(msg) & (VESK_MSG_READ | VESK_MSG_OWN)))
-            continue;
+        if (!msg || (vesk_msg_get_flag(msg) & (VESK_MSG_READ | VESK_MSG_OWN))) continue;
         auto record = std::make_unique<UnreadMessage>();
         record->sender = vesk_msg_get_sender(msg);
         const char* name = vesk_agent_get_sender_name(m_pAgent, msg);
@@ -101,11 +92,9 @@ void CClientApp::LoadUnreadMessages() {
 
 int CClientApp::SaveCharFormat(const ChatCharFormat* format) {
     const QString account = AccountFolder(AccountNumber());
-    if (!format || account.isEmpty() || !MakeUserFolder(account))
-        return -1;
+    if (!format || account.isEmpty() || !MakeUserFolder(account)) return -1;
     const QByteArray bytes(reinterpret_cast<const char*>(format), sizeof *format);
-    if (!WriteFileAtomic(account + QStringLiteral("charformat.conf"), bytes))
-        return -1;
+    if (!WriteFileAtomic(account + QStringLiteral("charformat.conf"), bytes)) return -1;
     m_charFormat = *format;
     return 0;
 }
@@ -131,11 +120,10 @@ void CClientApp::ApplyAutoStart() {
 }
 
 QString CClientApp::MakeSafeFilePath(const QString& path) {
-    const qsizetype slash = std::max(path.lastIndexOf(QLatin1Char('\\')),
-                                     path.lastIndexOf(QLatin1Char('/')));
+    const qsizetype slash =
+        std::max(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char('/')));
     QString name = path.mid(slash + 1);
-    if (!name.contains(QLatin1Char(' ')))
-        return path;
+    if (!name.contains(QLatin1Char(' '))) return path;
     name.remove(QLatin1Char(' '));
     const QString folder = m_appDir + QStringLiteral("tempdir");
     MakeUserFolder(folder);
@@ -151,28 +139,23 @@ void CClientApp::RefreshAvatarViews(const std::string& identifier) {
     vesk_transfer* transfer = nullptr;
     {
         AgentLock lock(m_agentLock);
-        if (!m_pAgent || identifier.empty())
-            return;
-        const std::string url = identifier.rfind("http://", 0) == 0
-                                    ? identifier
-                                    : std::string(vesk_agent_portrait_url(m_pAgent,
-                                                                          identifier.c_str()));
+        if (!m_pAgent || identifier.empty()) return;
+        const std::string url =
+            identifier.rfind("http://", 0) == 0
+                ? identifier
+                : std::string(vesk_agent_portrait_url(m_pAgent, identifier.c_str()));
         transfer = vesk_agent_fetch_prepare(m_pAgent, url.c_str(), 0);
     }
-    if (!transfer)
-        return;
+    if (!transfer) return;
     vesk_transfer_run(transfer);
     std::string local;
     {
         AgentLock lock(m_agentLock);
         const char* result = m_pAgent ? vesk_agent_transfer_finish(m_pAgent, transfer) : nullptr;
-        if (!m_pAgent)
-            vesk_transfer_free(transfer);
-        if (result)
-            local = result;
+        if (!m_pAgent) vesk_transfer_free(transfer);
+        if (result) local = result;
     }
-    if (local.empty())
-        return;
+    if (local.empty()) return;
     const QString file = QString::fromUtf8(local.c_str());
     const QString path = QDir::isAbsolutePath(file) ? file : m_appDir + file;
     QMetaObject::invokeMethod(
@@ -185,6 +168,5 @@ void CClientApp::RefreshAvatarViews(const std::string& identifier) {
 }
 
 void CClientApp::SaveLoginState() {
-    if (m_pLoginDlg)
-        m_pLoginDlg->RememberAccount();
+    if (m_pLoginDlg) m_pLoginDlg->RememberAccount();
 }

@@ -41,8 +41,7 @@ class Recorder : public QObject {
 
   protected:
     bool event(QEvent* e) override {
-        if (e->type() != CAppEvent::EventType())
-            return QObject::event(e);
+        if (e->type() != CAppEvent::EventType()) return QObject::event(e);
         auto* ev = static_cast<CAppEvent*>(e);
         seen.push_back({ev->Id(), ev->WParam(), ev->LParam(), ev->TakePayload()});
         return true;
@@ -69,9 +68,10 @@ TEST_F(Bridge, SimpleEventsAndTheirValues) {
         int service, status, id;
         intptr_t w, l;
     };
-    const Status statuses[] = {{0, 1, WM_IM_STATUS, 0, 1},        {0, 0, WM_IM_STATUS, 1, 0},
-                               {0, 3, WM_IM_STATUS, 1, 3},        {1, 2, WM_IM_GATEWAY_STATUS, 1, 2},
-                               {3, 1, WM_IM_GATEWAY_STATUS, 3, 1}, {2, 1, 0, 0, 0}};
+    const Status statuses[] = {
+        {0, 1, WM_IM_STATUS, 0, 1},         {0, 0, WM_IM_STATUS, 1, 0},
+        {0, 3, WM_IM_STATUS, 1, 3},         {1, 2, WM_IM_GATEWAY_STATUS, 1, 2},
+        {3, 1, WM_IM_GATEWAY_STATUS, 3, 1}, {2, 1, 0, 0, 0}};
     for (const Status& s : statuses)
         application_status_changed(s.service, s.status, 0);
     std::vector<Seen> seen = Take();
@@ -102,7 +102,9 @@ TEST_F(Bridge, ServerErrorsCarryTheirTextCut) {
 }
 
 TEST_F(Bridge, MessagesByKind) {
-    char style[] = "<font name='宋体',size='10',color='255',bold='no',italic='no',underline='no',strike-out='no'/>";
+    char style[] =
+        "<font "
+        "name='宋体',size='10',color='255',bold='no',italic='no',underline='no',strike-out='no'/>";
     std::string huge(1100, 'x');
     vesk_msg text{}, big{}, announced{}, complete{};
     text.kind = VESK_MSG_KIND_TEXT;
@@ -122,8 +124,9 @@ TEST_F(Bridge, MessagesByKind) {
     EXPECT_EQ(seen[0].l, reinterpret_cast<intptr_t>(&text));
     const QString got = seen[0].As<MessageStylePayload>()->style;
     EXPECT_EQ(got, QString::fromUtf8(style));
-    EXPECT_EQ(ToGbk(got), QByteArray("<font name='\xCB\xCE\xCC\xE5',size='10',color='255',bold='no',"
-                                     "italic='no',underline='no',strike-out='no'/>"));
+    EXPECT_EQ(ToGbk(got),
+              QByteArray("<font name='\xCB\xCE\xCC\xE5',size='10',color='255',bold='no',"
+                         "italic='no',underline='no',strike-out='no'/>"));
     // Longer than the 1,024-byte style block: no style rather than a cut one.
     EXPECT_TRUE(seen[1].As<MessageStylePayload>()->style.isEmpty());
     EXPECT_EQ(seen[2].id, WM_IM_RECORD_BEGIN);
@@ -334,7 +337,8 @@ TEST_F(Bridge, CoreShareOfTheEvents) {
 
     CAppEvent refused(WM_HTTP_PROXY_REFUSED, 0, 0, nullptr);
     EXPECT_TRUE(theApp().OnCoreEvent(&refused));
-    EXPECT_EQ(boxes, std::vector<QString>{QStringLiteral("HTTP 代理用户信息设置有误，请重新设置！")});
+    EXPECT_EQ(boxes,
+              std::vector<QString>{QStringLiteral("HTTP 代理用户信息设置有误，请重新设置！")});
     theApp().SetMessageBoxHandler(nullptr);
 }
 
@@ -436,8 +440,7 @@ struct Listener {
 std::string ReadSome(int fd) {
     char buf[4096];
     pollfd p = {fd, POLLIN, 0};
-    if (::poll(&p, 1, 2000) != 1)
-        return std::string();
+    if (::poll(&p, 1, 2000) != 1) return std::string();
     const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
     return n > 0 ? std::string(buf, size_t(n)) : std::string();
 }

@@ -1,10 +1,12 @@
-// The rules of the start-up: the restart's arguments, the service settings
-// and the status image lists.
+// The rules of the start-up: the restart's arguments and the service
+// settings.
 #include "app/client_app.h"
 #include "app/service_config.h"
 
 #include "testsupport/tempdir.h"
+#include "uikit/bitmap_file.h"
 
+#include <QDir>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -26,7 +28,8 @@ TEST(Restart, TheOptionIsAddedExactlyOnce) {
          {QStringLiteral("-x"), QStringLiteral("do"), QStringLiteral("not"), QStringLiteral("auto"),
           QStringLiteral("login")}},
         {{program, QStringLiteral("a b")}, false, {QStringLiteral("a b"), kNoAutoLoginOption}},
-        {{program, QStringLiteral("dont not auto login")}, false,
+        {{program, QStringLiteral("dont not auto login")},
+         false,
          {QStringLiteral("dont not auto login"), kNoAutoLoginOption}},
     };
     for (const Case& c : cases) {
@@ -43,15 +46,14 @@ TEST(ServiceSettings, KeysOverBuiltInDefaults) {
     EXPECT_EQ(defaults.dispatchPort, 80);
     EXPECT_EQ(defaults.serviceName, "vesk");
 
-    const ServiceConfig c = ParseServiceConfig(
-        "# local service\n"
-        "dispatch_host = 127.0.0.1\n"
-        "dispatch_port=8000\n"
-        "service_name=vesk\n"
-        "ca_file=/tmp/ca.pem\n"
-        "client_version=3.1\n"
-        "portal_url=http://127.0.0.1:8000/\n"
-        "unknown=1\n");
+    const ServiceConfig c = ParseServiceConfig("# local service\n"
+                                               "dispatch_host = 127.0.0.1\n"
+                                               "dispatch_port=8000\n"
+                                               "service_name=vesk\n"
+                                               "ca_file=/tmp/ca.pem\n"
+                                               "client_version=3.1\n"
+                                               "portal_url=http://127.0.0.1:8000/\n"
+                                               "unknown=1\n");
     EXPECT_EQ(c.dispatchHost, "127.0.0.1");
     EXPECT_EQ(c.dispatchPort, 8000);
     EXPECT_EQ(c.caFile, QStringLiteral("/tmp/ca.pem"));
@@ -60,13 +62,12 @@ TEST(ServiceSettings, KeysOverBuiltInDefaults) {
     EXPECT_EQ(c.registerUrl, defaults.registerUrl);
 
     // Values that cannot stand keep their defaults.
-    const ServiceConfig bad = ParseServiceConfig(
-        "dispatch_host=evil host\n"
-        "dispatch_port=70000\n"
-        "service_name=a/b\n"
-        "client_version=\n"
-        "portal_url=file:///etc/passwd\n"
-        "register_url=javascript:alert(1)\n");
+    const ServiceConfig bad = ParseServiceConfig("dispatch_host=evil host\n"
+                                                 "dispatch_port=70000\n"
+                                                 "service_name=a/b\n"
+                                                 "client_version=\n"
+                                                 "portal_url=file:///etc/passwd\n"
+                                                 "register_url=javascript:alert(1)\n");
     EXPECT_EQ(bad.dispatchHost, defaults.dispatchHost);
     EXPECT_EQ(bad.dispatchPort, 80);
     EXPECT_EQ(bad.serviceName, "vesk");
@@ -82,17 +83,34 @@ TEST(ServiceSettings, KeysOverBuiltInDefaults) {
     EXPECT_EQ(LoadServiceConfig(folder + QStringLiteral("/missing"), folder).dispatchPort, 80);
 }
 
-TEST(StatusImages, StripsAreCutAndTheirMaskIsClear) {
+TEST(StatusImages, EachListHoldsThePictureTwiceThenTheOfflineFace) {
+    testsupport::TempDir dir;
+    SetProgramFolder(QString::fromStdString(dir.str()));
+    QDir().mkpath(ProgramPath(QStringLiteral("SkinBmp")));
     QImage strip(40, 10, QImage::Format_RGB32);
     strip.fill(QColor(244, 244, 244));
-    strip.setPixel(5, 5, qRgb(1, 2, 3));
     strip.setPixel(35, 5, qRgb(4, 5, 6));
-    const std::vector<QImage> images = CutImageStrip(strip, 10, qRgb(244, 244, 244));
-    ASSERT_EQ(images.size(), 4u);
-    EXPECT_EQ(images[0].size(), QSize(10, 10));
-    EXPECT_EQ(qAlpha(images[0].pixel(0, 0)), 0);
-    EXPECT_EQ(images[0].pixel(5, 5), qRgb(1, 2, 3));
-    EXPECT_EQ(images[3].pixel(5, 5), qRgb(4, 5, 6));
-    EXPECT_TRUE(CutImageStrip(QImage(), 10, 0).empty());
-    EXPECT_EQ(CutImageStrip(strip, 15, 0).size(), 2u); // only whole images
+    QImage offline(10, 10, QImage::Format_RGB32);
+    offline.fill(QColor(9, 9, 9));
+    for (const char* name : {"SkinBmp\\male-L.bmp", "SkinBmp\\female-S.bmp"})
+        ASSERT_TRUE(strip.save(ProgramPath(QString::fromUtf8(name))));
+    ASSERT_TRUE(offline.save(ProgramPath(QStringLiteral("SkinBmp\\大离线.bmp"))));
+    ASSERT_TRUE(offline.save(ProgramPath(QStringLiteral("SkinBmp\\小离线.bmp"))));
+
+    CClientApp& app = theApp();
+    app.LoadStatusImages(QStringLiteral("SkinBmp\\male-L.bmp"), QStringLiteral("SkinBmp\\none.bmp"),
+                         QStringLiteral("SkinBmp\\none.bmp"),
+                         QStringLiteral("SkinBmp\\female-S.bmp"));
+    for (size_t i : {size_t(0), size_t(3)}) {
+        const CImageList& list = app.m_statusImages[i];
+        ASSERT_EQ(list.Count(), 9) << i;
+        EXPECT_EQ(list.Size(), QSize(10, 10));
+        const QImage fourth = list.Picture(7).toImage();
+        EXPECT_EQ(qAlpha(fourth.pixel(0, 0)), 0); // the mask colour is clear
+        EXPECT_EQ(fourth.pixel(5, 5), qRgb(4, 5, 6));
+        EXPECT_EQ(list.Picture(8).toImage().pixel(1, 1), qRgb(9, 9, 9));
+    }
+    // A missing picture leaves its list empty.
+    EXPECT_EQ(app.m_statusImages[1].Count(), 0);
+    EXPECT_EQ(app.m_statusImages[2].Count(), 0);
 }

@@ -124,7 +124,8 @@ TEST(AccountsFile, OnlyWholeRecordsThatArePresentAreRead) {
     const Case cases[] = {
         {"empty file", QByteArray(), 0},
         {"half a count", QByteArray("\x01", 1), 0},
-        {"count of three, one and a half records", QByteArray("\x03\x00", 2) + one + one.left(100), 1},
+        {"count of three, one and a half records", QByteArray("\x03\x00", 2) + one + one.left(100),
+         1},
         {"count of one, two records", QByteArray("\x01\x00", 2) + one + one, 1},
         {"long count cut short", QByteArray("\xFF\xFF\x02", 3), 0},
         {"long count of two", QByteArray("\xFF\xFF\x02\x00\x00\x00", 6) + one + one, 2},

@@ -115,8 +115,7 @@ TEST_F(Stores, ProxyPasswordsLiveInTheStore) {
 TEST_F(Stores, AnOlderSettingsFilesClearPasswordMovesToTheStore) {
     SystemSetting old = DefaultSystemSetting();
     std::strcpy(old.szSocksPassword, "legacy");
-    Write("Config/SystemSetting.conf",
-          QByteArray(reinterpret_cast<const char*>(&old), sizeof old));
+    Write("Config/SystemSetting.conf", QByteArray(reinterpret_cast<const char*>(&old), sizeof old));
     app().LoadSystemSetting();
     EXPECT_STREQ(app().m_setting.szSocksPassword, "legacy");
     ASSERT_TRUE(app().WriteSystemSetting());
@@ -233,7 +232,8 @@ TEST_F(Stores, ATruncatedAccountsFileGivesTheWholeRecords) {
 TEST_F(Stores, AccountFoldersAndTheChatFont) {
     UseAccount("10001");
     app().CreateUserFolders();
-    for (const char* folder : {"ptt", "ptt/10001", "data", "ptt/10001/data", "ptt/10001/data/SnatchScreen"}) {
+    for (const char* folder :
+         {"ptt", "ptt/10001", "data", "ptt/10001/data", "ptt/10001/data/SnatchScreen"}) {
         struct stat st {};
         ASSERT_EQ(::stat((m_dir / folder).c_str(), &st), 0) << folder;
         EXPECT_TRUE(S_ISDIR(st.st_mode)) << folder;

@@ -17,12 +17,15 @@
 TEST(TextConvert, GbkRoundTripAndReplacement) {
     const QString chinese = QStringLiteral("你好，Talvex");
     QByteArray gbk = ToGbk(chinese);
-    EXPECT_EQ(gbk, QByteArray("\xC4\xE3\xBA\xC3\xA3\xAC" "Talvex"));
+    EXPECT_EQ(gbk, QByteArray("\xC4\xE3\xBA\xC3\xA3\xAC"
+                              "Talvex"));
     EXPECT_EQ(FromGbk(gbk), chinese);
     // A character GBK cannot hold becomes one '?', the rest still converts.
     EXPECT_EQ(ToGbk(QStringLiteral("a\U0001F600b")), QByteArray("a?b"));
     // A byte sequence that is not GBK becomes '?' too.
-    EXPECT_EQ(FromGbk(QByteArray("x\xFF" "y")), QStringLiteral("x?y"));
+    EXPECT_EQ(FromGbk(QByteArray("x\xFF"
+                                 "y")),
+              QStringLiteral("x?y"));
     EXPECT_TRUE(ToGbk(QString()).isEmpty());
     const char field[4] = {'a', 'b', 'c', 'd'}; // no terminator inside the field
     EXPECT_EQ(FromGbkField(field, sizeof field), QStringLiteral("abcd"));
@@ -36,7 +39,8 @@ TEST(TextConvert, CopyGbkBoundedCutsWholeCharacters) {
         int copied;
     };
     std::string leadAt599(599, 'a');
-    leadAt599 += "\xC4\xE3" "bbb";
+    leadAt599 += "\xC4\xE3"
+                 "bbb";
     std::string lone = "ab\xC4";
     std::vector<Case> cases = {
         {"700 letters give 600", std::string(700, 'x'), 1000, 600},
@@ -70,8 +74,8 @@ TEST(TextConvert, ConversionsAtTheirCapacityEdges) {
         int capacity;
         int written; // 0: the destination holds the empty text
     };
-    const Case bytes[] = {{"fits with its terminator", 7, 6}, {"one byte short", 6, 0},
-                          {"no room at all", 1, 0}};
+    const Case bytes[] = {
+        {"fits with its terminator", 7, 6}, {"one byte short", 6, 0}, {"no room at all", 1, 0}};
     for (const Case& c : bytes) {
         char dest[16];
         std::memset(dest, 'x', sizeof dest);
@@ -157,7 +161,7 @@ TEST(Terminals, CapabilityTable) {
         int kind, terminal;
         bool can;
     };
-    const Case cases[] = {{15, 1, false}, {3, 1, true}, {3, 4, false}, {9, 2, true},
+    const Case cases[] = {{15, 1, false}, {3, 1, true},  {3, 4, false}, {9, 2, true},
                           {1, 2, false},  {10, 2, true}, {11, 1, true}, {7, 1, false},
                           {14, 2, true},  {8, 5, false}, {15, 2, true}, {3, 6, false}};
     for (const Case& c : cases)
@@ -222,8 +226,10 @@ TEST(TextHelpers, EllipsisShortensToTheWidth) {
     EXPECT_EQ(FitTextWithEllipsis(name, fm, width), QStringLiteral("一个很..."));
     EXPECT_EQ(FitTextWithEllipsis(name, fm, 1), QStringLiteral("..."));
     // A character outside the basic plane is removed whole.
-    const QString wide = QStringLiteral("a") + QString::fromUcs4(U"\U00020000") + QStringLiteral("bc");
-    const QString cut = FitTextWithEllipsis(wide, fm, fm.horizontalAdvance(wide.left(3) + "...") - 1);
+    const QString wide =
+        QStringLiteral("a") + QString::fromUcs4(U"\U00020000") + QStringLiteral("bc");
+    const QString cut =
+        FitTextWithEllipsis(wide, fm, fm.horizontalAdvance(wide.left(3) + "...") - 1);
     EXPECT_EQ(cut, QStringLiteral("a..."));
     EXPECT_EQ(FitTextWithEllipsis(name, fm, width, QStringLiteral("心情")),
               QStringLiteral("一个很...\n心情"));
@@ -244,9 +250,14 @@ TEST(TextHelpers, FileLengthAndListOrder) {
 
 TEST(TextHelpers, Base64FollowsRfc4648) {
     const std::pair<QByteArray, QByteArray> vectors[] = {
-        {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},
-        {"foo", "Zm9v"},  {"foob", "Zm9vYg=="},  {"fooba", "Zm9vYmE="},
-        {"foobar", "Zm9vYmFy"}, {QByteArray("\xC4\xE3\xFF\x00\x80", 5), "xOP/AIA="},
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
+        {QByteArray("\xC4\xE3\xFF\x00\x80", 5), "xOP/AIA="},
     };
     for (const auto& [in, out] : vectors)
         EXPECT_EQ(Base64Encode(in), out) << in.toHex().toStdString();

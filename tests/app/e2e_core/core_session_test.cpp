@@ -1,0 +1,403 @@
+// The application core logs in to the local service as the login dialog
+// does, over TLS, through SOCKS and through an HTTP proxy, and every event of
+// the session reaches a recording event target (in place of the main window).
+// Before Qt, whose "slots" keyword the request queue uses as a name.
+#include "vesksrc/vesk_session.h"
+
+#include "app/bridge_payloads.h"
+#include "app/callback_bridge.h"
+#include "app/client_app.h"
+#include "app/text_convert.h"
+#include "app/window_messages.h"
+
+#include "harness.h"
+#include "proxies.h"
+#include "testsupport/tempdir.h"
+#include "vesksrc/vesk_agent.h"
+#include "vesksrc/vesk_api.h"
+#include "vesksrc/vesk_msg.h"
+#include "vesksrc/vesk_requests.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace std::chrono;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Seen {
+    int id;
+    intptr_t w, l;
+    std::unique_ptr<EventPayload> payload;
+    template <class T> T* As() const { return dynamic_cast<T*>(payload.get()); }
+};
+
+// Stands where the main window will: gives the core its share of every
+// event first, then records it.
+class Recorder : public QObject {
+  public:
+    std::vector<Seen> seen;
+    int Count(int id) const {
+        int n = 0;
+        for (const Seen& s : seen)
+            n += s.id == id ? 1 : 0;
+        return n;
+    }
+    const Seen* Last(int id) const {
+        for (auto it = seen.rbegin(); it != seen.rend(); ++it)
+            if (it->id == id) return &*it;
+        return nullptr;
+    }
+
+  protected:
+    bool event(QEvent* e) override {
+        if (e->type() != CAppEvent::EventType()) return QObject::event(e);
+        auto* ev = static_cast<CAppEvent*>(e);
+        theApp().OnCoreEvent(ev);
+        seen.push_back({ev->Id(), ev->WParam(), ev->LParam(), ev->TakePayload()});
+        return true;
+    }
+};
+
+class CoreSession : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        m_oldCwd = std::filesystem::current_path();
+        std::filesystem::current_path(m_work.path());
+        std::filesystem::create_directory("data");
+        CClientApp& a = app();
+        a.m_appDir = QString::fromStdString(m_work.str()) + QLatin1Char('/');
+        a.SetMessageBoxHandler([this](const QString& text, unsigned) {
+            m_boxes << text;
+            return 1;
+        });
+        a.m_setting = DefaultSystemSetting();
+        a.m_service = ServiceConfig();
+        a.m_service.dispatchHost = "127.0.0.1";
+        a.m_service.dispatchPort = m_service.port();
+        a.m_service.caFile = QString::fromStdString(m_service.caFile());
+        a.m_tlsTimeoutMs = 3000;
+        a.ApplyProxySettings();
+        ASSERT_TRUE(a.CreateVeskAgent());
+        SetEventTarget(&m_target);
+    }
+    void TearDown() override {
+        app().ExitInstance();
+        QCoreApplication::sendPostedEvents(&m_target);
+        SetEventTarget(nullptr);
+        app().SetMessageBoxHandler(nullptr);
+        app().m_setting = DefaultSystemSetting();
+        app().ApplyProxySettings();
+        std::filesystem::current_path(m_oldCwd);
+    }
+
+    static CClientApp& app() { return theApp(); }
+
+    // The login command's steps after its input checks: 0 when the login
+    // request went out, else the failing step's result (-10 for the
+    // dispatch connection).
+    int Login(const char* number, const char* password) {
+        CClientApp& a = app();
+        a.InitServerAddress();
+        std::string jid = number;
+        AppendJidDomain(jid);
+        {
+            AgentLock lock(a.m_agentLock);
+            vesk_agent_set_config(a.m_pAgent, 0, number);
+            vesk_agent_set_config2(a.m_pAgent, 0, password);
+            vesk_agent_set_server(a.m_pAgent, a.m_service.dispatchHost.c_str(),
+                                  a.m_service.dispatchPort);
+            vesk_agent_set_flags(a.m_pAgent, 1, 2);
+        }
+        if (a.DispatchServer(jid.c_str()) != 0) return -10;
+        {
+            AgentLock lock(a.m_agentLock);
+            vesk_agent_set_config(a.m_pAgent, 0, number);
+        }
+        const int mode = a.m_setting.nConnType;
+        if (mode != kConnHttpProxy) {
+            int rc = a.CreateVeskSocket();
+            if (rc < 0 && a.m_altPort) {
+                a.m_remoteport = a.m_altPort;
+                rc = a.CreateVeskSocket();
+            }
+            if (rc != 0) return rc;
+        }
+        a.LoadInbox(number);
+        a.LoadUnreadMessages();
+        a.StartReceiveThreads();
+        AgentLock lock(a.m_agentLock);
+        if (mode == kConnHttpProxy)
+            vesk_agent_set_encryption(a.m_pAgent, 0);
+        else if (mode == kConnDirect)
+            vesk_agent_set_encryption(a.m_pAgent, 1);
+        vesk_agent_login(a.m_pAgent, number, password, a.m_service.clientVersion.c_str(), 0);
+        return 0;
+    }
+
+    // Runs the UI thread's side (posted events, the agent's tick, sped up)
+    // and a peer's, until the condition holds or the time is up.
+    bool Pump(const std::function<bool()>& done, milliseconds limit = 10s,
+              e2e::Client* peer = nullptr) {
+        const auto deadline = steady_clock::now() + limit;
+        while (!done()) {
+            if (steady_clock::now() >= deadline) return false;
+            if (peer) peer->step(2);
+            QCoreApplication::sendPostedEvents(&m_target);
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+            if (steady_clock::now() - m_lastTick >= 50ms) {
+                m_lastTick = steady_clock::now();
+                AgentLock lock(app().m_agentLock);
+                if (app().m_connMode == kConnHttpProxy) vesk_agent_keepalive(app().m_pAgent);
+                vesk_agent_tick(app().m_pAgent);
+            }
+            std::this_thread::sleep_for(2ms);
+        }
+        return true;
+    }
+    void PumpFor(milliseconds span, e2e::Client* peer = nullptr) {
+        const auto until = steady_clock::now() + span;
+        Pump([&] { return steady_clock::now() >= until; }, span + 1s, peer);
+    }
+    bool LoggedIn() {
+        return Pump([&] { return m_target.Count(WM_IM_BUDDYLIST) > 0; });
+    }
+
+    // Bob sends Alice one message with a font description.
+    static void SendFromBob(e2e::Client& bob, const char* body, const char* style) {
+        vesk_agent_contacts_clear_flags(bob.agent());
+        vesk_agent_contact_mark(bob.agent(), "10001@vesk");
+        vesk_agent_set_chat_mode(bob.agent(), nullptr, 0);
+        if (style) vesk_agent_set_string1(bob.agent(), style);
+        ASSERT_TRUE(vesk_agent_send_text(bob.agent(), body));
+    }
+    const Seen* MessageWithBody(const char* body) {
+        AgentLock lock(app().m_agentLock);
+        for (const Seen& s : m_target.seen) {
+            if (s.id != WM_IM_MESSAGE) continue;
+            auto* msg = reinterpret_cast<vesk_msg*>(s.l);
+            // The record is looked up in the inbox before it is read.
+            if (vesk_agent_inbox_index(app().m_pAgent, msg) >= 0 &&
+                std::string(vesk_msg_get_body(msg)) == body)
+                return &s;
+        }
+        return nullptr;
+    }
+
+    e2e::Service m_service;
+    Recorder m_target;
+    QStringList m_boxes;
+
+  private:
+    testsupport::TempDir m_work;
+    std::filesystem::path m_oldCwd;
+    steady_clock::time_point m_lastTick;
+};
+
+const char kStyle[] = "<font name='宋体',size='12',color='255',bold='yes',italic='no',"
+                      "underline='no',strike-out='no'/>";
+
+} // namespace
+
+TEST_F(CoreSession, TlsLoginBuddyListPresenceAndAMessageWithItsStyle) {
+    ASSERT_EQ(Login("10001", "111111"), 0);
+    ASSERT_TRUE(LoggedIn()) << m_boxes.join('|').toStdString();
+    EXPECT_GE(app().m_udpSocket, 0); // the voice socket of a direct connection
+    EXPECT_EQ(app().m_remoteip, "127.0.0.1");
+    EXPECT_EQ(app().m_remoteport, m_service.port());
+    {
+        AgentLock lock(app().m_agentLock);
+        EXPECT_TRUE(vesk_agent_find_contact(app().m_pAgent, "10002@vesk"));
+    }
+    // The own card follows the login; the UI thread fills the own profile.
+    ASSERT_TRUE(Pump([&] { return m_target.Count(WM_OWN_PROFILE) > 0; }));
+    EXPECT_EQ(app().m_ownJid, QStringLiteral("10001"));
+    EXPECT_EQ(app().m_ownNick, QStringLiteral("Alice"));
+
+    e2e::Client bob(m_service, "10002", "222222");
+    ASSERT_TRUE(bob.login(e2e::Transport::Tls));
+    ASSERT_TRUE(Pump(
+        [&] {
+            const Seen* p = m_target.Last(WM_IM_PRESENCE);
+            return p && p->As<PresencePayload>()->jid == "10002@vesk" &&
+                   p->As<PresencePayload>()->presence == 1;
+        },
+        10s, &bob));
+
+    SendFromBob(bob, "你好，小明", kStyle);
+    ASSERT_TRUE(Pump([&] { return MessageWithBody("你好，小明") != nullptr; }, 10s, &bob));
+    const Seen* m = MessageWithBody("你好，小明");
+    const QString style = m->As<MessageStylePayload>()->style;
+    EXPECT_EQ(style, QString::fromUtf8(kStyle));
+    EXPECT_EQ(ToGbk(style), QByteArray("<font name='\xCB\xCE\xCC\xE5',size='12',color='255',"
+                                       "bold='yes',italic='no',underline='no',strike-out='no'/>"));
+    EXPECT_TRUE(m_boxes.isEmpty());
+}
+
+TEST_F(CoreSession, AWrongServiceNameOrNoCaRefusesTheStreamBeforeAnyCredentials) {
+    for (int variant = 0; variant < 2; ++variant) {
+        SCOPED_TRACE(variant);
+        if (variant == 0)
+            app().m_service.serviceName = "not-the-service";
+        else
+            app().m_service = [&] {
+                ServiceConfig c;
+                c.dispatchHost = "127.0.0.1";
+                c.dispatchPort = m_service.port();
+                return c; // only the system's roots
+            }();
+        EXPECT_EQ(Login("10001", "111111"), -3);
+        EXPECT_FALSE(app().m_tls);
+        // Nothing can go out on the refused stream: a login sends nothing.
+        app().StartReceiveThreads();
+        {
+            AgentLock lock(app().m_agentLock);
+            vesk_agent_set_encryption(app().m_pAgent, 1);
+            vesk_agent_login(app().m_pAgent, "10001", "111111", "1", 0);
+        }
+        PumpFor(300ms);
+        EXPECT_EQ(m_target.Count(WM_IM_BUDDYLIST), 0);
+        EXPECT_EQ(m_target.Count(WM_IM_SERVER_ERROR), 0);
+        app().StopReceiveThreads();
+    }
+}
+
+TEST_F(CoreSession, ASilentServerEndsTheHandshakeWithinItsBound) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    socklen_t n = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+    ::listen(fd, 1); // accepted by the kernel, never answered
+    app().m_tlsTimeoutMs = 500;
+    app().InitServerAddress();
+    app().m_remoteip = "127.0.0.1";
+    app().m_remoteport = ntohs(a.sin_port);
+    const auto start = steady_clock::now();
+    EXPECT_EQ(app().CreateVeskSocket(), -3);
+    EXPECT_LT(steady_clock::now() - start, 2s);
+    ::close(fd);
+}
+
+TEST_F(CoreSession, AnUnknownNumberAndAnUnreachableDispatch) {
+    EXPECT_EQ(Login("99999", "x"), 1);
+    EXPECT_EQ(m_boxes, QStringList{QStringLiteral("你输入的Talvex号不存在或者已被禁用！")});
+    EXPECT_EQ(app().m_remoteip, "0.0.0.0");
+    EXPECT_EQ(app().m_remoteport, 1);
+
+    app().m_service.dispatchPort = e2e::FreePort();
+    EXPECT_EQ(Login("10001", "111111"), -10);
+}
+
+TEST_F(CoreSession, TheServiceStoppingIsOneLostConnection) {
+    ASSERT_EQ(Login("10001", "111111"), 0);
+    ASSERT_TRUE(LoggedIn());
+    m_service.stop();
+    ASSERT_TRUE(Pump([&] { return m_target.Count(WM_CONNECTION_LOST) > 0; }));
+    PumpFor(500ms);
+    EXPECT_EQ(m_target.Count(WM_CONNECTION_LOST), 1);
+    const auto start = steady_clock::now();
+    app().StopReceiveThreads();
+    EXPECT_LT(steady_clock::now() - start, 2s);
+}
+
+TEST_F(CoreSession, StoppingTheThreadsOfALiveSessionPostsNothing) {
+    ASSERT_EQ(Login("10001", "111111"), 0);
+    ASSERT_TRUE(LoggedIn());
+    PumpFor(200ms);
+    const size_t before = m_target.seen.size();
+    const auto start = steady_clock::now();
+    app().StopReceiveThreads();
+    EXPECT_LT(steady_clock::now() - start, 2s);
+    EXPECT_FALSE(app().ReceiveThreadsRunning());
+    PumpFor(300ms);
+    EXPECT_EQ(m_target.Count(WM_CONNECTION_LOST), 0);
+    EXPECT_EQ(m_target.seen.size(), before);
+}
+
+TEST_F(CoreSession, Socks5ThroughDanteCarriesTheStreamAndTheVoiceSocket) {
+    if (!e2e::Dante::Installed())
+        GTEST_SKIP() << "dante-server is not installed (scripts/setup installs it)";
+    e2e::Dante dante;
+    ASSERT_TRUE(dante.running()) << dante.log();
+    for (int type : {kConnSocks5, kConnSocks4}) {
+        SCOPED_TRACE(type);
+        m_target.seen.clear();
+        app().m_setting.nConnType = type;
+        std::strcpy(app().m_setting.szSocksHost, "127.0.0.1");
+        app().m_setting.nSocksPort = dante.port();
+        app().ApplyProxySettings();
+        ASSERT_EQ(Login("10001", "111111"), 0) << dante.log();
+        ASSERT_TRUE(LoggedIn());
+        // SOCKS4 has no UDP relay: no voice socket, no UDP thread.
+        if (type == kConnSocks5)
+            EXPECT_GE(app().m_udpSocket, 0);
+        else
+            EXPECT_LT(app().m_udpSocket, 0);
+
+        e2e::Client bob(m_service, "10002", "222222");
+        ASSERT_TRUE(bob.login(e2e::Transport::Tls));
+        SendFromBob(bob, "through the proxy", nullptr);
+        EXPECT_TRUE(
+            Pump([&] { return MessageWithBody("through the proxy") != nullptr; }, 10s, &bob));
+        app().StopReceiveThreads();
+    }
+}
+
+TEST_F(CoreSession, HttpProxyModeOneRequestAtATimeAndAPeersWordIsNoRefusal) {
+    e2e::HttpProxy proxy(e2e::HttpProxy::Mode::Relay, m_service.port());
+    app().m_setting.nConnType = kConnHttpProxy;
+    std::strcpy(app().m_setting.szHttpHost, "127.0.0.1");
+    app().m_setting.nHttpPort = proxy.port();
+    std::strcpy(app().m_setting.szHttpUser, "user");
+    std::strcpy(app().m_setting.szHttpPassword, "pass");
+    ASSERT_EQ(Login("10001", "111111"), 0);
+    ASSERT_TRUE(LoggedIn());
+    EXPECT_LT(app().m_udpSocket, 0);
+
+    e2e::Client bob(m_service, "10002", "222222");
+    ASSERT_TRUE(bob.login(e2e::Transport::Tls));
+    SendFromBob(bob, "HTTP/1.1 401 Unauthorized", nullptr);
+    ASSERT_TRUE(
+        Pump([&] { return MessageWithBody("HTTP/1.1 401 Unauthorized") != nullptr; }, 15s, &bob));
+    SendFromBob(bob, "still here", nullptr);
+    ASSERT_TRUE(Pump([&] { return MessageWithBody("still here") != nullptr; }, 15s, &bob));
+    EXPECT_EQ(m_target.Count(WM_HTTP_PROXY_REFUSED), 0);
+    EXPECT_TRUE(m_boxes.isEmpty());
+
+    EXPECT_EQ(proxy.mostAtOnce(), 1);
+    EXPECT_GT(proxy.connections(), 3);
+    for (const std::string& head : proxy.heads())
+        EXPECT_NE(head.find("Proxy-Authorization: Basic dXNlcjpwYXNz\r\n"), std::string::npos)
+            << head;
+}
+
+TEST_F(CoreSession, AProxyRefusalIsReportedOnce) {
+    e2e::HttpProxy proxy(e2e::HttpProxy::Mode::Refuse);
+    app().m_setting.nConnType = kConnHttpProxy;
+    std::strcpy(app().m_setting.szHttpHost, "127.0.0.1");
+    app().m_setting.nHttpPort = proxy.port();
+    std::strcpy(app().m_setting.szHttpUser, "user");
+    std::strcpy(app().m_setting.szHttpPassword, "wrong");
+    ASSERT_EQ(Login("10001", "111111"), 0);
+    // The refused dispatch leaves no server; the login then meets the refusal.
+    EXPECT_EQ(app().m_remoteip, "0.0.0.0");
+    ASSERT_TRUE(Pump([&] { return m_target.Count(WM_HTTP_PROXY_REFUSED) > 0; }, 15s));
+    PumpFor(2s);
+    EXPECT_EQ(m_target.Count(WM_HTTP_PROXY_REFUSED), 1);
+    EXPECT_EQ(m_boxes.count(QStringLiteral("HTTP 代理用户信息设置有误，请重新设置！")), 1);
+    EXPECT_EQ(m_target.Count(WM_CONNECTION_LOST), 0);
+}

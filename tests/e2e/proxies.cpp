@@ -1,0 +1,216 @@
+#include "proxies.h"
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace e2e {
+
+namespace {
+
+constexpr char kDanted[] = "/usr/sbin/danted";
+
+sockaddr_in Loopback(int port) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(uint16_t(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return a;
+}
+
+int ListenOnLoopback(int* port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a = Loopback(0);
+    socklen_t n = sizeof a;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        ::listen(fd, 16) != 0 || ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n) != 0) {
+        if (fd >= 0) ::close(fd);
+        return -1;
+    }
+    *port = ntohs(a.sin_port);
+    return fd;
+}
+
+} // namespace
+
+int FreePort() {
+    int port = 0;
+    const int fd = ListenOnLoopback(&port);
+    if (fd >= 0) ::close(fd);
+    return port;
+}
+
+bool Dante::Installed() {
+    return ::access(kDanted, X_OK) == 0;
+}
+
+Dante::Dante() {
+    if (!Installed()) return;
+    m_port = FreePort();
+    std::string conf = "logoutput: " + (m_dir / "danted.log").string() +
+                       "\n"
+                       "internal: 127.0.0.1 port = " +
+                       std::to_string(m_port) +
+                       "\n"
+                       "external: 127.0.0.1\n"
+                       "clientmethod: none\n"
+                       "socksmethod: none\n";
+    if (::geteuid() == 0) conf += "user.privileged: root\nuser.unprivileged: nobody\n";
+    conf +=
+        "client pass { from: 127.0.0.0/8 to: 0.0.0.0/0 }\n"
+        "socks pass { from: 127.0.0.0/8 to: 0.0.0.0/0 command: connect udpassociate udpreply }\n";
+    const std::string confPath = m_dir.write("danted.conf", conf).string();
+    const std::string pidPath = (m_dir / "danted.pid").string();
+    m_pid = ::fork();
+    if (m_pid == 0) {
+        // Its own process group, so the workers it forks go with it.
+        ::setpgid(0, 0);
+        ::execl(kDanted, kDanted, "-f", confPath.c_str(), "-p", pidPath.c_str(),
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::setpgid(m_pid, m_pid);
+    for (int i = 0; i < 100; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a = Loopback(m_port);
+        const bool up = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        ::close(fd);
+        if (up) {
+            m_running = true;
+            return;
+        }
+        int status = 0;
+        if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
+            m_pid = -1;
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+Dante::~Dante() {
+    if (m_pid <= 0) return;
+    ::kill(-m_pid, SIGTERM);
+    int status = 0;
+    for (int i = 0; i < 40 && ::waitpid(m_pid, &status, WNOHANG) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ::kill(-m_pid, SIGKILL);
+    ::waitpid(m_pid, &status, 0);
+}
+
+std::string Dante::log() const {
+    return testsupport::TempDir::read(m_dir / "danted.log");
+}
+
+HttpProxy::HttpProxy(Mode mode, int targetPort) : m_mode(mode), m_target(targetPort) {
+    m_listen = ListenOnLoopback(&m_port);
+    if (m_listen < 0 || ::pipe2(m_wake, O_CLOEXEC) != 0) return;
+    m_thread = std::thread(&HttpProxy::run, this);
+}
+
+HttpProxy::~HttpProxy() {
+    if (m_thread.joinable()) {
+        (void)!::write(m_wake[1], "x", 1);
+        m_thread.join();
+    }
+    for (int fd : {m_listen, m_wake[0], m_wake[1]})
+        if (fd >= 0) ::close(fd);
+}
+
+std::vector<std::string> HttpProxy::heads() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_heads;
+}
+
+void HttpProxy::close(Pair& p) {
+    for (int* fd : {&p.client, &p.upstream})
+        if (*fd >= 0) {
+            ::close(*fd);
+            *fd = -1;
+        }
+}
+
+void HttpProxy::run() {
+    static const char kRefusal[] =
+        "HTTP/1.1 401 Unauthorized\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    for (;;) {
+        std::vector<pollfd> fds = {{m_wake[0], POLLIN, 0}, {m_listen, POLLIN, 0}};
+        for (const Pair& p : m_pairs) {
+            fds.push_back({p.client, POLLIN, 0});
+            fds.push_back({p.upstream, p.upstream >= 0 ? short(POLLIN) : short(0), 0});
+        }
+        if (::poll(fds.data(), nfds_t(fds.size()), 1000) < 0 && errno != EINTR) return;
+        if (fds[0].revents) break;
+        const size_t polled = m_pairs.size();
+        if (fds[1].revents & POLLIN) {
+            Pair p;
+            p.client = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+            if (p.client >= 0 && m_mode == Mode::Relay) {
+                p.upstream = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                sockaddr_in a = Loopback(m_target);
+                if (::connect(p.upstream, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) close(p);
+            }
+            if (p.client >= 0) {
+                ++m_connections;
+                m_pairs.push_back(p);
+            }
+        }
+        char buf[16384];
+        for (size_t i = 0; i < polled; ++i) {
+            Pair& p = m_pairs[i];
+            const pollfd& c = fds[2 + 2 * i];
+            const pollfd& u = fds[3 + 2 * i];
+            if (c.revents & (POLLIN | POLLHUP | POLLERR)) {
+                const ssize_t n = ::recv(p.client, buf, sizeof buf, 0);
+                if (n <= 0) {
+                    close(p);
+                    continue;
+                }
+                if (!p.headDone) {
+                    p.head.append(buf, size_t(n));
+                    const size_t end = p.head.find("\r\n\r\n");
+                    if (end != std::string::npos || p.head.size() > 8192) {
+                        p.headDone = true;
+                        p.head.resize(std::min(p.head.size(),
+                                               end == std::string::npos ? p.head.size() : end));
+                        std::lock_guard<std::mutex> lock(m_mutex);
+                        m_heads.push_back(p.head);
+                        const int open =
+                            int(std::count_if(m_pairs.begin(), m_pairs.end(), [](const Pair& q) {
+                                return q.client >= 0 && q.headDone;
+                            }));
+                        if (open > m_mostAtOnce) m_mostAtOnce = open;
+                    }
+                }
+                if (m_mode == Mode::Refuse) {
+                    if (p.headDone) {
+                        (void)!::send(p.client, kRefusal, sizeof kRefusal - 1, MSG_NOSIGNAL);
+                        close(p);
+                    }
+                    continue;
+                }
+                if (p.upstream < 0 || ::send(p.upstream, buf, size_t(n), MSG_NOSIGNAL) != n)
+                    close(p);
+                continue;
+            }
+            if (p.upstream >= 0 && (u.revents & (POLLIN | POLLHUP | POLLERR))) {
+                const ssize_t n = ::recv(p.upstream, buf, sizeof buf, 0);
+                if (n <= 0 || ::send(p.client, buf, size_t(n), MSG_NOSIGNAL) != n) close(p);
+            }
+        }
+        std::erase_if(m_pairs, [](const Pair& p) { return p.client < 0; });
+    }
+    for (Pair& p : m_pairs)
+        close(p);
+}
+
+} // namespace e2e

@@ -1,0 +1,80 @@
+#pragma once
+// The proxies the end-to-end runs put between a client and the service:
+// Debian's SOCKS server, and a small HTTP proxy that relays to one port or
+// refuses every request.
+
+#include "testsupport/tempdir.h"
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace e2e {
+
+// A free TCP port on the loopback (nobody listens there once it returns).
+int FreePort();
+
+// danted on 127.0.0.1 without authentication, for CONNECT and UDP ASSOCIATE.
+class Dante {
+  public:
+    Dante();
+    ~Dante();
+    Dante(const Dante&) = delete;
+    Dante& operator=(const Dante&) = delete;
+
+    static bool Installed();
+    bool running() const { return m_running; }
+    int port() const { return m_port; }
+    std::string log() const;
+
+  private:
+    testsupport::TempDir m_dir;
+    int m_pid = -1;
+    int m_port = 0;
+    bool m_running = false;
+};
+
+class HttpProxy {
+  public:
+    enum class Mode { Relay, Refuse };
+    // Relay: every connection goes on to 127.0.0.1:targetPort as it is.
+    // Refuse: every request is answered "401 Unauthorized".
+    HttpProxy(Mode mode, int targetPort = 0);
+    ~HttpProxy();
+    HttpProxy(const HttpProxy&) = delete;
+    HttpProxy& operator=(const HttpProxy&) = delete;
+
+    int port() const { return m_port; }
+    int connections() const { return m_connections; }
+    // The most requests that were open at one time: connections that sent a
+    // request and were not closed yet.
+    int mostAtOnce() const { return m_mostAtOnce; }
+    // The request heads seen, in order.
+    std::vector<std::string> heads() const;
+
+  private:
+    struct Pair {
+        int client = -1;
+        int upstream = -1;
+        std::string head;
+        bool headDone = false;
+    };
+    void run();
+    void close(Pair& p);
+
+    const Mode m_mode;
+    const int m_target;
+    int m_listen = -1;
+    int m_wake[2] = {-1, -1};
+    int m_port = 0;
+    std::atomic<int> m_connections{0};
+    std::atomic<int> m_mostAtOnce{0};
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_heads;
+    std::vector<Pair> m_pairs; // the proxy's thread only
+    std::thread m_thread;
+};
+
+} // namespace e2e
