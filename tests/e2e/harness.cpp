@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <netinet/in.h>
 #include <poll.h>
 #include <stdexcept>
@@ -37,28 +38,31 @@ constexpr milliseconds kTick{50}; // the agent's second, sped up
 
 } // namespace
 
-const char* Service::sampleHash() {
-    return "sha256:babe9cd4bd92f8ce:fa5f4817a180de4b6301c103be667ee1eb35e2bef0e110c6ed5bd2fcd749f709";
+Service::Service() { start(kAccounts, false); }
+
+Service::Service(const std::string& moreAccounts) {
+    start(std::string(kAccounts) + moreAccounts, true);
 }
 
-std::string Service::log() const { return testsupport::TempDir::read(m_dir / "service.log"); }
+std::string Service::log() const {
+    std::ifstream in(m_dir / "service.log");
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
-Service::Service(const ServiceOptions& options) {
-    const std::string accounts =
-        m_dir.write("accounts.txt", std::string(kAccounts) + options.extraAccounts).string();
+void Service::start(const std::string& accountsText, bool keepLog) {
+    const std::string accounts = m_dir.write("accounts.txt", accountsText).string();
     const std::string ready = (m_dir / "ready").string();
     const std::string data = (m_dir / "data").string();
-    const std::string logFile = (m_dir / "service.log").string();
+    const std::string log = (m_dir / "service.log").string();
     m_pid = fork();
     if (m_pid == 0) {
         setpgid(0, 0);
-        // VESK_E2E_VERBOSE=1 shows the service's log of every exchange.
-        const char* verbose =
-            options.keepLog || getenv("VESK_E2E_VERBOSE") ? "--verbose" : nullptr;
-        if (options.keepLog) {
-            const int fd = ::open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-            if (fd >= 0) ::dup2(fd, STDOUT_FILENO);
+        if (keepLog) {
+            const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            if (fd >= 0) dup2(fd, STDOUT_FILENO);
         }
+        // VESK_E2E_VERBOSE=1 shows the service's log of every exchange.
+        const char* verbose = keepLog || getenv("VESK_E2E_VERBOSE") ? "--verbose" : nullptr;
         execl(VESK_SERVICE_BIN, VESK_SERVICE_BIN, "--accounts", accounts.c_str(), "--data",
               data.c_str(), "--ready-file", ready.c_str(), "--port", "0", "--udp-port", "0",
               verbose, static_cast<char*>(nullptr));
