@@ -233,6 +233,7 @@ class CMainDlg : public QWidget,
     void PlaceControls();
     void PaintStatusArea(QPainter& p);
     QRect ClientRect() const { return rect(); }
+    QRect ScreenRect() const;
 
     // The push-to-talk button of the window: the voice glue takes its press
     // and release.

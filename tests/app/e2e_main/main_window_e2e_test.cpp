@@ -19,7 +19,19 @@ using e2e::Transport;
 
 namespace {
 
-class ProgramE2E : public ProgramFixture {};
+class ProgramE2E : public ProgramFixture {
+  protected:
+    // 10001 remembered with its password and the auto-login flag, as an
+    // earlier run left the accounts file.
+    void RememberForAutoLogin() {
+        CClientApp& app = theApp();
+        app.m_accountList.push_back(loginrules::MakeAccountRecord(
+            QStringLiteral("10001"), QStringLiteral("111111"), true, true, false));
+        app.m_appDir = m_folder;
+        ASSERT_EQ(app.SaveUserList(), 0);
+        app.m_accountList.clear();
+    }
+};
 
 const BuddyRecord* Buddy(const char* id) {
     return theApp().m_roster.FindBuddyById(id);
@@ -263,12 +275,7 @@ TEST_F(ProgramE2E, LoginThroughSocks5) {
 }
 
 TEST_F(ProgramE2E, AutoLoginByTheFirstRememberedAccount) {
-    CClientApp& app = theApp();
-    app.m_accountList.push_back(loginrules::MakeAccountRecord(
-        QStringLiteral("10001"), QStringLiteral("111111"), true, true, false));
-    app.m_appDir = m_folder;
-    ASSERT_EQ(app.SaveUserList(), 0);
-    app.m_accountList.clear();
+    RememberForAutoLogin();
     Start();
     // Nothing typed: the login dialog went away at once and the login runs.
     EXPECT_FALSE(Login()->isVisible());
@@ -278,12 +285,7 @@ TEST_F(ProgramE2E, AutoLoginByTheFirstRememberedAccount) {
 }
 
 TEST_F(ProgramE2E, AnAutoLoginWhoseDispatchFailsLeavesTheDialogWithoutAMessage) {
-    CClientApp& app = theApp();
-    app.m_accountList.push_back(loginrules::MakeAccountRecord(
-        QStringLiteral("10001"), QStringLiteral("111111"), true, true, false));
-    app.m_appDir = m_folder;
-    ASSERT_EQ(app.SaveUserList(), 0);
-    app.m_accountList.clear();
+    RememberForAutoLogin();
     {
         // The dispatch server's port with nobody listening.
         std::ofstream conf((m_dir / "Config/service.conf").string());
