@@ -194,7 +194,7 @@ class CMainDlg : public QWidget,
     // ILoginView.
     void OnDispatched(const QString& number) override;
     void OnLoginFailed(bool showDialog) override;
-    void OnLoginSent() override;
+    void OnLoginSent(bool automatic) override;
 
     // The blink machines, for the window's painting and tests.
     bool NewMessageButtonShown() const;
