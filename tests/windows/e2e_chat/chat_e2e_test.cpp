@@ -47,9 +47,9 @@ class Router : public QObject, public IVoiceGlueHost {
     void SetProgressText(const QString&) override {}
     void DeliverMessage(std::unique_ptr<UnreadMessage> record) override {
         CClientApp& app = theApp();
-        if (window && QString::fromStdString(record->sender)
-                              .compare(QString::fromStdString(window->PeerId()),
-                                       Qt::CaseInsensitive) == 0) {
+        if (window &&
+            QString::fromStdString(record->sender)
+                    .compare(QString::fromStdString(window->PeerId()), Qt::CaseInsensitive) == 0) {
             window->ShowReceivedMessage(*record);
             AgentLock lock(app.m_agentLock);
             if (record->message && vesk_agent_inbox_index(app.m_pAgent, record->message) >= 0)
@@ -79,7 +79,8 @@ class Router : public QObject, public IVoiceGlueHost {
                 record->time = vesk_msg_get_sent_time(message);
                 record->message = message;
             }
-            if (const auto* style = ev->PayloadAs<MessageStylePayload>()) record->style = style->style;
+            if (const auto* style = ev->PayloadAs<MessageStylePayload>())
+                record->style = style->style;
             DeliverMessage(std::move(record));
         }
         return true;
@@ -213,7 +214,8 @@ TEST_F(ChatEndToEnd, TextBothWaysWithHeadersStylesAndPendingRecordsFirst) {
     ASSERT_TRUE(Pump([&] { return Shown().contains(QStringLiteral("third")); }));
     const QString text = Shown();
     EXPECT_TRUE(text.startsWith(QStringLiteral(" Bob["))) << text.toStdString();
-    EXPECT_LT(text.indexOf(QStringLiteral("first <b>x</b>")), text.indexOf(QStringLiteral("second")));
+    EXPECT_LT(text.indexOf(QStringLiteral("first <b>x</b>")),
+              text.indexOf(QStringLiteral("second")));
     EXPECT_LT(text.indexOf(QStringLiteral("second")), text.indexOf(QStringLiteral("third")));
     // The style came along and is applied; the smile is a picture.
     EXPECT_EQ(window->ReceivedFontDescription(), QString::fromUtf8(style));
@@ -251,7 +253,8 @@ TEST_F(ChatEndToEnd, AFileWhoseNameHasABlankArrivesByteIdentical) {
     Login();
     OpenWindow();
     std::string content(50000, '\0');
-    for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 31 + 7);
+    for (size_t i = 0; i < content.size(); ++i)
+        content[i] = static_cast<char>(i * 31 + 7);
     const std::string path = work.write("my photo.jpg", content).string();
     CChatDlg::SetFileChooser([&](CChatDlg::FileQuestion, const QString&, const QString&) {
         return QString::fromStdString(path);
@@ -279,7 +282,8 @@ TEST_F(ChatEndToEnd, AnOfferIsAcceptedSavedAsAndRefused) {
     const std::string content(30000, 'q');
     work.write("offer.doc", content);
     FromBob("", nullptr, "offer.doc");
-    ASSERT_TRUE(Pump([&] { return Shown().contains(QStringLiteral("好友向您发送文件：offer.doc")); }));
+    ASSERT_TRUE(
+        Pump([&] { return Shown().contains(QStringLiteral("好友向您发送文件：offer.doc")); }));
     std::filesystem::remove("offer.doc");
 
     // Accept: downloaded into data/ and reported.
@@ -293,12 +297,15 @@ TEST_F(ChatEndToEnd, AnOfferIsAcceptedSavedAsAndRefused) {
     work.write("second.txt", "second offer");
     FromBob("", nullptr, "second.txt");
     std::filesystem::remove("second.txt");
-    ASSERT_TRUE(Pump([&] { return Shown().contains(QStringLiteral("好友向您发送文件：second.txt")); }));
+    ASSERT_TRUE(
+        Pump([&] { return Shown().contains(QStringLiteral("好友向您发送文件：second.txt")); }));
     const QString target = QString::fromStdString((work.path() / "saved.txt").string());
-    CChatDlg::SetFileChooser([&](CChatDlg::FileQuestion, const QString&, const QString&) { return target; });
+    CChatDlg::SetFileChooser(
+        [&](CChatDlg::FileQuestion, const QString&, const QString&) { return target; });
     ClickOfferWord(QStringLiteral("另存为"));
     CChatDlg::SetFileChooser(nullptr);
-    ASSERT_TRUE(Pump([&] { return Shown().contains(QStringLiteral("保存位置：%1").arg(target)); }, 15s));
+    ASSERT_TRUE(
+        Pump([&] { return Shown().contains(QStringLiteral("保存位置：%1").arg(target)); }, 15s));
     EXPECT_EQ(ReadAll(work.path() / "saved.txt"), "second offer");
     EXPECT_FALSE(std::filesystem::exists(work.path() / "data/second.txt"));
 
@@ -306,7 +313,8 @@ TEST_F(ChatEndToEnd, AnOfferIsAcceptedSavedAsAndRefused) {
     work.write("third.txt", "third");
     FromBob("", nullptr, "third.txt");
     std::filesystem::remove("third.txt");
-    ASSERT_TRUE(Pump([&] { return Shown().contains(QStringLiteral("好友向您发送文件：third.txt")); }));
+    ASSERT_TRUE(
+        Pump([&] { return Shown().contains(QStringLiteral("好友向您发送文件：third.txt")); }));
     ClickOfferWord(QStringLiteral("拒绝"));
     EXPECT_TRUE(Shown().contains(QStringLiteral("   您已经拒绝了好友发送的文件!")));
     EXPECT_FALSE(window->WorkerRuns());
@@ -337,7 +345,8 @@ TEST_F(ChatEndToEnd, PushToTalkGoesOutLiveWithEqualFrames) {
     ASSERT_TRUE(Pump(
         [&] {
             received.clear();
-            for (const std::string& piece : bob.voiceFrames) received += piece;
+            for (const std::string& piece : bob.voiceFrames)
+                received += piece;
             return received.size() >= recorded.size() - 6;
         },
         15s));
@@ -377,7 +386,8 @@ TEST_F(ChatEndToEnd, AReceivedLiveStreamIsPlayedAndLeavesItsLength) {
     std::string amr;
     for (int f = 0; f < 50; ++f) {
         amr += '\x04';
-        for (int b = 0; b < 12; ++b) amr += static_cast<char>(f * 13 + b);
+        for (int b = 0; b < 12; ++b)
+            amr += static_cast<char>(f * 13 + b);
     }
     vesk_agent_contacts_clear_flags(bob.agent());
     vesk_agent_contact_mark(bob.agent(), "10001@vesk");
