@@ -10,6 +10,7 @@
 #include "voice/audio_engine.h"
 
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QTest>
@@ -132,7 +133,13 @@ TEST_F(ChatShots, TheEmoticonPickerWithItsHoverFrame) {
     CEmoticonDlg* picker = OpenFacePicker(&owner, QPoint(400, 420));
     ASSERT_NE(picker, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(picker));
-    QTest::mouseMove(picker, QPoint(2 * 36 + 10, 36 + 10));
+    // The move goes to the picker itself: other windows on the same screen
+    // do not move this pointer.
+    QMouseEvent move(QEvent::MouseMove, QPointF(2 * 36 + 10, 36 + 10),
+                     picker->mapToGlobal(QPointF(2 * 36 + 10, 36 + 10)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(picker, &move);
+    picker->repaint();
     QTest::qWait(200);
     EXPECT_EQ(picker->HoverRect(), QRect(74, 39, 32, 32));
     const QRect g = picker->frameGeometry();

@@ -330,15 +330,16 @@ TEST_F(ChatEndToEnd, PushToTalkGoesOutLiveWithEqualFrames) {
     OpenWindow();
     const std::vector<int16_t> speech = fakes::LoadSpeech();
     ASSERT_FALSE(speech.empty());
-    std::vector<uint8_t> pcm(reinterpret_cast<const uint8_t*>(speech.data()),
-                             reinterpret_cast<const uint8_t*>(speech.data()) + 3200 * 8);
-    devices->capture->PushPcm(pcm, 3200);
+    // Six chunks of 200 ms of speech.
+    ASSERT_GE(speech.size() * 2, 3200u * 6);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(speech.data());
+    devices->capture->PushPcm(std::vector<uint8_t>(bytes, bytes + 3200 * 6), 3200);
     window->OnTalkButtonDown();
     ASSERT_TRUE(glue->m_pttPressed);
-    ASSERT_TRUE(Pump([&] { return window->AttachName() == QStringLiteral("1.6 秒"); }));
+    ASSERT_TRUE(Pump([&] { return window->AttachName() == QStringLiteral("1.2 秒"); }));
     window->OnTalkButtonUp();
     // The end of the live message comes back as the own voice echo.
-    ASSERT_TRUE(Pump([&] { return Shown().contains(QStringLiteral("语音信息[1.6 秒]")); }, 15s));
+    ASSERT_TRUE(Pump([&] { return Shown().contains(QStringLiteral("语音信息[1.2 秒]")); }, 15s));
     const std::string recorded = ReadAll(work.path() / glue->VoicePath());
     ASSERT_GT(recorded.size(), 6u);
     std::string received;
