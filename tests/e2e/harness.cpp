@@ -9,8 +9,10 @@
 
 #include <arpa/inet.h>
 #include <csignal>
+#include <fcntl.h>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <netinet/in.h>
 #include <poll.h>
 #include <stdexcept>
@@ -36,15 +38,31 @@ constexpr milliseconds kTick{50}; // the agent's second, sped up
 
 } // namespace
 
-Service::Service() {
-    const std::string accounts = m_dir.write("accounts.txt", kAccounts).string();
+Service::Service() { start(kAccounts, false); }
+
+Service::Service(const std::string& moreAccounts) {
+    start(std::string(kAccounts) + moreAccounts, true);
+}
+
+std::string Service::log() const {
+    std::ifstream in(m_dir / "service.log");
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void Service::start(const std::string& accountsText, bool keepLog) {
+    const std::string accounts = m_dir.write("accounts.txt", accountsText).string();
     const std::string ready = (m_dir / "ready").string();
     const std::string data = (m_dir / "data").string();
+    const std::string log = (m_dir / "service.log").string();
     m_pid = fork();
     if (m_pid == 0) {
         setpgid(0, 0);
+        if (keepLog) {
+            const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            if (fd >= 0) dup2(fd, STDOUT_FILENO);
+        }
         // VESK_E2E_VERBOSE=1 shows the service's log of every exchange.
-        const char* verbose = getenv("VESK_E2E_VERBOSE") ? "--verbose" : nullptr;
+        const char* verbose = keepLog || getenv("VESK_E2E_VERBOSE") ? "--verbose" : nullptr;
         execl(VESK_SERVICE_BIN, VESK_SERVICE_BIN, "--accounts", accounts.c_str(), "--data",
               data.c_str(), "--ready-file", ready.c_str(), "--port", "0", "--udp-port", "0",
               verbose, static_cast<char*>(nullptr));

@@ -23,6 +23,10 @@ public:
     // Accounts 10001, 10002 and 10003 with passwords 111111, 222222, 333333;
     // 10001 and 10002 are buddies; 10001 blocks 13900000000.
     Service();
+    // The same accounts with lines of the caller's appended to the accounts
+    // file (more accounts, buddies, profile lines); the service's verbose
+    // log is kept for log().
+    explicit Service(const std::string& moreAccounts);
     ~Service();
     Service(const Service&) = delete;
     Service& operator=(const Service&) = delete;
@@ -32,8 +36,12 @@ public:
     const std::string& caFile() const { return m_ca; }
     // Ends the service at once (its connections drop).
     void stop();
+    // What the service logged so far (empty unless made with more accounts).
+    std::string log() const;
 
 private:
+    void start(const std::string& accounts, bool keepLog);
+
     testsupport::TempDir m_dir;
     int m_pid = -1;
     int m_port = 0;

@@ -24,7 +24,7 @@
 
 CVeskWindowFactory::CVeskWindowFactory() = default;
 
-CVeskWindowFactory::~CVeskWindowFactory() = default;
+CVeskWindowFactory::~CVeskWindowFactory() { StopWorkers(); }
 
 CFindBuddyDlg* CVeskWindowFactory::FindWindow() const {
     return m_findDlg.data();

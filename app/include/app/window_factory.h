@@ -5,6 +5,7 @@
 // window without the main window. Every method has a default that opens
 // nothing, so a factory overrides only what it offers.
 
+#include "app/app_event.h"
 #include "app/roster_records.h"
 #include "app/search_page.h"
 #include "app/unread_message.h"
@@ -257,6 +258,17 @@ class CWindowFactory {
         (void)picked;
         return nullptr;
     }
+
+    // An event of the windows' own workers that the main window received and
+    // does not handle itself (transfer results and progress): true when a
+    // window took it. The main window forwards every such event here.
+    virtual bool ForwardEvent(CAppEvent& event) {
+        (void)event;
+        return false;
+    }
+    // The program closes: the windows' workers are stopped and joined. Called
+    // before the agent is freed.
+    virtual void StopWorkers() {}
 };
 
 // Installs the program's factory (not owned); null restores the empty one.

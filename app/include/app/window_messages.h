@@ -50,4 +50,7 @@ constexpr int WM_SHOW_INFO_TEXT = WM_USER + 1044;
 constexpr int WM_HTTP_PROXY_REFUSED = WM_USER + 1045;
 // The service confirmed a password change (PasswordChangedPayload).
 constexpr int WM_PASSWORD_CHANGED = WM_USER + 1046;
+// A chat transfer worker's result: wParam the job number. An upload's result
+// comes as WM_UPLOAD_DONE the same way.
+constexpr int WM_TRANSFER_DONE = WM_USER + 1047;
 constexpr int WM_RECORD_THREAD = WM_USER + 32498;

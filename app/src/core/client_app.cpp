@@ -5,8 +5,8 @@
 #include "app/callback_bridge.h"
 #include "app/window_messages.h"
 #include "main/login_dlg.h"
-#include "main/popup_menus.h"
 #include "main/main_dlg.h"
+#include "main/popup_menus.h"
 #include "notify/drift_dlg.h"
 #include "notify/notify_dlg.h"
 #include "tls_channel.h"
@@ -53,6 +53,9 @@ void KeepStandardDescriptors() {
 
 CClientApp::CClientApp(int& argc, char** argv)
     : QApplication(argc, argv), m_setting(DefaultSystemSetting()) {
+    // A peer that closes its connection never ends the program: the TLS
+    // stream writes with plain write calls.
+    std::signal(SIGPIPE, SIG_IGN);
     m_listFont.setFamily(QStringLiteral("Arial"));
     m_listFont.setPixelSize(14);
     m_listFont.setWeight(QFont::Light);
@@ -99,8 +102,7 @@ int CClientApp::ExitInstance() {
 }
 
 bool CClientApp::InitInstance() {
-    // Sockets: a peer that closes never ends the program; nothing to start.
-    std::signal(SIGPIPE, SIG_IGN);
+    // Sockets need no start-up here.
     KeepStandardDescriptors();
     // The TLS library initialises itself.
     OPENSSL_init_ssl(0, nullptr);

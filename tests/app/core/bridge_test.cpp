@@ -1,5 +1,6 @@
 // Each library callback as one posted event: its id, its two values and the
 // copy it carries; the raw send before any connection; the agent's slots.
+#include "../support/event_recorder.h"
 #include "app/bridge_payloads.h"
 #include "app/callback_bridge.h"
 #include "app/client_app.h"
@@ -28,36 +29,16 @@
 
 namespace {
 
-struct Seen {
-    int id;
-    intptr_t w, l;
-    std::unique_ptr<EventPayload> payload;
-    template <class T> T* As() const { return dynamic_cast<T*>(payload.get()); }
-};
-
-class Recorder : public QObject {
-  public:
-    std::vector<Seen> seen;
-
-  protected:
-    bool event(QEvent* e) override {
-        if (e->type() != CAppEvent::EventType()) return QObject::event(e);
-        auto* ev = static_cast<CAppEvent*>(e);
-        seen.push_back({ev->Id(), ev->WParam(), ev->LParam(), ev->TakePayload()});
-        return true;
-    }
-};
+using apptest::EventRecorder;
+using Seen = apptest::SeenEvent;
 
 class Bridge : public ::testing::Test {
   protected:
     void SetUp() override { SetEventTarget(&m_target); }
     void TearDown() override { SetEventTarget(nullptr); }
     // What the callbacks posted since the last call.
-    std::vector<Seen> Take() {
-        QCoreApplication::sendPostedEvents(&m_target);
-        return std::move(m_target.seen);
-    }
-    Recorder m_target;
+    std::vector<Seen> Take() { return m_target.Take(); }
+    EventRecorder m_target;
 };
 
 } // namespace
@@ -293,9 +274,10 @@ TEST_F(Bridge, ProgressGoesToTheUpdateOrTheTransferByItsWord) {
     };
     const vesk_userdata updateWord = update::ProgressWord(3);
     // A chat transfer stays a chat transfer whatever size was announced.
-    const Case cases[] = {{9, -1, 100, 500, false, 500},       {9, 500, 100, 500, false, 500},
-                          {9, 0, 100, 700, false, 700},        {updateWord, 0, 100, 700, true, 700},
-                          {updateWord, 900, 450, 500, true, 900}, {updateWord, -1, 50, 500, true, 500}};
+    const Case cases[] = {
+        {9, -1, 100, 500, false, 500},          {9, 500, 100, 500, false, 500},
+        {9, 0, 100, 700, false, 700},           {updateWord, 0, 100, 700, true, 700},
+        {updateWord, 900, 450, 500, true, 900}, {updateWord, -1, 50, 500, true, 500}};
     for (const Case& c : cases) {
         theApp().m_upgradeSize = c.upgrade;
         OnTransferProgress(c.request, c.done, c.total);
@@ -343,7 +325,7 @@ TEST_F(Bridge, CoreShareOfTheEvents) {
 }
 
 TEST_F(Bridge, AnEventThatIsNeverDeliveredFreesItsCopy) {
-    auto target = std::make_unique<Recorder>();
+    auto target = std::make_unique<EventRecorder>();
     SetEventTarget(target.get());
     std::string style(500, 's');
     vesk_msg text{};

@@ -4,6 +4,7 @@
 // Before Qt, whose "slots" keyword the request queue uses as a name.
 #include "vesksrc/vesk_session.h"
 
+#include "../support/event_recorder.h"
 #include "app/bridge_payloads.h"
 #include "app/callback_bridge.h"
 #include "app/client_app.h"
@@ -36,39 +37,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-struct Seen {
-    int id;
-    intptr_t w, l;
-    std::unique_ptr<EventPayload> payload;
-    template <class T> T* As() const { return dynamic_cast<T*>(payload.get()); }
-};
-
-// Stands where the main window will: gives the core its share of every
-// event first, then records it.
-class Recorder : public QObject {
-  public:
-    std::vector<Seen> seen;
-    int Count(int id) const {
-        int n = 0;
-        for (const Seen& s : seen)
-            n += s.id == id ? 1 : 0;
-        return n;
-    }
-    const Seen* Last(int id) const {
-        for (auto it = seen.rbegin(); it != seen.rend(); ++it)
-            if (it->id == id) return &*it;
-        return nullptr;
-    }
-
-  protected:
-    bool event(QEvent* e) override {
-        if (e->type() != CAppEvent::EventType()) return QObject::event(e);
-        auto* ev = static_cast<CAppEvent*>(e);
-        theApp().OnCoreEvent(ev);
-        seen.push_back({ev->Id(), ev->WParam(), ev->LParam(), ev->TakePayload()});
-        return true;
-    }
-};
+using Seen = apptest::SeenEvent;
 
 class CoreSession : public ::testing::Test {
   protected:
@@ -196,7 +165,9 @@ class CoreSession : public ::testing::Test {
     }
 
     e2e::Service m_service;
-    Recorder m_target;
+    // Stands where the main window will: the core has its share of every
+    // event first.
+    apptest::EventRecorder m_target{true};
     QStringList m_boxes;
 
   private:

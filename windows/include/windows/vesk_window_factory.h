@@ -12,6 +12,13 @@ class CVeskWindowFactory : public CWindowFactory {
     CVeskWindowFactory();
     ~CVeskWindowFactory() override;
 
+    // The chat window and what its workers post.
+    std::unique_ptr<IChatWindow> CreateChatWindow(const BuddyRecord& buddy) override;
+    bool ForwardEvent(CAppEvent& event) override;
+    QWidget* OpenEmoticonPicker(QWidget* owner, QPoint anchor,
+                                std::function<void(const QString& picture)> picked) override;
+    void StopWorkers() override;
+
     // The multi-person chat and the chat history.
     IMultiChatWindow* CreateMultiChatWindow(const std::string& clusterId,
                                             bool createdByMe) override;

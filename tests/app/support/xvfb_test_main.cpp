@@ -1,5 +1,5 @@
-// Tests of the program need an X server; without one the test list is still
-// readable and the tests skip themselves.
+// Tests that need an X server share one application object on it; without
+// one the test list is still readable and the tests skip themselves.
 #include "app/client_app.h"
 
 #include <gtest/gtest.h>

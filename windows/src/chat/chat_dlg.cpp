@@ -1,0 +1,783 @@
+// The chat window: its controls, layout, painting, keys and menus, and the
+// display of received messages. Sending, files and voice have files of
+// their own (chat_dlg_send.cpp, chat_dlg_files.cpp, chat_dlg_voice.cpp).
+#include "chat/chat_dlg.h"
+
+#include "app/client_app.h"
+#include "app/text_convert.h"
+#include "chat/chat_text.h"
+#include "chat/emoticon_dlg.h"
+#include "chat/emoticons.h"
+#include "chat/font_description.h"
+#include "chat/link_finder.h"
+#include "chat/received_file.h"
+#include "uikit/bitmap_file.h"
+#include "uikit/bmp_menu.h"
+#include "uikit/chat_rich_edit.h"
+#include "uikit/colorref.h"
+#include "uikit/control_ids.h"
+#include "uikit/skin_button.h"
+#include "uikit/skin_progress_ctrl.h"
+#include "vesksrc/vesk_api.h"
+#include "vesksrc/vesk_msg.h"
+#include "vesksrc/vesk_requests.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMimeData>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
+
+namespace {
+
+constexpr uint32_t kBlack = 0x000000;
+constexpr uint32_t kBlue = 0xFF0000;
+constexpr uint32_t kGreen = 0x408000;
+constexpr uint32_t kFrameColor = 0xC69B75;
+constexpr int kInputLimit = 500;
+
+// "\r\n" and a lone "\r" are line breaks of the display.
+QString DisplayLines(QString text) {
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
+QImage LoadPortrait(const QString& path) {
+    QImage picture = path.isEmpty() ? QImage() : DecodePictureFile(path);
+    if (picture.isNull()) picture = LoadBitmapFile(QStringLiteral("SkinBmp\\默认头像.bmp"));
+    return picture;
+}
+
+} // namespace
+
+CChatDlg::CChatDlg(const BuddyRecord& peer, QWidget* parent) : CSkinDialog(parent), m_peer(peer) {
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    setObjectName(QStringLiteral("chatWindow"));
+    setAcceptDrops(true);
+    setWindowTitle(m_peer.nickname);
+    setWindowIcon(QIcon(ProgramPath(QStringLiteral("SkinBmp\\vesk-online.bmp"))));
+    SetPaintMode(kPaintBlit);
+
+    m_arial = KitFont(14);
+    m_arialUnderlined = m_arial;
+    m_arialUnderlined.setUnderline(true);
+    m_verdana.setFamilies({QStringLiteral("Verdana"), QStringLiteral("WenQuanYi Micro Hei")});
+    m_verdana.setPixelSize(16);
+    m_defaultFormat = DefaultChatFormat();
+    const ChatCharFormat& saved = theApp().m_charFormat;
+    m_userFormat = IsFormatSet(saved) ? saved : ChatCharFormat{};
+
+    m_frameActive = ActiveFrame();
+    m_frameUnfocused = UnfocusedFrame();
+    setMinimumSize(kChatMinimumSize);
+    resize(kChatMinimumSize);
+    SetResizable(true);
+    BuildControls();
+    SkinControls();
+    PlaceControls();
+
+    m_flashTimer.setSingleShot(true);
+    connect(&m_flashTimer, &QTimer::timeout, this, &CChatDlg::OnFlashTimer);
+    connect(&theApp(), &CClientApp::OwnPortraitChanged, this, &CChatDlg::ShowOwnPortrait);
+}
+
+CChatDlg::~CChatDlg() {
+    // Workers are stopped first: nothing they report may reach this window.
+    CTransferCenter::Instance().Forget(this);
+    if (FacePicker() && FacePicker()->parentWidget() == this) CloseFacePicker();
+}
+
+void CChatDlg::BuildControls() {
+    auto button = [this](int id, const QString& caption) {
+        auto* b = new CSkinButton(caption, this);
+        b->setObjectName(ControlName(id));
+        b->setFocusPolicy(Qt::NoFocus);
+        return b;
+    };
+    m_cancel = button(kIdChatCancel, QStringLiteral("点击取消发送"));
+    m_minimize = button(kIdChatMinimize, QStringLiteral("最小化"));
+    m_maximize = button(kIdChatMaximize, QStringLiteral("最大化"));
+    m_restore = button(kIdChatRestore, QStringLiteral("向下还原"));
+    m_close = button(kIdChatClose, QStringLiteral("关闭"));
+    m_hide = button(kIdChatHide, QStringLiteral("隐藏"));
+    m_emoticon = button(kIdChatEmoticon, QStringLiteral("表情"));
+    m_file = button(kIdChatFile, QStringLiteral("请点击发送文件"));
+    m_font = button(kIdChatFont, QStringLiteral("改变字体"));
+    m_talk = button(kIdChatTalk, QStringLiteral("请按住后讲话，讲完后松开"));
+    m_send = button(kIdChatSend, QStringLiteral("发送"));
+    m_ownArrow = button(kIdChatOwnArrow, QStringLiteral("单击查看选项"));
+    m_peerArrow = button(kIdChatPeerArrow, QStringLiteral("单击查看选项"));
+
+    m_display = new CChatRichEdit(this);
+    m_display->setObjectName(ControlName(kIdChatDisplay));
+    m_display->setReadOnly(true);
+    m_display->setFrameStyle(QFrame::NoFrame);
+    m_display->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_display->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_display->setFont(m_verdana);
+    m_display->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+
+    m_input = new CChatRichEdit(this);
+    m_input->setObjectName(ControlName(kIdChatInput));
+    m_input->setFrameStyle(QFrame::NoFrame);
+    m_input->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_input->setFont(m_verdana);
+    m_input->setCurrentCharFormat(
+        ToTextFormat(IsFormatSet(m_userFormat) ? m_userFormat : m_defaultFormat));
+    m_input->installEventFilter(this);
+    connect(m_input, &QTextEdit::textChanged, this, [this] {
+        // The box holds at most 500 characters.
+        QTextDocument* doc = m_input->document();
+        if (doc->characterCount() - 1 <= kInputLimit) return;
+        QTextCursor c(doc);
+        c.setPosition(kInputLimit);
+        c.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        c.removeSelectedText();
+    });
+    for (CChatRichEdit* box : {m_display, m_input}) {
+        QPalette pal = box->palette();
+        pal.setColor(QPalette::Base, Qt::white);
+        box->setPalette(pal);
+    }
+
+    m_voiceProgress = new CSkinProgressCtrl(m_input);
+    m_voiceProgress->setObjectName(ControlName(kIdChatRecordBar));
+    m_voiceProgress->setRange(0, 60);
+    m_voiceProgress->setValue(0);
+    m_voiceProgress->hide();
+
+    m_transferProgress = new CSkinProgressCtrl(this);
+    m_transferProgress->setObjectName(ControlName(kIdChatTransferBar));
+    m_transferProgress->setRange(0, 100);
+    m_transferProgress->setValue(0);
+    auto label = [this](int id, const QString& text) {
+        auto* l = new QLabel(text, this);
+        l->setObjectName(ControlName(id));
+        l->setTextFormat(Qt::PlainText);
+        l->setFont(m_arial);
+        l->setAutoFillBackground(true);
+        QPalette pal = l->palette();
+        pal.setColor(QPalette::Window, Qt::white);
+        l->setPalette(pal);
+        return l;
+    };
+    m_labelProgress = label(kIdChatLabelProgress, QStringLiteral("进度"));
+    m_labelPercent = label(kIdChatLabelPercent, QStringLiteral("0"));
+    m_labelSign = label(kIdChatLabelSign, QStringLiteral("%"));
+    HideTransferProgress();
+
+    m_ownPortraitView = new QLabel(this);
+    m_peerPortraitView = new QLabel(this);
+    for (QLabel* pane : {m_ownPortraitView, m_peerPortraitView}) {
+        pane->setObjectName(ControlName(kIdChatPortrait));
+        pane->setScaledContents(true);
+        pane->setContextMenuPolicy(Qt::PreventContextMenu);
+    }
+    m_peerPortraitView->setPixmap(QPixmap::fromImage(LoadPortrait(QString())));
+    m_ownPortraitView->setPixmap(QPixmap::fromImage(LoadPortrait(theApp().m_ownPortraitPath)));
+
+    connect(m_minimize, &QPushButton::clicked, this, &QWidget::showMinimized);
+    connect(m_maximize, &QPushButton::clicked, this, &CChatDlg::OnMaximize);
+    connect(m_restore, &QPushButton::clicked, this, &CChatDlg::OnRestore);
+    connect(m_close, &QPushButton::clicked, this, &CChatDlg::OnHideWindow);
+    connect(m_hide, &QPushButton::clicked, this, &CChatDlg::OnHideWindow);
+    connect(m_send, &QPushButton::clicked, this, &CChatDlg::OnSend);
+    connect(m_font, &QPushButton::clicked, this, &CChatDlg::OnChangeFont);
+    connect(m_emoticon, &QPushButton::clicked, this, &CChatDlg::OnEmoticon);
+    connect(m_file, &QPushButton::clicked, this, &CChatDlg::OnSendFile);
+    connect(m_cancel, &QPushButton::clicked, this, &CChatDlg::OnCancelTransfer);
+    // Press and release come posted, as the button's messages to its owner.
+    connect(m_talk, &CSkinButton::SkinButtonDown, this, &CChatDlg::OnTalkButtonDown,
+            Qt::QueuedConnection);
+    connect(m_talk, &CSkinButton::SkinButtonUp, this, &CChatDlg::OnTalkButtonUp,
+            Qt::QueuedConnection);
+    connect(m_ownArrow, &QPushButton::clicked, this, [this] {
+        CBmpMenu menu(this);
+        menu.LoadStripBitmap();
+        menu.AddItem(kCmdChangePortrait, QStringLiteral("更换头像"));
+        menu.AddItem(kCmdOwnProfile, QStringLiteral("个人信息"));
+        connect(&menu, &CBmpMenu::Command, this, &CChatDlg::OnCommand);
+        menu.TrackPopupMenu(0, 0, 0, this);
+    });
+    connect(m_peerArrow, &QPushButton::clicked, this, [this] {
+        CBmpMenu menu(this);
+        menu.LoadStripBitmap();
+        menu.AddItem(kCmdPeerProfile, QStringLiteral("好友详细资料"));
+        connect(&menu, &CBmpMenu::Command, this, &CChatDlg::OnCommand);
+        menu.TrackPopupMenu(0, 0, 0, this);
+    });
+    connect(
+        m_display, &CChatRichEdit::PictureLeftClicked, this, [this](int) { OnDisplayLClick(); },
+        Qt::QueuedConnection);
+    connect(
+        m_display, &CChatRichEdit::PictureRightClicked, this, [this](int) { OnDisplayRClick(); },
+        Qt::QueuedConnection);
+    connect(m_display, &CChatRichEdit::LinkClicked, this, &CChatDlg::OnFileOfferClick,
+            Qt::QueuedConnection);
+}
+
+void CChatDlg::SkinControls() {
+    const auto skin = [](CSkinButton* b, const char* normal, const char* hover, const char* down) {
+        SetButtonSkin(b, QString::fromUtf8(normal), QString::fromUtf8(hover),
+                      QString::fromUtf8(down), QString::fromUtf8(normal));
+    };
+    skin(m_cancel, "SkinBmp\\chatclosethread_normal.bmp", "SkinBmp\\chatclosethread_on.bmp",
+         "SkinBmp\\chatclosethread_normal.bmp");
+    skin(m_minimize, "SkinBmp\\titlemin_normal.bmp", "SkinBmp\\titlemin_on.bmp",
+         "SkinBmp\\titlemin_down.bmp");
+    skin(m_maximize, "SkinBmp\\titlemax_normal.bmp", "SkinBmp\\titlemax_on.bmp",
+         "SkinBmp\\titlemax_down.bmp");
+    skin(m_restore, "SkinBmp\\titlemax_normal.bmp", "SkinBmp\\titlemax_on.bmp",
+         "SkinBmp\\titlemax_down.bmp");
+    skin(m_close, "SkinBmp\\titleclose_normal.bmp", "SkinBmp\\titleclose_on.bmp",
+         "SkinBmp\\titleclose_down.bmp");
+    skin(m_hide, "SkinBmp\\hidedlg_normal.bmp", "SkinBmp\\hidedlg_on.bmp",
+         "SkinBmp\\hidedlg_down.bmp");
+    skin(m_emoticon, "SkinBmp\\sendface_normal.bmp", "SkinBmp\\sendface_on.bmp",
+         "SkinBmp\\sendface_down.bmp");
+    skin(m_file, "SkinBmp\\发送图片-正常.bmp", "SkinBmp\\发送图片-划过.bmp",
+         "SkinBmp\\发送图片-点击.bmp");
+    skin(m_font, "SkinBmp\\changefont_normal.bmp", "SkinBmp\\changefont_on.bmp",
+         "SkinBmp\\changefont_down.bmp");
+    skin(m_talk, "SkinBmp\\发送语音-正常.bmp", "SkinBmp\\发送语音-划过.bmp",
+         "Skinbmp\\发送语音-点击.bmp");
+    skin(m_send, "SkinBmp\\sendim_normal.bmp", "SkinBmp\\sendim_on.bmp",
+         "SkinBmp\\sendim_down.bmp");
+    for (CSkinButton* arrow : {m_ownArrow, m_peerArrow}) {
+        skin(arrow, "SkinBmp\\chat_arrow_normal.bmp", "SkinBmp\\chat_arrow_on.bmp",
+             "SkinBmp\\chat_arrow_down.bmp");
+        arrow->resize(17, 17);
+    }
+    m_restore->hide();
+    m_hide->hide();
+}
+
+void CChatDlg::PlaceControls() {
+    m_layout = ComputeLayout(size());
+    const ChatLayout& l = m_layout;
+    m_minimize->move(l.minimize);
+    m_maximize->move(l.maximize);
+    m_restore->move(l.maximize);
+    m_close->move(l.close);
+    m_hide->move(l.hide);
+    m_emoticon->move(l.emoticon);
+    m_file->move(l.file);
+    m_font->move(l.font);
+    m_talk->move(l.talk);
+    m_send->move(l.send);
+    m_ownArrow->move(l.ownArrow);
+    m_peerArrow->move(l.peerArrow);
+    m_display->setGeometry(l.display);
+    m_input->setGeometry(l.input);
+    m_voiceProgress->setGeometry(RecordingBarRect(
+        m_input->viewport()->geometry().isValid() ? QRect(QPoint(0, 0), l.input.size()) : QRect()));
+    m_ownPortraitView->setGeometry(l.ownPortrait);
+    m_peerPortraitView->setGeometry(l.peerPortrait);
+    m_transferProgress->setGeometry(QRect(l.transferBar, QSize(70, 12)));
+    m_cancel->move(l.transferCancel);
+    m_labelProgress->setGeometry(QRect(l.labelProgress, QSize(30, 16)));
+    m_labelPercent->setGeometry(QRect(l.labelPercent, QSize(22, 16)));
+    m_labelSign->setGeometry(QRect(l.labelSign, QSize(16, 16)));
+}
+
+bool CChatDlg::OnInitDialog() {
+    CSkinDialog::OnInitDialog();
+    return true;
+}
+
+void CChatDlg::resizeEvent(QResizeEvent* event) {
+    CSkinDialog::resizeEvent(event);
+    SetActiveFrame(m_frameActive);
+    SetUnfocusedFrame(m_frameUnfocused);
+    ResizeFrameBitmaps();
+    ApplyFrameRegion();
+    PlaceControls();
+    update();
+}
+
+void CChatDlg::SetBuddy(const BuddyRecord& buddy) {
+    m_peer = buddy;
+    setWindowTitle(m_peer.nickname);
+    update();
+}
+
+void CChatDlg::ShowChatWindow(ChatShowMode mode) {
+    switch (mode) {
+    case ChatShowMode::Normal:
+        m_maximize->show();
+        m_restore->hide();
+        showNormal();
+        raise();
+        activateWindow();
+        break;
+    case ChatShowMode::Minimized:
+        showMinimized();
+        break;
+    case ChatShowMode::Hidden:
+        hide();
+        break;
+    }
+}
+
+void CChatDlg::StartFlashing() {
+    m_flashTimer.start(100);
+}
+
+void CChatDlg::Flash() {
+    QApplication::alert(this);
+}
+
+void CChatDlg::OnFlashTimer() {
+    QApplication::alert(this);
+    m_flashTimer.start(1000);
+}
+
+void CChatDlg::FocusInput() {
+    m_input->setFocus();
+}
+
+bool CChatDlg::IsOnScreen() const {
+    return isVisible() && !isMinimized();
+}
+
+void CChatDlg::ShowOwnPortrait(const QString& localPath) {
+    m_ownPortraitView->setPixmap(QPixmap::fromImage(LoadPortrait(localPath)));
+}
+
+void CChatDlg::OnMaximize() {
+    showMaximized();
+    m_maximize->hide();
+    m_restore->show();
+}
+
+void CChatDlg::OnRestore() {
+    if (!isMaximized()) return;
+    showNormal();
+    m_maximize->show();
+    m_restore->hide();
+}
+
+void CChatDlg::OnHideWindow() {
+    hide();
+    m_input->clear();
+    if (m_uploadJob == 0) {
+        m_attachPath.clear();
+        m_attachName.clear();
+        m_attachIsFile = false;
+    }
+}
+
+void CChatDlg::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    hide();
+}
+
+void CChatDlg::reject() {
+    // Esc never closes the window.
+}
+
+void CChatDlg::changeEvent(QEvent* event) {
+    CSkinDialog::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange) {
+        m_maximize->setVisible(!isMaximized());
+        m_restore->setVisible(isMaximized());
+    }
+}
+
+void CChatDlg::focusInEvent(QFocusEvent* event) {
+    CSkinDialog::focusInEvent(event);
+    if (m_input) m_input->setFocus();
+}
+
+void CChatDlg::keyPressEvent(QKeyEvent* event) {
+    switch (ClassifyChatKey(event->key(), event->modifiers())) {
+    case ChatKey::Send:
+        OnSend();
+        return;
+    case ChatKey::NewLine: {
+        QTextCursor c = m_input->textCursor();
+        c.movePosition(QTextCursor::End);
+        c.insertBlock();
+        m_input->setTextCursor(c);
+        return;
+    }
+    case ChatKey::Swallow:
+        return;
+    case ChatKey::Pass:
+        break;
+    }
+    CSkinDialog::keyPressEvent(event);
+}
+
+bool CChatDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_input && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (ClassifyChatKey(key->key(), key->modifiers()) != ChatKey::Pass) {
+            keyPressEvent(key);
+            return true;
+        }
+    }
+    return CSkinDialog::eventFilter(watched, event);
+}
+
+void CChatDlg::paintEvent(QPaintEvent* event) {
+    CSkinDialog::paintEvent(event);
+    QPainter p(this);
+    DrawContent(p);
+    // Showing the window ends the flashing.
+    if (m_flashTimer.isActive()) m_flashTimer.stop();
+}
+
+void CChatDlg::DrawContent(QPainter& p) {
+    const ChatLayout& l = m_layout;
+    const int W = width();
+    const int H = height();
+    const QPen pen(ColorRef(kFrameColor), 1);
+    p.setPen(pen);
+    p.setBrush(Qt::white);
+    p.setFont(m_arial);
+    p.fillRect(l.sendArea, Qt::white);
+    p.drawLine(0, 10, 0, H - 1);
+    p.drawLine(0, H - 1, W - 1, H - 1);
+    p.drawLine(W - 1, H - 1, W - 1, 10);
+
+    p.setPen(Qt::black);
+    p.drawText(l.addressee, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+               QStringLiteral("发送至: "));
+    p.setFont(m_arialUnderlined);
+    p.drawText(Ltrb(56, 40, W - 285, 56), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+               m_peer.nickname);
+    p.setFont(m_arial);
+    p.drawText(l.hint, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, PeerHint(m_peer));
+
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(l.input.united(l.sendArea).adjusted(-1, -1, 0, 0));
+    p.drawRect(l.display.adjusted(-1, -1, 0, 0));
+    p.setBrush(Qt::white);
+    for (const QRect& pane : {l.ownPortrait, l.peerPortrait})
+        p.drawRoundedRect(QRect(QPoint(pane.left() - 6, pane.top() - 6),
+                                QPoint(pane.right() + 6, pane.bottom() + 20)),
+                          6, 6);
+
+    if (!m_attachName.isEmpty()) {
+        p.setPen(Qt::black);
+        QString line = m_attachName;
+        if (m_attachIsFile) {
+            p.setFont(m_arialUnderlined);
+            line = QStringLiteral("附件信息[%1]").arg(AfterLastDot(m_attachName));
+        }
+        p.drawText(l.attachment, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, line);
+        p.setFont(m_arial);
+    }
+    if (WorkerRuns()) {
+        p.setPen(pen);
+        p.setBrush(Qt::white);
+        p.drawRoundedRect(l.transferFrame, 5, 5);
+    }
+}
+
+void CChatDlg::mousePressEvent(QMouseEvent* event) {
+    const QPoint at = event->position().toPoint();
+    if (event->button() == Qt::RightButton) {
+        if (at.y() > kChatHelpMenuTop) ShowHelpMenu(event->globalPosition().toPoint());
+        return;
+    }
+    if (event->button() != Qt::LeftButton) {
+        CSkinDialog::mousePressEvent(event);
+        return;
+    }
+    if (m_layout.attachment.contains(at) && !m_attachPath.isEmpty()) {
+        CBmpMenu menu(this);
+        menu.LoadStripBitmap();
+        menu.AddItem(kCmdAttachDelete, QStringLiteral("删除"));
+        connect(&menu, &CBmpMenu::Command, this, &CChatDlg::OnCommand);
+        menu.TrackPopupMenu(0, 0, 0, this);
+        return;
+    }
+    if (at.y() < kChatDragBand) {
+        CSkinDialog::mousePressEvent(event);
+        return;
+    }
+    if (m_layout.peerName.contains(at)) {
+        OnCommand(kCmdPeerProfile);
+        return;
+    }
+    CSkinDialog::mousePressEvent(event);
+}
+
+void CChatDlg::mouseMoveEvent(QMouseEvent* event) {
+    if (m_layout.peerName.contains(event->position().toPoint()))
+        setCursor(Qt::PointingHandCursor);
+    else
+        unsetCursor();
+    CSkinDialog::mouseMoveEvent(event);
+}
+
+void CChatDlg::ShowHelpMenu(QPoint global) {
+    CBmpMenu menu(this);
+    menu.LoadStripBitmap();
+    menu.AddItem(kCmdHelpIntroduction, QStringLiteral("什么是Talvex"));
+    menu.AddItem(kCmdHelpVoice, QStringLiteral("如何发送语音"));
+    menu.AddItem(kCmdHelpPictures, QStringLiteral("如何发送图片"));
+    menu.AddItem(kCmdHelpGuide, QStringLiteral("Talvex使用指南"));
+    connect(&menu, &CBmpMenu::Command, this, &CChatDlg::OnCommand);
+    menu.TrackPopupMenu(0, global.x(), global.y(), this);
+}
+
+void CChatDlg::OnCommand(int id) {
+    switch (id) {
+    case kCmdAttachDelete:
+        OnAttachDelete();
+        break;
+    case kCmdAttachOpen:
+        OnAttachOpen();
+        break;
+    case kCmdAttachSaveAs:
+        OnAttachSaveAs();
+        break;
+    case kCmdChangePortrait:
+        OnChangePortrait();
+        break;
+    case kCmdOwnProfile: {
+        std::string own = theApp().m_ownJid.toStdString();
+        AppendJidDomain(own);
+        WindowFactory().RunBuddyInfo(own, QString());
+        break;
+    }
+    case kCmdPeerProfile:
+        WindowFactory().RunBuddyInfo(m_peer.fullId, m_peer.groupName);
+        break;
+    case kCmdHelpIntroduction:
+        WindowFactory().ShowInfo(this, 0);
+        break;
+    case kCmdHelpVoice:
+        WindowFactory().ShowInfo(this, 1);
+        break;
+    case kCmdHelpPictures:
+        WindowFactory().ShowInfo(this, 2);
+        break;
+    case kCmdHelpGuide:
+        OpenWebLink(theApp().m_service.guideUrl);
+        break;
+    default:
+        break;
+    }
+}
+
+// Received messages.
+
+bool CChatDlg::MessageInInbox(vesk_msg* message) const {
+    if (!message) return false;
+    CClientApp& app = theApp();
+    AgentLock hold(app.m_agentLock);
+    return app.m_pAgent && vesk_agent_inbox_index(app.m_pAgent, message) >= 0;
+}
+
+CChatDlg::MessageView CChatDlg::ReadMessage(vesk_msg* message) const {
+    MessageView view;
+    if (!message) return view;
+    CClientApp& app = theApp();
+    AgentLock hold(app.m_agentLock);
+    if (!app.m_pAgent || vesk_agent_inbox_index(app.m_pAgent, message) < 0) return view;
+    view.present = true;
+    view.kind = vesk_msg_get_type(message);
+    view.flags = vesk_msg_get_flag(message);
+    view.length = vesk_msg_get_length(message);
+    view.link = QString::fromUtf8(vesk_msg_get_text(message));
+    view.localPath = QString::fromUtf8(vesk_msg_local_path(app.m_pAgent, message));
+    return view;
+}
+
+uint32_t CChatDlg::AddItem(vesk_msg* message, int kind, const QString& link) {
+    const uint32_t key = m_nextItem++;
+    if (m_nextItem == 0) m_nextItem = 1;
+    m_items[key] = DisplayItem{message, kind, link};
+    return key;
+}
+
+const CChatDlg::DisplayItem* CChatDlg::Item(uint32_t key) const {
+    const auto it = m_items.find(key);
+    return it == m_items.end() ? nullptr : &it->second;
+}
+
+void CChatDlg::AppendPlain(const QString& text, uint32_t colorRef) {
+    m_display->AppendText(DisplayLines(text), ColorRef(colorRef));
+}
+
+void CChatDlg::AppendPicture(const QString& relative, uint32_t key) {
+    QTextCursor end(m_display->document());
+    end.movePosition(QTextCursor::End);
+    m_display->setTextCursor(end);
+    if (m_display->InsertImageFile(ProgramPath(relative), key)) return;
+    // A missing picture still takes its one character, so the places of an
+    // offer's words stay where its actions look for them.
+    const QUrl name(QStringLiteral("vesk-blank://%1").arg(relative));
+    QImage blank(16, 16, QImage::Format_RGB32);
+    blank.fill(Qt::white);
+    m_display->document()->addResource(QTextDocument::ImageResource, name, blank);
+    QTextImageFormat f;
+    f.setName(name.toString());
+    f.setWidth(16);
+    f.setHeight(16);
+    f.setProperty(uikit::kPictureUserValue, QVariant::fromValue<quint32>(key));
+    end.insertImage(f);
+    m_display->setTextCursor(end);
+}
+
+void CChatDlg::ScrollToBottom() {
+    QScrollBar* bar = m_display->verticalScrollBar();
+    bar->setValue(bar->maximum());
+}
+
+void CChatDlg::AppendReceivedHeader(const QString& header, uint32_t colorRef) {
+    QScrollBar* bar = m_display->verticalScrollBar();
+    bool atEnd = bar->maximum() < 1 || bar->value() >= bar->maximum();
+    if (!m_scrollSeen && bar->maximum() >= 1) {
+        m_scrollSeen = true;
+        atEnd = true;
+    }
+    m_followEnd = atEnd;
+    AppendPlain(header, colorRef);
+    if (m_followEnd) ScrollToBottom();
+}
+
+void CChatDlg::AppendWithEmoticons(const QString& text, bool own) {
+    const ChatCharFormat format = own ? (IsFormatSet(m_userFormat) ? m_userFormat : m_defaultFormat)
+                                      : ReceivedFormat(m_recvFontDesc, m_defaultFormat);
+    const QTextCharFormat run = ToTextFormat(format);
+    for (const EmoticonRun& piece : SplitEmoticons(text)) {
+        if (piece.emoticon >= 0) {
+            AppendPicture(EmoticonPicture(piece.emoticon), 0);
+            continue;
+        }
+        const QString lines = DisplayLines(piece.text);
+        qsizetype at = 0;
+        for (const TextLink& link : FindLinks(lines)) {
+            if (link.start > at) m_display->AppendFormatted(lines.mid(at, link.start - at), run);
+            QTextCharFormat anchor = run;
+            anchor.setAnchor(true);
+            anchor.setAnchorHref(lines.mid(link.start, link.length));
+            anchor.setFontUnderline(true);
+            anchor.setForeground(QColor(Qt::blue));
+            m_display->AppendFormatted(lines.mid(link.start, link.length), anchor);
+            at = link.start + link.length;
+        }
+        if (at < lines.size()) m_display->AppendFormatted(lines.mid(at), run);
+    }
+}
+
+int CChatDlg::ShowReceivedMessage(const UnreadMessage* record) {
+    if (!record) return -1;
+    const MessageView message = ReadMessage(record->message);
+    vesk_msg* msg = message.present ? record->message : nullptr;
+    AppendReceivedHeader(ReceivedHeader(m_peer.nickname, HeaderTime(LocalTime(record->time))),
+                         message.flags ? kGreen : kBlue);
+    if (!record->style.isEmpty()) m_recvFontDesc = record->style;
+    if (!msg) {
+        AppendPicture(QStringLiteral("SmileFace\\0.bmp"), 0);
+    } else if (message.kind == VESK_MSG_KIND_VOICE_COMPLETE) {
+        AppendPicture(QStringLiteral("SmileFace\\2.bmp"), AddItem(msg, message.kind, message.link));
+    } else if (message.kind == VESK_MSG_KIND_TEXT) {
+        AppendPicture(QStringLiteral("SmileFace\\0.bmp"), AddItem(msg, message.kind, QString()));
+    } else {
+        if (message.link.isEmpty()) {
+            ScrollToBottom();
+            return 0;
+        }
+        const uint32_t key = AddItem(msg, message.kind, message.link);
+        if (EndsWithAmr(message.link)) {
+            AppendPicture(QStringLiteral("SmileFace\\2.bmp"), key);
+            ShowVoiceLine(key, message.link);
+        } else {
+            ShowFileOffer(key, message.link);
+        }
+    }
+    AppendWithEmoticons(record->text + QLatin1Char('\r'), false);
+    ScrollToBottom();
+    return 0;
+}
+
+void CChatDlg::ShowReceivedMessage(const UnreadMessage& record) {
+    ShowReceivedMessage(&record);
+}
+
+void CChatDlg::ShowVoiceLine(uint32_t key, const QString& link) {
+    AppendPlain(QStringLiteral("  语音信息["), kBlue);
+    if (IsRemoteLink(link)) {
+        // The file is fetched off the UI thread; its length replaces the
+        // placeholder when it has arrived.
+        AppendPlain(VoiceLengthText(0), kBlue);
+        QTextCursor length(m_display->document());
+        length.movePosition(QTextCursor::End);
+        length.movePosition(QTextCursor::Left, QTextCursor::KeepAnchor,
+                            int(VoiceLengthText(0).size()));
+        AppendPlain(QStringLiteral("]\r\n"), kBlue);
+        CClientApp& app = theApp();
+        CTransferCenter& center = CTransferCenter::Instance();
+        auto run = PrepareFetch(app.m_pAgent, app.m_agentLock, link.toUtf8(), center.NextJob());
+        if (run && center.Start(this, TransferKind::VoiceFetch, std::move(run), QString(),
+                                QByteArray::number(key)))
+            m_pendingVoice[key] = length;
+        return;
+    }
+    int64_t size = 0;
+    if (const auto path = ConfineToData(theApp().m_appDir, link)) size = QFileInfo(*path).size();
+    AppendPlain(VoiceLengthText(VoiceFileMs(size)) + QStringLiteral("]\r\n"), kBlue);
+}
+
+void CChatDlg::ShowFileOffer(uint32_t key, const QString& link) {
+    AppendPlain(QStringLiteral(" 好友向您发送文件：%1\r\n").arg(AfterLastSlash(link)), kBlack);
+    AppendPicture(QStringLiteral("SmileFace\\1.bmp"), key);
+    m_display->AppendLink(QStringLiteral("接收"));
+    AppendPlain(QStringLiteral("文件, 将文件"), kBlack);
+    m_display->AppendLink(QStringLiteral("另存为"));
+    AppendPlain(QStringLiteral(" ,  "), kBlack);
+    m_display->AppendLink(QStringLiteral("拒绝"));
+    AppendPlain(QStringLiteral("该文件\r\n"), kBlack);
+}
+
+void CChatDlg::FlushPendingMessages() {
+    CClientApp& app = theApp();
+    UnreadList& list = app.m_unreadList;
+    const QString peer = QString::fromStdString(m_peer.fullId);
+    // Oldest (back) first; others stay in place and in order.
+    for (auto it = list.end(); it != list.begin();) {
+        --it;
+        const UnreadMessage* record = it->get();
+        if (!record ||
+            QString::fromStdString(record->sender).compare(peer, Qt::CaseInsensitive) != 0)
+            continue;
+        ShowReceivedMessage(record);
+        if (record->message) {
+            AgentLock hold(app.m_agentLock);
+            if (app.m_pAgent && vesk_agent_inbox_index(app.m_pAgent, record->message) >= 0)
+                vesk_msg_set_flag(record->message, VESK_MSG_READ);
+        }
+        it = list.erase(it);
+    }
+}
+
+void CChatDlg::ClearDisplay() {
+    m_display->ClearAll();
+    m_items.clear();
+    m_pendingVoice.clear();
+    m_display->update();
+}
+
+void CChatDlg::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void CChatDlg::dropEvent(QDropEvent* event) {
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile()) paths << url.toLocalFile();
+    event->acceptProposedAction();
+    OnDropFiles(paths);
+}

@@ -1,0 +1,513 @@
+// The chat window's files: the attachment (chosen or dropped), its upload
+// and file message, received offers with their actions, downloads, the
+// received-file menu, voice items of the display and the portrait upload.
+#include "chat/chat_dlg.h"
+
+#include "app/client_app.h"
+#include "app/text_convert.h"
+#include "chat/attachment_files.h"
+#include "chat/chat_text.h"
+#include "chat/received_file.h"
+#include "chat/voice_playback.h"
+#include "dialogs/portrait_upload.h"
+#include "uikit/bmp_menu.h"
+#include "uikit/chat_rich_edit.h"
+#include "uikit/skin_button.h"
+#include "uikit/skin_message_box.h"
+#include "uikit/skin_progress_ctrl.h"
+#include "vesksrc/vesk_api.h"
+#include "vesksrc/vesk_msg.h"
+#include "vesksrc/vesk_requests.h"
+
+#include <QCursor>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QStandardPaths>
+#include <QTextDocument>
+
+namespace {
+
+constexpr uint32_t kBlack = 0x000000;
+constexpr int64_t kMobileFileLimit = 1048576;
+constexpr int64_t kPortraitLimit = 102400;
+constexpr int kContentFile = 15;
+
+CChatDlg::FileChooser& FileChooserHook() {
+    static CChatDlg::FileChooser chooser;
+    return chooser;
+}
+
+} // namespace
+
+void CChatDlg::SetFileChooser(FileChooser chooser) {
+    FileChooserHook() = std::move(chooser);
+}
+
+QString CChatDlg::ChooseFile(FileQuestion question, const QString& suggestion,
+                             const QString& extension) {
+    if (FileChooserHook()) return FileChooserHook()(question, suggestion, extension);
+    switch (question) {
+    case FileQuestion::OpenAttachment:
+        return QFileDialog::getOpenFileName(
+            this, QString(), QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
+            QStringLiteral("All Files (*)"));
+    case FileQuestion::OpenPortrait:
+        return QFileDialog::getOpenFileName(this, QString(), QString(),
+                                            QStringLiteral("图片 (*.jpg *.gif *.jpeg *.png)"));
+    case FileQuestion::SaveAs: {
+        const QString filter = extension.isEmpty()
+                                   ? QStringLiteral("所有文件 (*)")
+                                   : QStringLiteral("%1文件 (*.%1);;所有文件 (*)").arg(extension);
+        return QFileDialog::getSaveFileName(this, QString(), suggestion, filter);
+    }
+    }
+    return QString();
+}
+
+QString CChatDlg::AbsoluteLocal(const QString& link) const {
+    QString path = link;
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return QDir::isRelativePath(path) ? theApp().m_appDir + path : path;
+}
+
+bool CChatDlg::TransferGroupVisible() const {
+    return m_transferProgress->isVisibleTo(this);
+}
+
+void CChatDlg::ShowTransferProgress() {
+    for (QWidget* w : std::initializer_list<QWidget*>{m_transferProgress, m_cancel, m_labelProgress,
+                                                      m_labelPercent, m_labelSign})
+        w->show();
+    PlaceControls();
+}
+
+void CChatDlg::HideTransferProgress() {
+    m_transferProgress->setValue(0);
+    m_labelPercent->setText(QStringLiteral("0"));
+    for (QWidget* w : std::initializer_list<QWidget*>{m_transferProgress, m_cancel, m_labelProgress,
+                                                      m_labelPercent, m_labelSign})
+        w->hide();
+}
+
+void CChatDlg::SetTransferProgress(int64_t done, int64_t total) {
+    static uint64_t reports = 0;
+    ++reports;
+    if (m_transferKind == 0 || total <= 0) return;
+    const int64_t percent = std::clamp<int64_t>(done, 0, total) * 100 / total;
+    m_transferProgress->setValue(static_cast<int>(percent));
+    if (reports % 10 == 0) m_labelPercent->setText(QString::number(percent));
+}
+
+void CChatDlg::OnTransferProgress(int64_t done, int64_t total) {
+    SetTransferProgress(done, total);
+}
+
+bool CChatDlg::CanSendFiles(bool askOffline) {
+    if (CanTerminalReceive(kContentFile, m_peer.terminalType)) return true;
+    CClientApp& app = theApp();
+    if (m_peer.status != 0) {
+        app.DoMessageBox(QStringLiteral("不能发送文件，对方终端类型不支持!"), kMbOk | kMbIconStop);
+        return false;
+    }
+    if (!askOffline) return true;
+    return app.DoMessageBox(QStringLiteral("不在线用户，终端类型可能不支持接收文件，是否继续发送!"),
+                            kMbYesNo | kMbIconQuestion) == kIdYes;
+}
+
+bool CChatDlg::AcceptAttachment(const QString& path, bool fromDialog, bool checkFolder) {
+    const QFileInfo info(path);
+    if (checkFolder && info.isDir()) return false;
+    if (m_peer.terminalType == 1 && info.size() >= kMobileFileLimit) {
+        theApp().DoMessageBox(QStringLiteral("对不起，您选择的文件大于1M."),
+                              kMbOk | kMbIconInformation);
+        if (fromDialog) DropAttachment();
+        update();
+        return false;
+    }
+    m_attachPath = path;
+    m_attachName = fromDialog ? info.fileName() : path;
+    m_attachIsFile = true;
+    update();
+    return true;
+}
+
+void CChatDlg::DropAttachment() {
+    m_attachPath.clear();
+    m_attachName.clear();
+    m_attachIsFile = false;
+    update();
+}
+
+void CChatDlg::OnSendFile() {
+    CClientApp& app = theApp();
+    if (CTransferCenter::Instance().Busy()) {
+        app.DoMessageBox(QStringLiteral("请等待当前附件传送完毕!"), kMbOk | kMbIconStop);
+        return;
+    }
+    if (!CanSendFiles(true)) return;
+    const QString path = ChooseFile(FileQuestion::OpenAttachment, QString(), QString());
+    if (path.isEmpty()) return;
+    AcceptAttachment(path, true, false);
+}
+
+void CChatDlg::OnDropFiles(const QStringList& paths) {
+    CClientApp& app = theApp();
+    for (const QString& path : paths) {
+        if (m_peer.terminalType == 1 && QFileInfo(path).size() >= kMobileFileLimit) {
+            app.DoMessageBox(QStringLiteral("对不起，您选择的文件大于1M."),
+                             kMbOk | kMbIconInformation);
+            continue;
+        }
+        if (!CanTerminalReceive(kContentFile, m_peer.terminalType)) {
+            if (m_peer.status != 0) {
+                app.DoMessageBox(QStringLiteral("不能发送文件，对方终端类型不支持!"),
+                                 kMbOk | kMbIconStop);
+                return;
+            }
+            if (app.DoMessageBox(
+                    QStringLiteral("不在线用户，终端类型可能不支持接收文件，是否继续发送!"),
+                    kMbYesNo | kMbIconQuestion) != kIdYes)
+                return;
+            AcceptAttachment(path, false, false);
+            continue;
+        }
+        if (app.CheckNotFolder(path)) AcceptAttachment(path, false, false);
+    }
+}
+
+void CChatDlg::StartAttachmentUpload() {
+    CClientApp& app = theApp();
+    // A name with blanks goes as a blank-free copy in "tempdir/"; when the copy
+    // fails the upload finds no file and the send fails.
+    m_attachPath = app.MakeSafeFilePath(m_attachPath);
+    m_attachName = QFileInfo(m_attachPath).fileName();
+    CTransferCenter& center = CTransferCenter::Instance();
+    auto run = PrepareUpload(app.m_pAgent, app.m_agentLock, m_attachPath, center.NextJob());
+    const uint32_t job = run ? center.Start(this, TransferKind::Upload, std::move(run)) : 0;
+    if (job == 0) {
+        app.DoMessageBox(QStringLiteral("发送失败！"), kMbOk | kMbIconExclamation);
+        update();
+        return;
+    }
+    m_uploadJob = job;
+    update();
+    ShowTransferProgress();
+    m_transferKind = 1;
+}
+
+bool CChatDlg::StartDownload(TransferKind kind, const QString& link, const QString& target) {
+    CTransferCenter& center = CTransferCenter::Instance();
+    if (center.Busy()) return false;
+    CClientApp& app = theApp();
+    auto run = PrepareFetch(app.m_pAgent, app.m_agentLock, link.toUtf8(), center.NextJob());
+    const uint32_t job = run ? center.Start(this, kind, std::move(run), target) : 0;
+    if (job == 0) return false;
+    m_downloadJob = job;
+    update();
+    ShowTransferProgress();
+    m_transferKind = 2;
+    return true;
+}
+
+void CChatDlg::OnCancelTransfer() {
+    CTransferCenter::Instance().Cancel(this);
+    m_uploadJob = 0;
+    m_downloadJob = 0;
+    m_attachPath.clear();
+    m_attachName.clear();
+    HideTransferProgress();
+    update();
+}
+
+void CChatDlg::OnTransferDone(const TransferResult& result) {
+    switch (result.kind) {
+    case TransferKind::Upload:
+        if (result.job != m_uploadJob) return;
+        m_uploadJob = 0;
+        HideTransferProgress();
+        update();
+        OnUploadDone(result.result);
+        return;
+    case TransferKind::DownloadOpen:
+    case TransferKind::DownloadReport:
+    case TransferKind::DownloadTo:
+        if (result.job != m_downloadJob) return;
+        m_downloadJob = 0;
+        OnDownloadDone(result);
+        return;
+    case TransferKind::VoiceUpload:
+        OnVoiceUploaded(result.result);
+        return;
+    case TransferKind::VoiceFetch: {
+        const uint32_t key = result.tag.toUInt();
+        const auto pending = m_pendingVoice.find(key);
+        if (pending == m_pendingVoice.end()) return;
+        QTextCursor length = pending->second;
+        m_pendingVoice.erase(pending);
+        const QString local = QString::fromUtf8(result.result);
+        const auto path = local.isEmpty() ? std::nullopt : ConfineToData(theApp().m_appDir, local);
+        if (!path) return;
+        if (length.hasSelection())
+            length.insertText(VoiceLengthText(VoiceFileMs(QFileInfo(*path).size())),
+                              length.charFormat());
+        // The item now plays its fetched file.
+        const auto item = m_items.find(key);
+        if (item != m_items.end()) item->second.link = local;
+        return;
+    }
+    }
+}
+
+void CChatDlg::OnUploadDone(const QByteArray& url) {
+    CClientApp& app = theApp();
+    m_uploadUrl = QString::fromUtf8(url);
+    const QByteArray peer = QByteArray::fromStdString(m_peer.fullId);
+    vesk_msg* message = nullptr;
+    {
+        AgentLock hold(app.m_agentLock);
+        if (app.m_pAgent && !url.isEmpty()) {
+            vesk_agent_set_chat_mode(app.m_pAgent, nullptr, VESK_CHAT_SELECTED);
+            vesk_agent_contacts_clear_flags(app.m_pAgent);
+            vesk_agent_contact_mark(app.m_pAgent, peer.constData());
+            message = vesk_agent_send_file(app.m_pAgent, "", url.constData());
+        }
+        if (app.m_pAgent) vesk_agent_contacts_clear_flags(app.m_pAgent);
+    }
+    if (!message) {
+        // The attachment stays; Send tries again.
+        app.DoMessageBox(QStringLiteral("发送失败！"), kMbOk | kMbIconExclamation);
+        update();
+        m_input->clear();
+        FocusInput();
+        return;
+    }
+    m_attachIsFile = true;
+    AppendOwnText(QString(), message, ReadMessage(message).kind);
+    DropAttachment();
+}
+
+void CChatDlg::AppendCompletionLine(const QString& path) {
+    AppendPlain(QStringLiteral("   文件接收完成，保存位置：%1\n").arg(path), kBlack);
+    ScrollToBottom();
+}
+
+void CChatDlg::OnDownloadDone(const TransferResult& result) {
+    CClientApp& app = theApp();
+    HideTransferProgress();
+    const QString local = QString::fromUtf8(result.result);
+    // A download that failed is not reported as received.
+    const auto fetched = local.isEmpty() ? std::nullopt : ConfineToData(app.m_appDir, local);
+    switch (result.kind) {
+    case TransferKind::DownloadOpen:
+        m_attachPath.clear();
+        m_attachName.clear();
+        update();
+        if (fetched) OpenReceivedFile(app.m_appDir, *fetched);
+        break;
+    case TransferKind::DownloadReport:
+        update();
+        if (fetched) AppendCompletionLine(*fetched);
+        break;
+    case TransferKind::DownloadTo:
+        if (fetched && CopyOver(*fetched, result.target)) {
+            QFile::remove(*fetched);
+            AppendCompletionLine(result.target);
+        }
+        update();
+        break;
+    default:
+        update();
+        break;
+    }
+}
+
+void CChatDlg::OnAttachDelete() {
+    if (CTransferCenter::Instance().Busy()) return;
+    DropAttachment();
+    raise();
+    activateWindow();
+}
+
+void CChatDlg::OnDisplayLClick() {
+    const DisplayItem* item = Item(m_display->m_leftClickedPicture);
+    if (!item || item->kind == VESK_MSG_KIND_TEXT || item->link.isEmpty()) return;
+    const bool voice = item->kind == VESK_MSG_KIND_VOICE_COMPLETE;
+    if (IsRemoteLink(item->link)) {
+        if (!voice) StartDownload(TransferKind::DownloadOpen, item->link, QString());
+        return;
+    }
+    const CClientApp& app = theApp();
+    const auto path = ConfineToData(app.m_appDir, item->link);
+    if (!path) return;
+    if (!voice && !path->contains(QLatin1String(".amr"))) {
+        OpenReceivedFile(app.m_appDir, *path);
+        return;
+    }
+    // A click during playback only stops it.
+    if (VoicePlayback().IsPlaying()) {
+        VoicePlayback().Stop(300);
+        return;
+    }
+    m_playPath = *path;
+    VoicePlayback().Play(m_playPath);
+}
+
+void CChatDlg::OnDisplayRClick() {
+    const DisplayItem* item = Item(m_display->m_rightClickedPicture);
+    if (!item) return;
+    QString link = item->link;
+    if (link.isEmpty()) link = ReadMessage(item->message).localPath;
+    if (link.isEmpty()) return;
+    if (IsRemoteLink(link)) {
+        if (!EndsWithAmr(link) && !CTransferCenter::Instance().Busy()) {
+            m_clickedLink = link;
+            StartDownload(TransferKind::DownloadOpen, link, QString());
+        }
+        return;
+    }
+    const auto path = ConfineToData(theApp().m_appDir, link);
+    if (!path) return;
+    m_menuFilePath = *path;
+    CBmpMenu menu(this);
+    menu.LoadStripBitmap();
+    menu.AddItem(kCmdAttachOpen, QStringLiteral("打开"));
+    menu.AddItem(kCmdAttachSaveAs, QStringLiteral("另存为..."));
+    connect(&menu, &CBmpMenu::Command, this, &CChatDlg::OnCommand);
+    menu.TrackPopupMenu(0, 0, 0, this);
+}
+
+void CChatDlg::OnAttachOpen() {
+    const CClientApp& app = theApp();
+    // Checked again: the file may have changed since the menu was opened.
+    const auto path = ConfineToData(app.m_appDir, m_menuFilePath);
+    if (!path) return;
+    if (!EndsWithAmr(*path)) {
+        OpenReceivedFile(app.m_appDir, *path);
+        return;
+    }
+    VoicePlayback().Stop(2000);
+    VoicePlayback().Play(*path);
+}
+
+void CChatDlg::OnAttachSaveAs() {
+    const auto path = ConfineToData(theApp().m_appDir, m_menuFilePath);
+    if (!path) return;
+    const QString target =
+        ChooseFile(FileQuestion::SaveAs, QFileInfo(*path).fileName(), AfterLastDot(*path));
+    if (!target.isEmpty()) CopyOver(*path, target);
+}
+
+void CChatDlg::OnFileOfferClick(int start, int end, QPoint point) {
+    QTextDocument* doc = m_display->document();
+    QTextCursor range(doc);
+    range.setPosition(std::clamp(start, 0, doc->characterCount() - 1));
+    range.setPosition(std::clamp(end, 0, doc->characterCount() - 1), QTextCursor::KeepAnchor);
+    const QString word = range.selectedText().left(512);
+    struct OfferWord {
+        const char* text;
+        Offer action;
+        int before;
+        int after;
+        const char* replacement;
+    };
+    static const OfferWord kWords[] = {
+        {"接收", Offer::Accept, 1, 19, "   您同意接收文件! "},
+        {"另存为", Offer::SaveAs, 10, 10, "   您同意接收文件!"},
+        {"拒绝", Offer::Refuse, 17, 3, "   您已经拒绝了好友发送的文件!"},
+    };
+    const OfferWord* offer = nullptr;
+    for (const OfferWord& w : kWords)
+        if (word == QString::fromUtf8(w.text)) offer = &w;
+    if (!offer) {
+        // An address found in received text: only as a web page.
+        if (!word.isEmpty())
+            OpenWebLink(
+                range.charFormat().anchorHref().isEmpty() ? word : range.charFormat().anchorHref());
+        FocusInput();
+        return;
+    }
+    if (FindOfferAt(point, offer->action)) {
+        QTextCursor replace(doc);
+        replace.setPosition(std::max(0, start - offer->before));
+        replace.setPosition(std::min(doc->characterCount() - 1, end + offer->after),
+                            QTextCursor::KeepAnchor);
+        QTextCharFormat f;
+        f.setFontFamilies({QStringLiteral("SimSun"), QStringLiteral("WenQuanYi Micro Hei")});
+        f.setFontItalic(true);
+        f.setForeground(Qt::black);
+        f.setFontPointSize(10);
+        replace.insertText(QString::fromUtf8(offer->replacement), f);
+    }
+    m_display->viewport()->update();
+    FocusInput();
+}
+
+bool CChatDlg::FindOfferAt(QPoint point, Offer action) {
+    const int width = action == Offer::Accept ? 100 : action == Offer::SaveAs ? 170 : 250;
+    for (const uikit::PictureSpot& spot : m_display->Pictures()) {
+        if (spot.value == 0 || !Item(spot.value)) continue;
+        if (!QRect(spot.topLeft, QSize(width, 32)).contains(point)) continue;
+        m_currentItem = spot.value;
+        return DoOfferAction(action);
+    }
+    return false;
+}
+
+bool CChatDlg::DoOfferAction(Offer action) {
+    const DisplayItem* item = Item(m_currentItem);
+    if (!item || item->kind == VESK_MSG_KIND_TEXT || item->kind == VESK_MSG_KIND_VOICE_COMPLETE ||
+        item->link.isEmpty())
+        return false;
+    const QString link = item->link;
+    const CClientApp& app = theApp();
+    const bool remote = IsRemoteLink(link);
+    switch (action) {
+    case Offer::Refuse:
+        if (!remote) {
+            // Only a file of the data folder is ever deleted.
+            if (const auto path = ConfineToData(app.m_appDir, link)) QFile::remove(*path);
+        }
+        return true;
+    case Offer::Accept: {
+        if (remote) return StartDownload(TransferKind::DownloadReport, link, QString());
+        const auto path = ConfineToData(app.m_appDir, link);
+        if (!path) return false;
+        AppendCompletionLine(*path);
+        return true;
+    }
+    case Offer::SaveAs: {
+        if (remote) {
+            if (CTransferCenter::Instance().Busy()) return false;
+            const QString target =
+                ChooseFile(FileQuestion::SaveAs, AfterLastSlash(link), AfterLastDot(link));
+            if (target.isEmpty()) return false;
+            return StartDownload(TransferKind::DownloadTo, link, target);
+        }
+        const auto path = ConfineToData(app.m_appDir, link);
+        if (!path) return false;
+        const QString target =
+            ChooseFile(FileQuestion::SaveAs, AfterLastSlash(*path), AfterLastDot(*path));
+        if (target.isEmpty() || !CopyOver(*path, target)) return false;
+        QFile::remove(*path);
+        AppendCompletionLine(target);
+        return true;
+    }
+    }
+    return true;
+}
+
+void CChatDlg::OnChangePortrait() {
+    if (CTransferCenter::Instance().Busy()) return;
+    CClientApp& app = theApp();
+    const QString path = ChooseFile(FileQuestion::OpenPortrait, QString(), QString());
+    if (path.isEmpty()) return;
+    if (QFileInfo(path).size() >= kPortraitLimit) {
+        app.DoMessageBox(QStringLiteral("请选择小于100k的头像！"), kMbOk | kMbIconInformation);
+        return;
+    }
+    // The settings window's upload: the new portrait reaches every own pane.
+    StartPortraitUpload(path);
+}

@@ -1,0 +1,181 @@
+// The chat window's send path: the input box sent in pieces with the font
+// description, the own echo, the font dialog and the emoticon picker.
+#include "chat/chat_dlg.h"
+
+#include "app/client_app.h"
+#include "chat/attachment_files.h"
+#include "chat/chat_text.h"
+#include "chat/emoticon_dlg.h"
+#include "chat/emoticons.h"
+#include "chat/font_description.h"
+#include "chat/send_path.h"
+#include "uikit/bitmap_file.h"
+#include "uikit/chat_rich_edit.h"
+#include "uikit/colorref.h"
+#include "uikit/skin_button.h"
+#include "uikit/skin_message_box.h"
+#include "vesksrc/vesk_api.h"
+#include "vesksrc/vesk_msg.h"
+#include "vesksrc/vesk_requests.h"
+
+#include <QColorDialog>
+#include <QFontDialog>
+
+namespace {
+
+constexpr uint32_t kBlack = 0x000000;
+constexpr uint32_t kBlue = 0xFF0000;
+
+CChatDlg::FontChooser& FontChooserHook() {
+    static CChatDlg::FontChooser chooser;
+    return chooser;
+}
+
+} // namespace
+
+void CChatDlg::SetFontChooser(FontChooser chooser) {
+    FontChooserHook() = std::move(chooser);
+}
+
+void CChatDlg::OnSend() {
+    CClientApp& app = theApp();
+    CTransferCenter& center = CTransferCenter::Instance();
+    QString text = ReadInputText(m_input->document());
+    if (IsEmptyInput(text) && (m_attachPath.isEmpty() || center.Busy())) {
+        if (!m_noticeUp) {
+            m_noticeUp = true;
+            app.DoMessageBox(QStringLiteral("发送内容不能为空"), kMbOk | kMbIconExclamation);
+            m_noticeUp = false;
+        }
+        FocusInput();
+        return;
+    }
+    text = DropTrailingReturn(text);
+
+    if (!text.isEmpty()) {
+        const QByteArray peer = QByteArray::fromStdString(m_peer.fullId);
+        {
+            AgentLock hold(app.m_agentLock);
+            if (app.m_pAgent) {
+                vesk_agent_set_chat_mode(app.m_pAgent, nullptr, VESK_CHAT_SELECTED);
+                // The text goes to this peer only, whatever another window marked.
+                vesk_agent_contacts_clear_flags(app.m_pAgent);
+                vesk_agent_contact_mark(app.m_pAgent, peer.constData());
+            }
+        }
+        m_fontDesc =
+            BuildFontDescription(IsFormatSet(m_userFormat) ? m_userFormat : m_defaultFormat);
+        const SendPiecesResult sent =
+            SendTextPieces(app.m_pAgent, app.m_agentLock, text, m_fontDesc, QString(),
+                           [this](const QString& piece, vesk_msg*) {
+                               AppendOwnText(piece + QLatin1Char('\r'), nullptr, 0);
+                           });
+        {
+            AgentLock hold(app.m_agentLock);
+            if (app.m_pAgent) vesk_agent_contacts_clear_flags(app.m_pAgent);
+        }
+        if (sent.Failed()) {
+            // What did not go out stays in the box for another try.
+            app.DoMessageBox(QStringLiteral("发送失败！"), kMbOk | kMbIconExclamation);
+            m_input->setPlainText(sent.unsent);
+            m_input->moveCursor(QTextCursor::End);
+            FocusInput();
+            return;
+        }
+    }
+
+    if (!m_attachPath.isEmpty()) {
+        if (center.Busy()) {
+            m_input->clear();
+            FocusInput();
+            return;
+        }
+        if (IsEmptyFile(m_attachPath)) {
+            app.DoMessageBox(QStringLiteral("发送的文件不能为空!!!"), kMbOk | kMbIconExclamation);
+            DropAttachment();
+            m_input->clear();
+            FocusInput();
+            return;
+        }
+        StartAttachmentUpload();
+    }
+    m_input->clear();
+    FocusInput();
+}
+
+void CChatDlg::AppendOwnHeader() {
+    AppendPlain(OwnHeader(theApp().m_ownNick, HeaderTime(QDateTime::currentDateTime())), kBlack);
+}
+
+void CChatDlg::AppendOwnText(const QString& text, vesk_msg* message, int kind) {
+    AppendOwnHeader();
+    if (!message) {
+        AppendPicture(QStringLiteral("SmileFace\\0.bmp"), 0);
+    } else {
+        const MessageView view = ReadMessage(message);
+        const uint32_t key = AddItem(message, kind, view.link);
+        if (kind == VESK_MSG_KIND_VOICE_COMPLETE) {
+            AppendPicture(QStringLiteral("SmileFace\\2.bmp"), key);
+        } else if (kind == VESK_MSG_KIND_TEXT) {
+            AppendPicture(QStringLiteral("SmileFace\\0.bmp"), key);
+        } else {
+            AppendPicture(QStringLiteral("SmileFace\\1.bmp"), key);
+            AppendPlain(QStringLiteral(" 附件信息[%1]\r\n").arg(AfterLastDot(m_attachName)), kBlue);
+        }
+    }
+    AppendWithEmoticons(text, true);
+    ScrollToBottom();
+}
+
+void CChatDlg::OnChangeFont() {
+    ChatCharFormat chosen = IsFormatSet(m_userFormat) ? m_userFormat : ChatCharFormat{};
+    bool ok = false;
+    if (FontChooserHook()) {
+        ok = FontChooserHook()(&chosen);
+    } else {
+        const QFont initial =
+            IsFormatSet(m_userFormat) ? ToFont(m_userFormat) : ToFont(m_defaultFormat);
+        const QFont font = QFontDialog::getFont(&ok, initial, this);
+        if (ok) {
+            const QColor start =
+                IsFormatSet(m_userFormat) ? ColorRef(m_userFormat.crTextColor) : QColor(Qt::black);
+            const QColor color = QColorDialog::getColor(start, this);
+            chosen = FromFontChoice(font, color.isValid() ? color : start);
+        }
+    }
+    if (ok && IsFormatSet(chosen)) {
+        m_input->setCurrentCharFormat(ToTextFormat(chosen));
+        SaveChatFormat(chosen);
+        m_userFormat = chosen;
+    }
+    FocusInput();
+}
+
+void CChatDlg::OnEmoticon() {
+    if (FacePicker()) return;
+    CEmoticonDlg* picker = OpenFacePicker(this, m_emoticon->mapToGlobal(QPoint(0, 0)));
+    if (picker)
+        connect(picker, &CEmoticonDlg::Picked, this, &CChatDlg::OnEmoticonPicked,
+                Qt::QueuedConnection);
+}
+
+void CChatDlg::OnEmoticonPicked(bool chosen) {
+    CEmoticonDlg* picker = FacePicker();
+    if (chosen && picker && picker->SelectedIndex() >= 0) {
+        const int index = picker->SelectedIndex();
+        // Without its picture the code itself goes into the box.
+        if (!m_input->InsertImageFile(ProgramPath(picker->GetSelectedPath()),
+                                      static_cast<uint32_t>(index)))
+            m_input->insertPlainText(EmoticonCodeText(index));
+    }
+    CloseFacePicker();
+    FocusInput();
+}
+
+void CChatDlg::SaveChatFormat(const ChatCharFormat& format) {
+    CClientApp& app = theApp();
+    app.SaveCharFormat(&format);
+    // New windows copy the application's format, also when no account folder
+    // could take the file; open ones keep their own.
+    app.m_charFormat = format;
+}

@@ -1,0 +1,70 @@
+#include "chat/chat_text.h"
+
+QString HeaderTime(const QDateTime& local) {
+    const QDate d = local.date();
+    const QTime t = local.time();
+    return QStringLiteral("%1-%2 %3:%4")
+        .arg(d.month())
+        .arg(d.day())
+        .arg(t.hour(), 2, 10, QLatin1Char('0'))
+        .arg(t.minute(), 2, 10, QLatin1Char('0'));
+}
+
+QString HeaderTimeUnpadded(const QDateTime& local) {
+    return QStringLiteral("%1-%2 %3:%4")
+        .arg(local.date().month())
+        .arg(local.date().day())
+        .arg(local.time().hour())
+        .arg(local.time().minute());
+}
+
+QDateTime LocalTime(uint32_t secondsSince1970) {
+    return QDateTime::fromSecsSinceEpoch(static_cast<qint64>(secondsSince1970), Qt::LocalTime);
+}
+
+QString ReceivedHeader(const QString& nickname, const QString& time) {
+    return QStringLiteral(" %1[%2]说: \r\n").arg(nickname, time);
+}
+
+QString OwnHeader(const QString& nickname, const QString& time) {
+    return QStringLiteral(" %1[%2] 说: \r\n").arg(nickname, time);
+}
+
+QString VoiceLengthText(int64_t ms) {
+    if (ms < 0) ms = 0;
+    return QStringLiteral("%1.%2 %3")
+        .arg(ms / 1000)
+        .arg((ms % 1000) / 100)
+        .arg(QStringLiteral("秒"));
+}
+
+QString VoiceLengthFromHundredths(int64_t hundredths) {
+    if (hundredths < 0) hundredths = 0;
+    return QStringLiteral("%1.%2 %3")
+        .arg(hundredths / 100)
+        .arg((hundredths % 100) / 10)
+        .arg(QStringLiteral("秒"));
+}
+
+int64_t VoiceFileMs(int64_t fileSize) {
+    return fileSize > 0 ? fileSize * 200 / 130 : 0;
+}
+
+QString AfterLastSlash(const QString& text) {
+    const qsizetype at = text.lastIndexOf(QLatin1Char('/'));
+    return at < 0 ? text : text.mid(at + 1);
+}
+
+QString AfterLastDot(const QString& text) {
+    const qsizetype at = text.lastIndexOf(QLatin1Char('.'));
+    return at < 0 ? QString() : text.mid(at + 1);
+}
+
+bool EndsWithAmr(const QString& text) {
+    return text.right(3).compare(QLatin1String("amr"), Qt::CaseInsensitive) == 0 &&
+           text.size() >= 3;
+}
+
+bool IsRemoteLink(const QString& link) {
+    return link.contains(QLatin1String("http://"));
+}
