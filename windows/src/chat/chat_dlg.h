@@ -6,7 +6,9 @@
 
 #include "app/chat_char_format.h"
 #include "app/window_factory.h"
+#include "chat/chat_display.h"
 #include "chat/chat_layout.h"
+#include "chat/chat_window_parts.h"
 #include "chat/transfer.h"
 #include "uikit/skin_dialog.h"
 
@@ -54,11 +56,8 @@ enum ChatControl {
 };
 
 // Menu commands the window handles.
+// (The help menu's commands are those of chat_window_parts.h.)
 enum ChatCommand {
-    kCmdHelpIntroduction = 32804,
-    kCmdHelpPictures = 32805,
-    kCmdHelpVoice = 32806,
-    kCmdHelpGuide = 32809,
     kCmdAttachDelete = 32810,
     kCmdAttachOpen = 32811,
     kCmdAttachSaveAs = 32812,
@@ -138,9 +137,6 @@ class CChatDlg : public CSkinDialog, public IChatWindow, public ITransferOwner {
     using FileChooser = std::function<QString(FileQuestion question, const QString& suggestion,
                                               const QString& extension)>;
     static void SetFileChooser(FileChooser chooser);
-    // The font dialog (tests replace it): true with the chosen format.
-    using FontChooser = std::function<bool(ChatCharFormat* format)>;
-    static void SetFontChooser(FontChooser chooser);
 
   protected:
     bool OnInitDialog() override;
@@ -218,7 +214,6 @@ class CChatDlg : public CSkinDialog, public IChatWindow, public ITransferOwner {
     QString AbsoluteLocal(const QString& link) const;
 
     QString ChooseFile(FileQuestion question, const QString& suggestion, const QString& extension);
-    void SaveChatFormat(const ChatCharFormat& format);
 
     // Voice.
     void ReleaseTalkButton();
@@ -283,6 +278,5 @@ class CChatDlg : public CSkinDialog, public IChatWindow, public ITransferOwner {
     std::map<uint32_t, QTextCursor> m_pendingVoice;
 
     QTimer m_flashTimer;
-    bool m_followEnd = false;
-    bool m_scrollSeen = false;
+    CDisplayScroll m_scroll;
 };
