@@ -18,7 +18,6 @@
 #include "vesksrc/vesk_msg.h"
 #include "vesksrc/vesk_requests.h"
 
-
 namespace {
 
 constexpr uint32_t kBlack = 0x000000;

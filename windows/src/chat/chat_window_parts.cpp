@@ -61,8 +61,8 @@ void SetChatFontChooser(ChatFontChooser chooser) {
     FontChooserHook() = std::move(chooser);
 }
 
-bool ChooseChatFormat(QWidget* parent, const ChatCharFormat& saved,
-                      const ChatCharFormat& fallback, ChatCharFormat* chosen) {
+bool ChooseChatFormat(QWidget* parent, const ChatCharFormat& saved, const ChatCharFormat& fallback,
+                      ChatCharFormat* chosen) {
     ChatCharFormat format = IsFormatSet(saved) ? saved : ChatCharFormat{};
     bool ok = false;
     if (FontChooserHook()) {

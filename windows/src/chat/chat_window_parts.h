@@ -30,8 +30,8 @@ using ChatFontChooser = std::function<bool(ChatCharFormat* format)>;
 void SetChatFontChooser(ChatFontChooser chooser);
 // Asks for a chat format, starting from the saved one when it is set; true
 // with a format that has a height.
-bool ChooseChatFormat(QWidget* parent, const ChatCharFormat& saved,
-                      const ChatCharFormat& fallback, ChatCharFormat* chosen);
+bool ChooseChatFormat(QWidget* parent, const ChatCharFormat& saved, const ChatCharFormat& fallback,
+                      ChatCharFormat* chosen);
 // Keeps the format in the account's file and in the application, for the
 // windows made from now on.
 void SaveChatFormat(const ChatCharFormat& format);

@@ -100,8 +100,7 @@ std::vector<EmoticonRun> SplitEmoticons(const QString& text, EmoticonBreak rule)
         i += g_emoticonCodes[k].codeLength;
         if (rule == EmoticonBreak::Chat) {
             // The rule counts bytes as the text would be in GBK.
-            if (i < n && text.at(i) == QLatin1Char('\n') && GbkByteLength(text.mid(i, 3)) >= 3)
-                ++i;
+            if (i < n && text.at(i) == QLatin1Char('\n') && GbkByteLength(text.mid(i, 3)) >= 3) ++i;
         } else if (i + 2 < n && text.at(i) == QLatin1Char('\r') &&
                    text.at(i + 1) == QLatin1Char('\n')) {
             i += 2;

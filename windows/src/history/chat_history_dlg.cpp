@@ -3,6 +3,10 @@
 #include "app/client_app.h"
 #include "app/text_convert.h"
 #include "app/window_factory.h"
+#include "chat/chat_display.h"
+#include "chat/emoticons.h"
+#include "chat/received_file.h"
+#include "chat/voice_playback.h"
 #include "dialogs/dialog_parts.h"
 #include "uikit/bitmap_file.h"
 #include "uikit/bmp_menu.h"
@@ -15,6 +19,7 @@
 #include "vesksrc/vesk_msg.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -28,6 +33,7 @@ constexpr int kFaceRole = Qt::UserRole + 1;    // a buddy's face index
 constexpr int kGroupRole = Qt::UserRole + 2;   // a buddy's group name
 constexpr int kNumberRole = Qt::UserRole + 3;  // a buddy's number without domain
 constexpr int kMessageRole = Qt::UserRole;     // a row's message (checked before use)
+constexpr int kPictureRole = Qt::UserRole + 1; // a row's picture index
 
 const QString kExportFailed = QStringLiteral("导出聊天记录失败！");
 
@@ -51,8 +57,8 @@ std::string ItemId(const QTreeWidgetItem* item) {
 
 QFont SongFont(int pixels) {
     QFont f;
-    f.setFamilies({QStringLiteral("SimSun"), QStringLiteral("宋体"),
-                   QStringLiteral("WenQuanYi Micro Hei")});
+    f.setFamilies(
+        {QStringLiteral("SimSun"), QStringLiteral("宋体"), QStringLiteral("WenQuanYi Micro Hei")});
     f.setPixelSize(pixels);
     return f;
 }
@@ -70,9 +76,9 @@ CChatHistoryDlg::CChatHistoryDlg(QWidget* parent) : CSkinDialog(parent) {
         const char* file;
         uint32_t mask;
     } treeFiles[] = {
-        {"SkinBmp\\vesk-online.bmp", 0xFF00FF},     {"SkinBmp\\male-S.bmp", 0xF4F4F4},
-        {"SkinBmp\\female-S.bmp", 0xF4F4F4},        {"SkinBmp\\vesk-offline.bmp", 0xF4F4F4},
-        {"SkinBmp\\vesk-mask.bmp", 0xFFFFFF},       {"SkinBmp\\groupfolder_open.bmp", 0xFFFFFF},
+        {"SkinBmp\\vesk-online.bmp", 0xFF00FF},       {"SkinBmp\\male-S.bmp", 0xF4F4F4},
+        {"SkinBmp\\female-S.bmp", 0xF4F4F4},          {"SkinBmp\\vesk-offline.bmp", 0xF4F4F4},
+        {"SkinBmp\\vesk-mask.bmp", 0xFFFFFF},         {"SkinBmp\\groupfolder_open.bmp", 0xFFFFFF},
         {"SkinBmp\\groupfolder_close.bmp", 0xFFFFFF},
     };
     for (const auto& f : treeFiles)
@@ -94,6 +100,8 @@ CChatHistoryDlg::CChatHistoryDlg(QWidget* parent) : CSkinDialog(parent) {
 
 CChatHistoryDlg::~CChatHistoryDlg() {
     RemoveInboxWatcher(this);
+    // A fetch still running reports nothing to a window that is gone.
+    CTransferCenter::Instance().Forget(this);
 }
 
 CChatHistoryDlg* CChatHistoryDlg::Instance() {
@@ -158,28 +166,28 @@ void CChatHistoryDlg::BuildControls() {
     connect(m_list, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
         ShowSelectedMessage(m_list->indexOfTopLevelItem(item));
     });
-    connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
-        OpenMessage(m_list->indexOfTopLevelItem(item));
-    });
+    connect(m_list, &QTreeWidget::itemDoubleClicked, this,
+            [this](QTreeWidgetItem* item) { OpenMessage(m_list->indexOfTopLevelItem(item)); });
 
     m_messageBox = new CChatRichEdit(this);
     m_messageBox->setObjectName(ControlName(kIdHistoryMessage));
     m_messageBox->setReadOnly(true);
     m_messageBox->setFrameStyle(QFrame::NoFrame);
     m_messageBox->setFont(SongFont(14));
-    m_messageBox->setTextInteractionFlags(Qt::TextSelectableByMouse |
-                                          Qt::TextSelectableByKeyboard);
+    m_messageBox->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     QPalette pal = m_messageBox->palette();
     pal.setColor(QPalette::Base, Qt::white);
     m_messageBox->setPalette(pal);
 
-    m_minimize = MakeCaptionButton(this, kIdHistoryMinimize, QStringLiteral("SkinBmp\\titlemin_normal.bmp"),
-                                   QStringLiteral("SkinBmp\\titlemin_on.bmp"),
-                                   QStringLiteral("SkinBmp\\titlemin_down.bmp"), QPoint());
+    m_minimize =
+        MakeCaptionButton(this, kIdHistoryMinimize, QStringLiteral("SkinBmp\\titlemin_normal.bmp"),
+                          QStringLiteral("SkinBmp\\titlemin_on.bmp"),
+                          QStringLiteral("SkinBmp\\titlemin_down.bmp"), QPoint());
     connect(m_minimize, &QPushButton::clicked, this, &QWidget::showMinimized);
-    m_close = MakeCaptionButton(this, kIdHistoryClose, QStringLiteral("SkinBmp\\titleclose_normal.bmp"),
-                                QStringLiteral("SkinBmp\\titleclose_on.bmp"),
-                                QStringLiteral("SkinBmp\\titleclose_down.bmp"), QPoint());
+    m_close =
+        MakeCaptionButton(this, kIdHistoryClose, QStringLiteral("SkinBmp\\titleclose_normal.bmp"),
+                          QStringLiteral("SkinBmp\\titleclose_on.bmp"),
+                          QStringLiteral("SkinBmp\\titleclose_down.bmp"), QPoint());
     connect(m_close, &QPushButton::clicked, this, &QWidget::close);
 }
 
@@ -218,6 +226,11 @@ void CChatHistoryDlg::paintEvent(QPaintEvent* event) {
 void CChatHistoryDlg::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Space) return;
     CSkinDialog::keyPressEvent(event);
+}
+
+void CChatHistoryDlg::closeEvent(QCloseEvent* event) {
+    // The dialog's own close would ask reject(), which keeps the window open.
+    event->accept();
 }
 
 void CChatHistoryDlg::reject() {
@@ -341,7 +354,9 @@ void CChatHistoryDlg::FillMessageList() {
     }
     for (const HistoryEntry& e : entries) {
         auto* row = new QTreeWidgetItem(m_list, {e.sender, e.date, e.preview});
-        row->setIcon(0, m_listImages.Picture(HistoryPicture(HistoryCategory(e.kind))));
+        const int picture = HistoryPicture(HistoryCategory(e.kind));
+        row->setIcon(0, m_listImages.Picture(picture));
+        row->setData(0, kPictureRole, picture);
         row->setData(0, kMessageRole, QVariant::fromValue<quintptr>(quintptr(e.message)));
     }
     m_list->setUpdatesEnabled(true);
@@ -368,7 +383,14 @@ void CChatHistoryDlg::ShowSelectedMessage(int row) {
         AgentLock lock(app.m_agentLock);
         preview = FormatMessagePreview(message);
     }
-    m_messageBox->AppendText(preview, Qt::black);
+    QTextCharFormat run;
+    run.setForeground(QColor(Qt::black));
+    for (const EmoticonRun& piece : SplitEmoticons(preview, EmoticonBreak::History)) {
+        if (piece.emoticon >= 0)
+            AppendDisplayPicture(m_messageBox, EmoticonPicture(piece.emoticon), 0);
+        else
+            m_messageBox->AppendFormatted(DisplayLines(piece.text), run);
+    }
 }
 
 void CChatHistoryDlg::OpenMessage(int row) {
@@ -393,7 +415,56 @@ void CChatHistoryDlg::OpenMessage(int row) {
 }
 
 void CChatHistoryDlg::PlayOrOpen(vesk_msg* message) {
-    (void)message;
+    CClientApp& app = theApp();
+    int kind = 0;
+    QString link;
+    {
+        AgentLock lock(app.m_agentLock);
+        if (!app.m_pAgent || vesk_agent_inbox_index(app.m_pAgent, message) < 0) return;
+        kind = vesk_msg_get_type(message);
+        link = QString::fromUtf8(vesk_msg_get_text(message));
+    }
+    switch (HistoryPlayStep(kind, link)) {
+    case HistoryPlay::Nothing:
+        return;
+    case HistoryPlay::Download: {
+        // One transfer at a time in the program; a second request is dropped.
+        CTransferCenter& center = CTransferCenter::Instance();
+        if (center.Busy()) return;
+        auto run = PrepareFetch(app.m_pAgent, app.m_agentLock, link.toUtf8(), center.NextJob());
+        if (run) m_downloadJob = center.Start(this, TransferKind::DownloadOpen, std::move(run));
+        return;
+    }
+    case HistoryPlay::Open:
+        // The opener confines the path to "data/" and refuses what would run.
+        OpenReceivedFile(app.m_appDir, link);
+        return;
+    case HistoryPlay::Play:
+        if (const auto path = ConfineToData(app.m_appDir, link)) PlayOrStop(*path);
+        return;
+    }
+}
+
+void CChatHistoryDlg::PlayOrStop(const QString& path) {
+    // The program's one player: a start here stops what a chat window plays.
+    if (VoicePlayback().IsPlaying()) {
+        VoicePlayback().Stop(300);
+        return;
+    }
+    VoicePlayback().Play(path);
+}
+
+void CChatHistoryDlg::OnTransferDone(const TransferResult& result) {
+    if (result.job != m_downloadJob) return;
+    m_downloadJob = 0;
+    const QString local = QString::fromUtf8(result.result);
+    if (local.isEmpty()) return; // the fetch failed: nothing to open
+    OpenReceivedFile(theApp().m_appDir, local);
+}
+
+void CChatHistoryDlg::OnTransferProgress(int64_t done, int64_t total) {
+    (void)done;
+    (void)total;
 }
 
 void CChatHistoryDlg::OnInboxMessagesRemoving(const InboxMessageSet& messages) {
@@ -420,7 +491,8 @@ QString CChatHistoryDlg::BuildExportText(QTreeWidgetItem* item) const {
     AgentLock lock(app.m_agentLock);
     if (IsBuddyItem(item)) {
         const ExportBuddy buddy = buddyOf(item);
-        return ExportBuddyText(item->parent()->text(0), buddy, ReadHistory(app.m_pAgent, buddy.fullId));
+        return ExportBuddyText(item->parent()->text(0), buddy,
+                               ReadHistory(app.m_pAgent, buddy.fullId));
     }
     std::vector<ExportBuddy> buddies;
     std::vector<std::vector<HistoryEntry>> entries;

@@ -9,6 +9,7 @@
 // usable), opened once: a second request only brings it to the front.
 
 #include "app/inbox_removal.h"
+#include "chat/transfer.h"
 #include "history/history_rules.h"
 #include "uikit/image_list.h"
 #include "uikit/skin_dialog.h"
@@ -34,7 +35,7 @@ enum HistoryControl {
     kIdHistoryMessage = 1118,
 };
 
-class CChatHistoryDlg : public CSkinDialog, public IInboxWatcher {
+class CChatHistoryDlg : public CSkinDialog, public IInboxWatcher, public ITransferOwner {
     Q_OBJECT
   public:
     explicit CChatHistoryDlg(QWidget* parent = nullptr);
@@ -83,6 +84,12 @@ class CChatHistoryDlg : public CSkinDialog, public IInboxWatcher {
     void OnInboxMessagesRemoving(const InboxMessageSet& messages) override;
     void OnInboxMessagesRemoved() override;
 
+    // ITransferOwner: a fetched file goes to the opener of received files.
+    void OnTransferDone(const TransferResult& result) override;
+    void OnTransferProgress(int64_t done, int64_t total) override;
+    // The job of the running fetch, or 0.
+    uint32_t DownloadJob() const { return m_downloadJob; }
+
   public:
     void reject() override;
 
@@ -91,6 +98,7 @@ class CChatHistoryDlg : public CSkinDialog, public IInboxWatcher {
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
   private:
     void BuildControls();
@@ -101,6 +109,7 @@ class CChatHistoryDlg : public CSkinDialog, public IInboxWatcher {
     void SetMark(QTreeWidgetItem* item);
     void UpdateBuddyIcon(QTreeWidgetItem* item);
     void PlayOrOpen(vesk_msg* message);
+    void PlayOrStop(const QString& path);
     QString ChooseExportPath();
 
     QTreeWidget* m_tree = nullptr;
@@ -119,4 +128,5 @@ class CChatHistoryDlg : public CSkinDialog, public IInboxWatcher {
     QTreeWidgetItem* m_contextItem = nullptr;
     QString m_exportText;
     bool m_filling = false;
+    uint32_t m_downloadJob = 0;
 };

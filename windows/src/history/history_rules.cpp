@@ -51,6 +51,15 @@ HistoryOpen HistoryOpenAction(int category) {
     }
 }
 
+HistoryPlay HistoryPlayStep(int kind, const QString& link) {
+    if (link.isEmpty()) return HistoryPlay::Nothing;
+    const bool voice = kind == VESK_MSG_KIND_VOICE_COMPLETE;
+    if (link.contains(QLatin1String("http://")))
+        return voice ? HistoryPlay::Nothing : HistoryPlay::Download;
+    if (!voice && !link.contains(QLatin1String(".amr"))) return HistoryPlay::Open;
+    return HistoryPlay::Play;
+}
+
 QString HistoryDate(uint32_t secondsSince1970) {
     const QDateTime t = QDateTime::fromSecsSinceEpoch(qint64(secondsSince1970)).toLocalTime();
     return QStringLiteral("%1/%2 %3:%4")
@@ -71,8 +80,9 @@ std::vector<HistoryEntry> ReadHistory(vesk_agent* agent, const std::string& iden
         e.message = m;
         e.kind = vesk_msg_get_type(m);
         e.flags = vesk_msg_get_flag(m);
-        const char* name = (e.flags & VESK_MSG_OWN) ? vesk_agent_lookup_name(agent, nullptr, nullptr)
-                                                     : vesk_agent_get_sender_name(agent, m);
+        const char* name = (e.flags & VESK_MSG_OWN)
+                               ? vesk_agent_lookup_name(agent, nullptr, nullptr)
+                               : vesk_agent_get_sender_name(agent, m);
         e.sender = StripJidDomain(QString::fromUtf8(name ? name : ""));
         e.date = HistoryDate(vesk_msg_get_recv_time(m));
         e.preview = FormatMessagePreview(m);
@@ -106,8 +116,8 @@ QString ExportGroupText(const QString& group, const std::vector<ExportBuddy>& bu
                         const std::vector<std::vector<HistoryEntry>>& entries) {
     QString text = QStringLiteral("\r\n好友分组：%1\r\n").arg(group) + ExportRule();
     for (size_t i = 0; i < buddies.size(); ++i)
-        text += ExportBuddySection(buddies[i], i < entries.size() ? entries[i]
-                                                                  : std::vector<HistoryEntry>());
+        text += ExportBuddySection(buddies[i],
+                                   i < entries.size() ? entries[i] : std::vector<HistoryEntry>());
     return text;
 }
 

@@ -32,6 +32,16 @@ int HistoryCategory(int kind);
 int HistoryPicture(int category);
 HistoryOpen HistoryOpenAction(int category);
 
+// What playing or opening a message's link comes to, before its path is
+// confined to the program's "data/" folder.
+enum class HistoryPlay {
+    Nothing,  // no link, or a voice message that was never fetched
+    Download, // a web address: fetched into "data/", then opened
+    Open,     // a local file that is no voice file: the opener of received files
+    Play,     // a local voice file: played, or what plays stopped
+};
+HistoryPlay HistoryPlayStep(int kind, const QString& link);
+
 // --- Rows ----------------------------------------------------------------------
 
 // A row's "日期": the arrival time as local time, "%d/%d %d:%02d".
