@@ -148,7 +148,7 @@ std::optional<GatewayLoginInput> CVeskWindowFactory::RunGatewayLogin(QWidget* pa
     // the agent's configuration can cut it.
     GatewayLoginInput login{dialog.User(), dialog.Password(), 0};
     dialog.ForgetPassword();
-    if (kind == kGatewayQq) {
+    if (kind == kJidKindQq) {
         if (dialog.Invisible()) login.options |= VESK_REGISTER_INVISIBLE;
         if (dialog.Groups()) login.options |= VESK_REGISTER_GROUP;
     }

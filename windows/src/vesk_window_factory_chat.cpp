@@ -4,7 +4,7 @@
 #include "chat/chat_dlg.h"
 #include "chat/emoticon_dlg.h"
 #include "chat/transfer.h"
-#include "chat/voice_playback.h"
+#include "voice/voice_file_player.h"
 #include "dialogs/portrait_upload.h"
 
 std::unique_ptr<IChatWindow> CVeskWindowFactory::CreateChatWindow(const BuddyRecord& buddy) {

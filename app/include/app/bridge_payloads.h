@@ -33,6 +33,12 @@ struct ServerErrorPayload : EventPayload {
     QString text; // at most 1,023 bytes of UTF-8
 };
 
+// WM_IM_RECORD_BEGIN (lParam: the announced voice message, still in the
+// inbox): who announced the stream, so a refused stranger's is not played.
+struct VoiceStreamPayload : EventPayload {
+    std::string sender; // identifier as the library reports it
+};
+
 // WM_IM_RECORD_DATA: one voice frame.
 struct VoiceFramePayload : EventPayload {
     QByteArray frame;

@@ -207,9 +207,13 @@ void application_update_buddy_list(vesk_contacts*, vesk_userdata) {
 void OnMessageReceived(vesk_msg* message, vesk_userdata) {
     if (!message || !EventTarget()) return;
     switch (vesk_msg_get_type(message)) {
-    case VESK_MSG_KIND_VOICE:
-        PostAppEvent(WM_IM_RECORD_BEGIN, 0, 0);
+    case VESK_MSG_KIND_VOICE: {
+        auto payload = std::make_unique<VoiceStreamPayload>();
+        payload->sender = vesk_msg_get_sender(message);
+        PostAppEvent(WM_IM_RECORD_BEGIN, 0, reinterpret_cast<intptr_t>(message),
+                     std::move(payload));
         return;
+    }
     case VESK_MSG_KIND_VOICE_COMPLETE:
         PostAppEvent(WM_IM_RECORD_END, reinterpret_cast<intptr_t>(message), 0);
         return;

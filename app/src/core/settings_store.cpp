@@ -135,6 +135,9 @@ void CClientApp::LoadSystemSetting() {
     if (ReadFileBounded(m_appDir + kSettingsFile, sizeof(SystemSetting), &bytes)) {
         ApplySettingsBytes(bytes, &m_setting);
         OPENSSL_cleanse(bytes.data(), size_t(bytes.size()));
+        // A connection type the program does not know counts as direct.
+        if (m_setting.nConnType < kConnDirect || m_setting.nConnType > kConnHttpProxy)
+            m_setting.nConnType = kConnDirect;
         ReadSecretInto(m_secretStore.get(), kSocksKey, m_setting.szSocksPassword,
                        sizeof m_setting.szSocksPassword);
         ReadSecretInto(m_secretStore.get(), kHttpKey, m_setting.szHttpPassword,

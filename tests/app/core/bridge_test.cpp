@@ -93,6 +93,8 @@ TEST_F(Bridge, MessagesByKind) {
     big.kind = VESK_MSG_KIND_TEXT;
     big.style = huge.data();
     announced.kind = VESK_MSG_KIND_VOICE;
+    char stranger[] = "13900000000@vesk";
+    announced.sender = stranger;
     complete.kind = VESK_MSG_KIND_VOICE_COMPLETE;
     OnMessageReceived(&text, 0);
     OnMessageReceived(&big, 0);
@@ -111,6 +113,10 @@ TEST_F(Bridge, MessagesByKind) {
     // Longer than the 1,024-byte style block: no style rather than a cut one.
     EXPECT_TRUE(seen[1].As<MessageStylePayload>()->style.isEmpty());
     EXPECT_EQ(seen[2].id, WM_IM_RECORD_BEGIN);
+    // The announcement says who speaks, so a refused stranger is not played.
+    EXPECT_EQ(seen[2].l, reinterpret_cast<intptr_t>(&announced));
+    ASSERT_NE(seen[2].As<VoiceStreamPayload>(), nullptr);
+    EXPECT_EQ(seen[2].As<VoiceStreamPayload>()->sender, "13900000000@vesk");
     EXPECT_EQ(seen[3].id, WM_IM_RECORD_END);
     EXPECT_EQ(seen[3].w, reinterpret_cast<intptr_t>(&complete));
 

@@ -1,35 +1,16 @@
 // The application core logs in to the local service as the login dialog
 // does, over TLS, through SOCKS and through an HTTP proxy, and every event of
 // the session reaches a recording event target (in place of the main window).
-// Before Qt, whose "slots" keyword the request queue uses as a name.
-#include "vesksrc/vesk_session.h"
+#include "../support/core_session.h"
 
-#include "../support/event_recorder.h"
-#include "app/bridge_payloads.h"
-#include "app/callback_bridge.h"
-#include "app/client_app.h"
-#include "app/text_convert.h"
-#include "app/window_messages.h"
-
-#include "harness.h"
 #include "proxies.h"
-#include "testsupport/tempdir.h"
-#include "vesksrc/vesk_agent.h"
-#include "vesksrc/vesk_api.h"
 #include "vesksrc/vesk_msg.h"
 #include "vesksrc/vesk_requests.h"
 
-#include <QCoreApplication>
-
-#include <gtest/gtest.h>
-
 #include <arpa/inet.h>
-#include <chrono>
 #include <cstring>
-#include <filesystem>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <thread>
 #include <unistd.h>
 
 using namespace std::chrono;
@@ -39,110 +20,8 @@ namespace {
 
 using Seen = apptest::SeenEvent;
 
-class CoreSession : public ::testing::Test {
+class CoreSession : public apptest::CoreSessionFixture {
   protected:
-    void SetUp() override {
-        m_oldCwd = std::filesystem::current_path();
-        std::filesystem::current_path(m_work.path());
-        std::filesystem::create_directory("data");
-        CClientApp& a = app();
-        a.m_appDir = QString::fromStdString(m_work.str()) + QLatin1Char('/');
-        a.SetMessageBoxHandler([this](const QString& text, unsigned) {
-            m_boxes << text;
-            return 1;
-        });
-        a.m_setting = DefaultSystemSetting();
-        a.m_service = ServiceConfig();
-        a.m_service.dispatchHost = "127.0.0.1";
-        a.m_service.dispatchPort = m_service.port();
-        a.m_service.caFile = QString::fromStdString(m_service.caFile());
-        a.m_tlsTimeoutMs = 3000;
-        a.ApplyProxySettings();
-        ASSERT_TRUE(a.CreateVeskAgent());
-        SetEventTarget(&m_target);
-    }
-    void TearDown() override {
-        app().ExitInstance();
-        QCoreApplication::sendPostedEvents(&m_target);
-        SetEventTarget(nullptr);
-        app().SetMessageBoxHandler(nullptr);
-        app().m_setting = DefaultSystemSetting();
-        app().ApplyProxySettings();
-        std::filesystem::current_path(m_oldCwd);
-    }
-
-    static CClientApp& app() { return theApp(); }
-
-    // The login command's steps after its input checks: 0 when the login
-    // request went out, else the failing step's result (-10 for the
-    // dispatch connection).
-    int Login(const char* number, const char* password) {
-        CClientApp& a = app();
-        a.InitServerAddress();
-        std::string jid = number;
-        AppendJidDomain(jid);
-        {
-            AgentLock lock(a.m_agentLock);
-            vesk_agent_set_config(a.m_pAgent, 0, number);
-            vesk_agent_set_config2(a.m_pAgent, 0, password);
-            vesk_agent_set_server(a.m_pAgent, a.m_service.dispatchHost.c_str(),
-                                  a.m_service.dispatchPort);
-            vesk_agent_set_flags(a.m_pAgent, 1, 2);
-        }
-        if (a.DispatchServer(jid.c_str()) != 0) return -10;
-        {
-            AgentLock lock(a.m_agentLock);
-            vesk_agent_set_config(a.m_pAgent, 0, number);
-        }
-        const int mode = a.m_setting.nConnType;
-        if (mode != kConnHttpProxy) {
-            int rc = a.CreateVeskSocket();
-            if (rc < 0 && a.m_altPort) {
-                a.m_remoteport = a.m_altPort;
-                rc = a.CreateVeskSocket();
-            }
-            if (rc != 0) return rc;
-        }
-        a.LoadInbox(number);
-        a.LoadUnreadMessages();
-        a.StartReceiveThreads();
-        AgentLock lock(a.m_agentLock);
-        if (mode == kConnHttpProxy)
-            vesk_agent_set_encryption(a.m_pAgent, 0);
-        else if (mode == kConnDirect)
-            vesk_agent_set_encryption(a.m_pAgent, 1);
-        vesk_agent_login(a.m_pAgent, number, password, a.m_service.clientVersion.c_str(), 0);
-        return 0;
-    }
-
-    // Runs the UI thread's side (posted events, the agent's tick, sped up)
-    // and a peer's, until the condition holds or the time is up.
-    bool Pump(const std::function<bool()>& done, milliseconds limit = 10s,
-              e2e::Client* peer = nullptr) {
-        const auto deadline = steady_clock::now() + limit;
-        while (!done()) {
-            if (steady_clock::now() >= deadline) return false;
-            if (peer) peer->step(2);
-            QCoreApplication::sendPostedEvents(&m_target);
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-            if (steady_clock::now() - m_lastTick >= 50ms) {
-                m_lastTick = steady_clock::now();
-                AgentLock lock(app().m_agentLock);
-                if (app().m_connMode == kConnHttpProxy) vesk_agent_keepalive(app().m_pAgent);
-                vesk_agent_tick(app().m_pAgent);
-            }
-            std::this_thread::sleep_for(2ms);
-        }
-        return true;
-    }
-    void PumpFor(milliseconds span, e2e::Client* peer = nullptr) {
-        const auto until = steady_clock::now() + span;
-        Pump([&] { return steady_clock::now() >= until; }, span + 1s, peer);
-    }
-    bool LoggedIn() {
-        return Pump([&] { return m_target.Count(WM_IM_BUDDYLIST) > 0; });
-    }
-
     // Bob sends Alice one message with a font description.
     static void SendFromBob(e2e::Client& bob, const char* body, const char* style) {
         vesk_agent_contacts_clear_flags(bob.agent());
@@ -164,16 +43,6 @@ class CoreSession : public ::testing::Test {
         return nullptr;
     }
 
-    e2e::Service m_service;
-    // Stands where the main window will: the core has its share of every
-    // event first.
-    apptest::EventRecorder m_target{true};
-    QStringList m_boxes;
-
-  private:
-    testsupport::TempDir m_work;
-    std::filesystem::path m_oldCwd;
-    steady_clock::time_point m_lastTick;
 };
 
 const char kStyle[] = "<font name='宋体',size='12',color='255',bold='yes',italic='no',"

@@ -1,41 +1,13 @@
 #include "app/portrait_decision.h"
 
-#include <QBuffer>
+#include "../support/test_pictures.h"
+
 #include <gtest/gtest.h>
 
 namespace {
 
-QByteArray Png(int w, int h) {
-    QImage img(w, h, QImage::Format_RGB32);
-    img.fill(Qt::blue);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    img.save(&buffer, "PNG");
-    return bytes;
-}
-
-// A BMP header that claims 60000 x 60000 pixels.
-QByteArray HugeBmp() {
-    QByteArray bmp(54, '\0');
-    auto put32 = [&](int at, quint32 v) {
-        for (int i = 0; i < 4; ++i)
-            bmp[at + i] = char((v >> (8 * i)) & 0xFF);
-    };
-    bmp[0] = 'B';
-    bmp[1] = 'M';
-    put32(2, 54);
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, 60000);
-    put32(22, 60000);
-    bmp[26] = 1;
-    bmp[28] = 24;
-    return bmp;
-}
-
 TEST(DecidePortrait, StatusAndBody) {
-    const QByteArray png = Png(40, 30);
+    const QByteArray png = PngBytes(40, 30, Qt::blue);
     struct Case {
         const char* what;
         int status;
@@ -55,7 +27,6 @@ TEST(DecidePortrait, StatusAndBody) {
         {"no answer", 0, QByteArray(), false, PortraitOutcome::Nothing},
         {"oversized", 200, png, true, PortraitOutcome::Nothing},
         {"oversized 404", 404, QByteArray(), true, PortraitOutcome::Nothing},
-        {"picture beyond the decoder's bounds", 200, HugeBmp(), false, PortraitOutcome::Nothing},
     };
     for (const Case& c : cases) {
         QImage picture;

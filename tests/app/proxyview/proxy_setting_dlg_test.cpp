@@ -6,6 +6,7 @@
 #include "uikit/control_ids.h"
 #include "uikit/skin_combo_box.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -90,6 +91,21 @@ TEST_F(ProxyPage, OpensOnTheRecord) {
     EXPECT_EQ(Edit(kIdSocksHost)->text(), QStringLiteral("10.0.0.1"));
     EXPECT_EQ(Edit(kIdSocksPort)->text(), QStringLiteral("1080"));
     EXPECT_EQ(Edit(kIdHttpPort)->text(), QStringLiteral("8080"));
+}
+
+TEST_F(ProxyPage, AConnectionTypeFromTheFileOutsideTheFourCountsAsDirect) {
+    for (int type : {0, 5, -3, 0x7FFFFFFF, kConnSocks5}) {
+        SystemSetting stored = DefaultSystemSetting();
+        stored.nConnType = type;
+        QDir().mkpath(theApp().m_appDir + QStringLiteral("Config"));
+        QFile f(theApp().m_appDir + QStringLiteral("Config/SystemSetting.conf"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(reinterpret_cast<const char*>(&stored), sizeof stored);
+        f.close();
+        theApp().LoadSystemSetting();
+        EXPECT_EQ(theApp().m_setting.nConnType, type == kConnSocks5 ? kConnSocks5 : kConnDirect)
+            << type;
+    }
 }
 
 TEST_F(ProxyPage, ARefusedApplyFallsBackToDirectAndKeepsTheRecord) {

@@ -1,11 +1,11 @@
 #include "../support/tiny_http.h"
+#include "../support/test_pictures.h"
 #include "app/client_app.h"
 #include "app/portrait_decision.h"
 #include "app/vesk_html_view.h"
 #include "testsupport/tempdir.h"
 #include "uikit/bitmap_file.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QMenu>
 #include <QSignalSpy>
@@ -19,16 +19,6 @@
 #include <map>
 
 namespace {
-
-QByteArray Png(int w, int h, QColor colour) {
-    QImage img(w, h, QImage::Format_RGB32);
-    img.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    img.save(&buffer, "PNG");
-    return bytes;
-}
 
 class PortraitPane : public ::testing::Test {
   protected:
@@ -65,7 +55,7 @@ class PortraitPane : public ::testing::Test {
 };
 
 TEST_F(PortraitPane, ShowsAPictureScaledToThePane) {
-    m_http.Answer("/portrait?id=1", TinyHttp::Response(200, Png(40, 30, Qt::red)));
+    m_http.Answer("/portrait?id=1", TinyHttp::Response(200, PngBytes(40, 30, Qt::red)));
     m_view.SetPageMode(CVeskHtmlView::kModeRemote);
     EXPECT_TRUE(Load(m_http.Url(QStringLiteral("/portrait?id=1"))));
     EXPECT_EQ(m_view.PageMode(), CVeskHtmlView::kModeRemote);
@@ -100,9 +90,9 @@ TEST_F(PortraitPane, ShowsNothingForWhatIsNoPortrait) {
     QByteArray big(int(kPortraitReplyLimit) + 1, 'x');
     m_http.Answer("/big", TinyHttp::Response(200, big));
     m_http.Answer("/announced",
-                  "HTTP/1.1 200 OK\r\nContent-Length: 5000000\r\n\r\n" + Png(10, 10, Qt::red));
+                  "HTTP/1.1 200 OK\r\nContent-Length: 5000000\r\n\r\n" + PngBytes(10, 10, Qt::red));
     m_http.Answer("/redirect", TinyHttp::Response(302, "", "Location: /pic\r\n"));
-    m_http.Answer("/pic", TinyHttp::Response(200, Png(10, 10, Qt::red)));
+    m_http.Answer("/pic", TinyHttp::Response(200, PngBytes(10, 10, Qt::red)));
     m_http.Answer("/html", TinyHttp::Response(200, "<html><img src='qrc:/pages/portrait.html'>"
                                                    "<img src='file:///etc/passwd'></html>"));
     for (const char* path : {"/big", "/announced", "/redirect", "/html"}) {
@@ -132,7 +122,7 @@ TEST_F(PortraitPane, ShowsALocalPictureThroughTheBuiltInPage) {
     const QString path = theApp().m_appDir + QStringLiteral("mine.png");
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(Png(20, 20, Qt::yellow));
+    f.write(PngBytes(20, 20, Qt::yellow));
     f.close();
     m_view.SetPageMode(CVeskHtmlView::kModeLocal);
     m_view.SetPicturePath(path);

@@ -25,6 +25,7 @@
 #include "windows/vesk_window_factory.h"
 
 #include "harness.h"
+#include "support/core_session.h"
 #include "testsupport/tempdir.h"
 #include "vesksrc/vesk_agent.h"
 #include "vesksrc/vesk_api.h"
@@ -161,62 +162,21 @@ class BuddySearch : public ::testing::Test {
         ASSERT_TRUE(table.open(QIODevice::WriteOnly));
         table.write(EncodeHlrTable());
         table.close();
-        CClientApp& a = theApp();
-        a.m_appDir = QString::fromStdString(m_work.str()) + QLatin1Char('/');
-        a.SetMessageBoxHandler([this](const QString& text, unsigned) {
-            m_boxes << text;
-            return 1;
-        });
-        a.m_setting = DefaultSystemSetting();
-        a.m_service = ServiceConfig();
-        a.m_service.dispatchHost = "127.0.0.1";
-        a.m_service.dispatchPort = m_service.port();
-        a.m_service.caFile = QString::fromStdString(m_service.caFile());
-        a.m_tlsTimeoutMs = 3000;
-        a.ApplyProxySettings();
-        ASSERT_TRUE(a.CreateVeskAgent());
+        theApp().m_appDir = QString::fromStdString(m_work.str()) + QLatin1Char('/');
+        ASSERT_TRUE(apptest::PrepareCore(m_service, &m_boxes));
         SetEventTarget(&m_router);
         g_peerRequests = &m_peerRequests;
     }
     void TearDown() override {
-        CClientApp& a = theApp();
-        a.m_searchResultWnd.reset();
-        a.g_searchPages.clear();
-        a.ExitInstance();
+        theApp().m_searchResultWnd.reset();
+        theApp().g_searchPages.clear();
+        theApp().ExitInstance();
         QCoreApplication::sendPostedEvents(&m_router);
         SetEventTarget(nullptr);
-        a.m_roster.ClearRoster();
-        a.SetMessageBoxHandler(nullptr);
-        a.m_setting = DefaultSystemSetting();
-        a.ApplyProxySettings();
+        theApp().m_roster.ClearRoster();
+        apptest::ReleaseCore();
         g_peerRequests = nullptr;
         std::filesystem::current_path(m_oldCwd);
-    }
-
-    // The login command's steps after its input checks.
-    void Login(const char* number, const char* password) {
-        CClientApp& a = theApp();
-        a.InitServerAddress();
-        std::string jid = number;
-        AppendJidDomain(jid);
-        {
-            AgentLock lock(a.m_agentLock);
-            vesk_agent_set_config(a.m_pAgent, 0, number);
-            vesk_agent_set_config2(a.m_pAgent, 0, password);
-            vesk_agent_set_server(a.m_pAgent, a.m_service.dispatchHost.c_str(),
-                                  a.m_service.dispatchPort);
-            vesk_agent_set_flags(a.m_pAgent, 1, 2);
-        }
-        ASSERT_EQ(a.DispatchServer(jid.c_str()), 0);
-        {
-            AgentLock lock(a.m_agentLock);
-            vesk_agent_set_config(a.m_pAgent, 0, number);
-        }
-        ASSERT_EQ(a.CreateVeskSocket(), 0);
-        a.StartReceiveThreads();
-        AgentLock lock(a.m_agentLock);
-        vesk_agent_set_encryption(a.m_pAgent, 1);
-        vesk_agent_login(a.m_pAgent, number, password, a.m_service.clientVersion.c_str(), 0);
     }
 
     // The UI thread's side (posted events, the agent's tick, sped up) and the
@@ -247,7 +207,7 @@ class BuddySearch : public ::testing::Test {
         m_online = std::make_unique<e2e::Client>(m_service, "20007", "111111");
         ASSERT_TRUE(m_online->login(e2e::Transport::Tls));
         m_peers = {m_carol.get(), m_online.get()};
-        ASSERT_NO_FATAL_FAILURE(Login("10001", "111111"));
+        ASSERT_EQ(apptest::LoginCore("10001", "111111"), 0);
         ASSERT_TRUE(Pump([&] { return m_router.buddyLists > 0 && m_router.ownProfiles > 0; }))
             << m_boxes.join('|').toStdString();
         EXPECT_EQ(theApp().m_ownGender, QStringLiteral("男"));

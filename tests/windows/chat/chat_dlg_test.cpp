@@ -1,6 +1,6 @@
+#include "app/received_file.h"
 #include "chat/chat_dlg.h"
 #include "chat/emoticon_dlg.h"
-#include "chat/received_file.h"
 #include "chat_test_support.h"
 #include "uikit/chat_rich_edit.h"
 #include "uikit/control_ids.h"

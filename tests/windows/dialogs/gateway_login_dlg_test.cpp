@@ -45,7 +45,7 @@ class GatewayFile : public AppFixture {
 
 TEST_F(GatewayFile, GoldenBytesOfALogin) {
     GatewayAccount account = GatewayAccountFromBytes({});
-    SetGatewayLogin(&account, kGatewayQq, QStringLiteral("123456"), true, true);
+    SetGatewayLogin(&account, kJidKindQq, QStringLiteral("123456"), true, true);
     ASSERT_TRUE(SaveGatewayAccount(Path(), account));
     const QByteArray expected =
         Field("") + Field("") + Field("123456") + Field("") + QByteArray("\x01\x01", 2);
@@ -81,8 +81,8 @@ TEST_F(GatewayFile, ReadsWhatIsThereWithinItsBounds) {
         PutPlain(c.plain);
         GatewayAccount account;
         ASSERT_TRUE(LoadGatewayAccount(Path(), &account)) << c.what;
-        EXPECT_EQ(GatewayUser(account, kGatewayMsn), c.msn) << c.what;
-        EXPECT_EQ(GatewayUser(account, kGatewayQq), c.qq) << c.what;
+        EXPECT_EQ(GatewayUser(account, kJidKindMsn), c.msn) << c.what;
+        EXPECT_EQ(GatewayUser(account, kJidKindQq), c.qq) << c.what;
         EXPECT_EQ(account.qq_invisible != 0, c.invisible) << c.what;
         EXPECT_EQ(account.qq_groups != 0, c.groups) << c.what;
         // A password a file holds is never kept.
@@ -91,14 +91,14 @@ TEST_F(GatewayFile, ReadsWhatIsThereWithinItsBounds) {
     }
     GatewayAccount account;
     EXPECT_FALSE(LoadGatewayAccount(Path() + QStringLiteral(".missing"), &account));
-    EXPECT_EQ(GatewayUser(account, kGatewayQq), QString());
+    EXPECT_EQ(GatewayUser(account, kJidKindQq), QString());
 }
 
 TEST_F(GatewayFile, AnOlderFilesPasswordsAreGoneAfterASave) {
     PutPlain(Field("old@msn") + Field("msnsecret") + Field("777") + Field("qqsecret") + "\x01\x01");
     GatewayAccount account;
     ASSERT_TRUE(LoadGatewayAccount(Path(), &account));
-    SetGatewayLogin(&account, kGatewayMsn, QStringLiteral("new@msn"), false, false);
+    SetGatewayLogin(&account, kJidKindMsn, QStringLiteral("new@msn"), false, false);
     ASSERT_TRUE(SaveGatewayAccount(Path(), account));
     EXPECT_EQ(Plain(), Field("new@msn") + Field("") + Field("777") + Field("") + "\x01\x01");
 }
@@ -115,7 +115,7 @@ TEST_F(GatewayFile, PathsOnlyFromDigits) {
 TEST_F(GatewayFile, AFailedSaveKeepsTheOldFile) {
     PutPlain(Field("keep@msn"));
     GatewayAccount account = GatewayAccountFromBytes({});
-    SetGatewayLogin(&account, kGatewayMsn, QStringLiteral("other"), false, false);
+    SetGatewayLogin(&account, kJidKindMsn, QStringLiteral("other"), false, false);
     {
         // No file may grow past 100 bytes: the record's write fails half-way.
         settings_test::FileSizeLimit limit(100);
@@ -142,7 +142,7 @@ class GatewayDialog : public GatewayFile {
 };
 
 TEST_F(GatewayDialog, QqOptionsComeBackAsTheyWereLeft) {
-    Open(kGatewayQq);
+    Open(kJidKindQq);
     EXPECT_EQ(m_dialog->windowTitle(), QStringLiteral("登录QQ"));
     Edit(kIdGatewayUser)->setText(QStringLiteral(" 123456 "));
     Edit(kIdGatewayPassword)->setText(QStringLiteral(" pass word "));
@@ -155,7 +155,7 @@ TEST_F(GatewayDialog, QqOptionsComeBackAsTheyWereLeft) {
     EXPECT_EQ(Plain().mid(256), QByteArray("\x01\x01", 2));
     EXPECT_FALSE(Plain().contains("pass"));
 
-    Open(kGatewayQq);
+    Open(kJidKindQq);
     EXPECT_EQ(Edit(kIdGatewayUser)->text(), QStringLiteral("123456"));
     EXPECT_TRUE(Edit(kIdGatewayPassword)->text().isEmpty());
     EXPECT_TRUE(Box(kIdGatewayInvisible)->IsChecked());
@@ -165,7 +165,7 @@ TEST_F(GatewayDialog, QqOptionsComeBackAsTheyWereLeft) {
     Ok();
 
     // MSN after QQ: the QQ number and options stay; MSN shows no QQ boxes.
-    Open(kGatewayMsn);
+    Open(kJidKindMsn);
     EXPECT_EQ(m_dialog->windowTitle(), QStringLiteral("登录MSN"));
     EXPECT_EQ(Box(kIdGatewayInvisible), nullptr);
     EXPECT_TRUE(Edit(kIdGatewayUser)->text().isEmpty());
@@ -175,7 +175,7 @@ TEST_F(GatewayDialog, QqOptionsComeBackAsTheyWereLeft) {
     EXPECT_EQ(Plain(), Field("me@live.example") + Field("") + Field("123456") + Field("") +
                            QByteArray("\x01\x00", 2));
 
-    Open(kGatewayQq);
+    Open(kJidKindQq);
     EXPECT_EQ(Edit(kIdGatewayUser)->text(), QStringLiteral("123456"));
     EXPECT_TRUE(Box(kIdGatewayInvisible)->IsChecked());
     EXPECT_FALSE(Box(kIdGatewayGroups)->IsChecked());
@@ -188,10 +188,10 @@ TEST_F(GatewayDialog, EmptyFieldsKeepTheDialogOpen) {
         const char* password;
         const char16_t* message;
     } cases[] = {
-        {kGatewayQq, "", "pw", u"用户名不能为空"},
-        {kGatewayMsn, "   ", "pw", u"用户名不能为空"},
-        {kGatewayQq, "123", "", u"QQ密码不能为空"},
-        {kGatewayMsn, "a@b", "", u"MSN密码不能为空"},
+        {kJidKindQq, "", "pw", u"用户名不能为空"},
+        {kJidKindMsn, "   ", "pw", u"用户名不能为空"},
+        {kJidKindQq, "123", "", u"QQ密码不能为空"},
+        {kJidKindMsn, "a@b", "", u"MSN密码不能为空"},
     };
     for (const Case& c : cases) {
         Open(c.kind);
@@ -208,7 +208,7 @@ TEST_F(GatewayDialog, EmptyFieldsKeepTheDialogOpen) {
 
 TEST_F(GatewayDialog, AnOwnNumberThatIsNoNumberTouchesNoFile) {
     theApp().m_ownJid = QStringLiteral("../evil");
-    Open(kGatewayMsn);
+    Open(kJidKindMsn);
     Edit(kIdGatewayUser)->setText(QStringLiteral("a@b"));
     Edit(kIdGatewayPassword)->setText(QStringLiteral("pw"));
     Ok();
@@ -228,7 +228,7 @@ TEST_F(GatewayDialog, TheFactoryHandsBackTheFlagsAndThePasswordAsTyped) {
             d.findChild<CSkinCheckBox*>(ControlName(kIdGatewayGroups))->SetChecked(true);
             d.findChild<QPushButton*>(ControlName(kIdGatewayOk))->click();
         },
-        [&] { login = factory.RunGatewayLogin(nullptr, kGatewayQq); }));
+        [&] { login = factory.RunGatewayLogin(nullptr, kJidKindQq); }));
     ASSERT_TRUE(login.has_value());
     EXPECT_EQ(login->user, QStringLiteral("55555"));
     EXPECT_EQ(login->password, QStringLiteral(" a&b "));
@@ -238,7 +238,7 @@ TEST_F(GatewayDialog, TheFactoryHandsBackTheFlagsAndThePasswordAsTyped) {
 
     EXPECT_TRUE(WhileShown<CGatewayLoginDlg>(
         [](CGatewayLoginDlg& d) { d.reject(); },
-        [&] { login = factory.RunGatewayLogin(nullptr, kGatewayMsn); }));
+        [&] { login = factory.RunGatewayLogin(nullptr, kJidKindMsn); }));
     EXPECT_FALSE(login.has_value());
 }
 

@@ -3,13 +3,13 @@
 #include "dialogs/setting_rules.h"
 #include "settings_test_support.h"
 #include "support/tiny_http.h"
+#include "support/test_pictures.h"
 #include "uikit/control_ids.h"
 #include "uikit/skin_combo_box.h"
 #include "uikit/small_controls.h"
 #include "windows/transfer_state.h"
 #include "windows/vesk_window_factory.h"
 
-#include <QBuffer>
 #include <QDateEdit>
 #include <QDir>
 #include <QLineEdit>
@@ -155,16 +155,6 @@ TEST(RegionItems, ThirtySixInOrder) {
     EXPECT_EQ(RegionItems().front(), QStringLiteral("广东"));
     EXPECT_EQ(RegionItems().at(7), QStringLiteral("内蒙古"));
     EXPECT_EQ(RegionItems().back(), QStringLiteral("保密"));
-}
-
-QByteArray Png(int w, int h, QColor colour) {
-    QImage img(w, h, QImage::Format_RGB32);
-    img.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    img.save(&buffer, "PNG");
-    return bytes;
 }
 
 class SettingWindow : public AppFixture {
@@ -362,7 +352,7 @@ TEST_F(SettingWindow, AnUploadedPortraitShowsInTheOwnPanes) {
     std::filesystem::path old = std::filesystem::current_path();
     std::filesystem::current_path(m_dir.path());
     TinyHttp http;
-    const QByteArray picture = Png(30, 30, Qt::magenta);
+    const QByteArray picture = PngBytes(30, 30, Qt::magenta);
     const QString link = http.Url(QStringLiteral("/portrait?id=10001@vesk"));
     http.Answer("/up/my%20face.png", TinyHttp::Response(500, "no"));
     http.Answer("/up/myface.png", TinyHttp::Response(200, link.toUtf8() + "\r\n"));
@@ -376,7 +366,7 @@ TEST_F(SettingWindow, AnUploadedPortraitShowsInTheOwnPanes) {
     {
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(Png(40, 40, Qt::magenta));
+        f.write(PngBytes(40, 40, Qt::magenta));
     }
     CVeskHtmlView* view = m_dialog->PortraitView();
     QSignalSpy shown(view, &CVeskHtmlView::DownloadComplete);

@@ -6,6 +6,7 @@
 
 #include "app/client_app.h"
 #include "dialog_fixture.h"
+#include "support/while_shown.h"
 #include "testsupport/tempdir.h"
 
 #include <QApplication>
@@ -75,26 +76,6 @@ class FileSizeLimit {
     void (*m_oldHandler)(int) = nullptr;
 };
 
-// Acts once in the first visible window of type T that shows while `run`
-// runs (a modal dialog's loop included); false when none showed.
-template <typename T>
-bool WhileShown(const std::function<void(T&)>& act, const std::function<void()>& run) {
-    bool acted = false;
-    QTimer poll;
-    poll.setInterval(5);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (acted) return;
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (auto* t = qobject_cast<T*>(w); t && t->isVisible()) {
-                acted = true;
-                act(*t);
-                return;
-            }
-        }
-    });
-    poll.start();
-    run();
-    return acted;
-}
+using ::WhileShown;
 
 } // namespace settings_test

@@ -124,12 +124,12 @@ TEST_F(Shots, SmallDialogs) {
     std::vector<QImage> shots;
     {
         CGatewayLoginDlg msn;
-        msn.m_gatewayKind = kGatewayMsn;
+        msn.m_gatewayKind = kJidKindMsn;
         shots.push_back(Grab(msn));
     }
     {
         CGatewayLoginDlg qq;
-        qq.m_gatewayKind = kGatewayQq;
+        qq.m_gatewayKind = kJidKindQq;
         qq.show();
         qq.findChild<QLineEdit*>(ControlName(kIdGatewayUser))->setText(QStringLiteral("123456"));
         qq.findChild<QLineEdit*>(ControlName(kIdGatewayPassword))->setText(QStringLiteral("pw"));

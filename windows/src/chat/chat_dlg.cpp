@@ -4,14 +4,14 @@
 #include "chat/chat_dlg.h"
 
 #include "app/client_app.h"
+#include "app/link_finder.h"
+#include "app/received_file.h"
 #include "app/text_convert.h"
 #include "chat/chat_display.h"
 #include "chat/chat_text.h"
 #include "chat/emoticon_dlg.h"
 #include "chat/emoticons.h"
 #include "chat/font_description.h"
-#include "chat/link_finder.h"
-#include "chat/received_file.h"
 #include "uikit/bitmap_file.h"
 #include "uikit/bmp_menu.h"
 #include "uikit/chat_rich_edit.h"
@@ -83,6 +83,12 @@ CChatDlg::CChatDlg(const BuddyRecord& peer, QWidget* parent) : CSkinDialog(paren
 CChatDlg::~CChatDlg() {
     // Workers are stopped first: nothing they report may reach this window.
     CTransferCenter::Instance().Forget(this);
+    if (CVoiceSession* voice = VoiceSession(); voice && m_recording) {
+        voice->StopRecord();
+        voice->m_pttPressed = false;
+    }
+    if (CVoiceSession* voice = VoiceSession(); voice && voice->ProgressTarget() == this)
+        voice->SetProgressTarget(nullptr);
     if (FacePicker() && FacePicker()->parentWidget() == this) CloseFacePicker();
 }
 

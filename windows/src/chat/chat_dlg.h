@@ -5,6 +5,7 @@
 // skinned buttons. The main window keeps one per peer; closing only hides it.
 
 #include "app/chat_char_format.h"
+#include "app/voice_session.h"
 #include "app/window_factory.h"
 #include "chat/chat_display.h"
 #include "chat/chat_layout.h"
@@ -66,7 +67,10 @@ enum ChatCommand {
     kCmdPeerProfile = 32828,
 };
 
-class CChatDlg : public CSkinDialog, public IChatWindow, public ITransferOwner {
+class CChatDlg : public CSkinDialog,
+                 public IChatWindow,
+                 public ITransferOwner,
+                 public IRecordProgressTarget {
     Q_OBJECT
   public:
     explicit CChatDlg(const BuddyRecord& peer, QWidget* parent = nullptr);
@@ -130,7 +134,7 @@ class CChatDlg : public CSkinDialog, public IChatWindow, public ITransferOwner {
     void OnCommand(int id);
     void OnTalkButtonDown();
     void OnTalkButtonUp();
-    void OnRecordProgress(int flag, intptr_t value);
+    void OnRecordProgress(int flag, intptr_t value) override;
 
     // What a file dialog answers (tests replace it): the chosen path or empty.
     enum class FileQuestion { OpenAttachment, OpenPortrait, SaveAs };
@@ -218,7 +222,9 @@ class CChatDlg : public CSkinDialog, public IChatWindow, public ITransferOwner {
     // Voice.
     void ReleaseTalkButton();
     void SendVoice();
-    void OnVoiceUploaded(const QByteArray& url);
+    void OnVoiceUploaded(const QByteArray& url, const QString& length);
+    void MarkPeer();
+    void ClearMarks();
 
     BuddyRecord m_peer;
     ChatLayout m_layout;
@@ -262,7 +268,8 @@ class CChatDlg : public CSkinDialog, public IChatWindow, public ITransferOwner {
     bool m_noticeUp = false;
     bool m_voiceLimitReached = false;
     bool m_talkReleased = true;
-    bool m_recording = false;
+    bool m_recording = false;        // this window's press is recording
+    std::string m_previousVoicePath; // the recorded file before this press
     int m_transferKind = 0;
     uint32_t m_uploadJob = 0;
     uint32_t m_downloadJob = 0;

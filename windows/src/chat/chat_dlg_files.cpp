@@ -4,11 +4,10 @@
 #include "chat/chat_dlg.h"
 
 #include "app/client_app.h"
+#include "app/received_file.h"
 #include "app/text_convert.h"
 #include "chat/attachment_files.h"
 #include "chat/chat_text.h"
-#include "chat/received_file.h"
-#include "chat/voice_playback.h"
 #include "dialogs/portrait_upload.h"
 #include "uikit/bmp_menu.h"
 #include "uikit/chat_rich_edit.h"
@@ -18,6 +17,7 @@
 #include "vesksrc/vesk_api.h"
 #include "vesksrc/vesk_msg.h"
 #include "vesksrc/vesk_requests.h"
+#include "voice/voice_file_player.h"
 
 #include <QCursor>
 #include <QDir>
@@ -239,7 +239,7 @@ void CChatDlg::OnTransferDone(const TransferResult& result) {
         OnDownloadDone(result);
         return;
     case TransferKind::VoiceUpload:
-        OnVoiceUploaded(result.result);
+        OnVoiceUploaded(result.result, QString::fromUtf8(result.tag));
         return;
     case TransferKind::VoiceFetch: {
         const uint32_t key = result.tag.toUInt();
@@ -352,7 +352,7 @@ void CChatDlg::OnDisplayLClick() {
         return;
     }
     m_playPath = *path;
-    VoicePlayback().Play(m_playPath);
+    VoicePlayback().Play(m_playPath.toStdString());
 }
 
 void CChatDlg::OnDisplayRClick() {
@@ -389,7 +389,7 @@ void CChatDlg::OnAttachOpen() {
         return;
     }
     VoicePlayback().Stop(2000);
-    VoicePlayback().Play(*path);
+    VoicePlayback().Play(path->toStdString());
 }
 
 void CChatDlg::OnAttachSaveAs() {

@@ -3,11 +3,14 @@
 #include "chat/chat_dlg.h"
 
 #include "app/client_app.h"
+#include "app/text_convert.h"
 #include "chat/chat_text.h"
 #include "uikit/skin_button.h"
 #include "uikit/skin_message_box.h"
 #include "uikit/skin_progress_ctrl.h"
+#include "vesksrc/vesk_api.h"
 #include "vesksrc/vesk_msg.h"
+#include "vesksrc/vesk_requests.h"
 
 #include <QCoreApplication>
 #include <QMouseEvent>
@@ -27,19 +30,117 @@ void CChatDlg::ReleaseTalkButton() {
     QCoreApplication::sendEvent(m_talk, &release);
 }
 
-void CChatDlg::OnTalkButtonDown() {}
+void CChatDlg::MarkPeer() {
+    CClientApp& app = theApp();
+    const QByteArray peer = QByteArray::fromStdString(m_peer.fullId);
+    AgentLock hold(app.m_agentLock);
+    if (!app.m_pAgent) return;
+    vesk_agent_set_chat_mode(app.m_pAgent, nullptr, VESK_CHAT_SELECTED);
+    vesk_agent_contacts_clear_flags(app.m_pAgent);
+    vesk_agent_contact_mark(app.m_pAgent, peer.constData());
+}
 
-void CChatDlg::OnTalkButtonUp() {}
+void CChatDlg::ClearMarks() {
+    CClientApp& app = theApp();
+    AgentLock hold(app.m_agentLock);
+    if (app.m_pAgent) vesk_agent_contacts_clear_flags(app.m_pAgent);
+}
 
-void CChatDlg::SendVoice() {}
+void CChatDlg::OnTalkButtonDown() {
+    if (m_uploadJob != 0) return;
+    m_talkReleased = false;
+    if (!CanTerminalReceive(VESK_MSG_KIND_AMR, m_peer.terminalType) && m_peer.status != 0 &&
+        !m_peer.voiceCapable) {
+        ReleaseTalkButton();
+        theApp().DoMessageBox(QStringLiteral("不能发送音频，对方终端类型不支持音频!"),
+                              kMbOk | kMbIconStop);
+        return;
+    }
+    CVoiceSession* voice = VoiceSession();
+    if (!voice) return;
+    MarkPeer();
+    // A press while a stream plays or the last record thread runs records
+    // nothing; its release then sends nothing (never the last recording again).
+    if (voice->m_voiceIncoming || voice->m_recordActive || voice->m_pttPressed) return;
+    voice->m_pttPressed = true;
+    m_recording = true;
+    m_previousVoicePath = voice->VoicePath();
+    voice->SetProgressTarget(this);
+    m_voiceLimitReached = false;
+    voice->StartRecord();
+    m_voiceProgress->setValue(0);
+    m_voiceProgress->show();
+}
 
-void CChatDlg::OnVoiceUploaded(const QByteArray&) {}
+void CChatDlg::OnTalkButtonUp() {
+    if (m_talkReleased) return;
+    m_talkReleased = true;
+    CVoiceSession* voice = VoiceSession();
+    if (!voice || !m_recording) return;
+    // The end of a live message goes to this peer, whatever was marked meanwhile.
+    MarkPeer();
+    voice->StopRecord();
+    voice->m_pttPressed = false;
+    m_recording = false;
+    voice->SetProgressTarget(nullptr);
+    if (!voice->IsLive()) SendVoice();
+    ClearMarks();
+    m_voiceProgress->hide();
+}
+
+void CChatDlg::SendVoice() {
+    CVoiceSession* voice = VoiceSession();
+    const std::string recorded = voice ? voice->VoicePath() : std::string();
+    // No new file (nothing was captured): nothing is sent, least of all the
+    // last recording again.
+    if (recorded.empty() || recorded == m_previousVoicePath) return;
+    CClientApp& app = theApp();
+    m_attachPath = app.m_appDir + QString::fromStdString(recorded);
+    const QString length = m_attachName;
+    CTransferCenter& center = CTransferCenter::Instance();
+    // The file is uploaded off the agent lock; its link is sent when it is there.
+    auto run = PrepareUpload(app.m_pAgent, app.m_agentLock, m_attachPath, center.NextJob());
+    if (!run || !center.Start(this, TransferKind::VoiceUpload, std::move(run), QString(),
+                              length.toUtf8())) {
+        app.DoMessageBox(QStringLiteral("发送失败！"), kMbOk | kMbIconExclamation);
+        FocusInput();
+        return;
+    }
+    FocusInput();
+    update();
+}
+
+void CChatDlg::OnVoiceUploaded(const QByteArray& url, const QString& length) {
+    CClientApp& app = theApp();
+    vesk_msg* message = nullptr;
+    MarkPeer();
+    {
+        AgentLock hold(app.m_agentLock);
+        if (app.m_pAgent && !url.isEmpty())
+            message = vesk_agent_send_file(app.m_pAgent, "", url.constData());
+    }
+    ClearMarks();
+    if (!message) {
+        // The recording stays the pending attachment, so Send tries again.
+        app.DoMessageBox(QStringLiteral("发送失败！"), kMbOk | kMbIconExclamation);
+        m_attachIsFile = true;
+        update();
+        FocusInput();
+        return;
+    }
+    m_attachName = length;
+    EchoOwnVoice(message);
+    m_attachPath.clear();
+    m_attachName.clear();
+    m_attachIsFile = false;
+    update();
+}
 
 void CChatDlg::EchoOwnVoice(vesk_msg* message) {
     AppendOwnHeader();
-    AppendPicture(
-        QStringLiteral("SmileFace\\2.bmp"),
-        message ? AddItem(message, VESK_MSG_KIND_VOICE_COMPLETE, ReadMessage(message).link) : 0);
+    const MessageView view = ReadMessage(message);
+    AppendPicture(QStringLiteral("SmileFace\\2.bmp"),
+                  view.present ? AddItem(message, VESK_MSG_KIND_VOICE_COMPLETE, view.link) : 0);
     AppendPlain(QStringLiteral(" 语音信息[%1]\r\n").arg(m_attachName), kBlue);
     ScrollToBottom();
 }

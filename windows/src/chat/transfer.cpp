@@ -27,9 +27,8 @@ class CLibraryTransfer : public ITransferRun {
         const char* result = vesk_transfer_run(m_transfer);
         return QByteArray(result ? result : "");
     }
-    // The library's client cannot be stopped from here; the run ends with its
-    // connection's time-out and the result is dropped.
-    void Cancel() override {}
+    // The connection is shut down, so a blocked run returns at once.
+    void Cancel() override { vesk_transfer_cancel(m_transfer); }
 
   private:
     vesk_transfer* m_transfer;

@@ -27,18 +27,18 @@ QByteArray GatewayAccountBytes(const GatewayAccount& account) {
 }
 
 QString GatewayUser(const GatewayAccount& account, int kind) {
-    if (kind == kGatewayMsn) return FromGbkField(account.msn_user, sizeof account.msn_user);
-    if (kind == kGatewayQq) return FromGbkField(account.qq_user, sizeof account.qq_user);
+    if (kind == kJidKindMsn) return FromGbkField(account.msn_user, sizeof account.msn_user);
+    if (kind == kJidKindQq) return FromGbkField(account.qq_user, sizeof account.qq_user);
     return {};
 }
 
 void SetGatewayLogin(GatewayAccount* account, int kind, const QString& user, bool invisible,
                      bool groups) {
     if (!account) return;
-    if (kind == kGatewayMsn) {
+    if (kind == kJidKindMsn) {
         CopyToGbkField(account->msn_user, sizeof account->msn_user, user);
         std::memset(account->msn_password, 0, sizeof account->msn_password);
-    } else if (kind == kGatewayQq) {
+    } else if (kind == kJidKindQq) {
         CopyToGbkField(account->qq_user, sizeof account->qq_user, user);
         std::memset(account->qq_password, 0, sizeof account->qq_password);
         account->qq_invisible = invisible ? 1 : 0;

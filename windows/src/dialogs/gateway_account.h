@@ -4,6 +4,8 @@
 // record scrambled like the remembered-accounts list. No password is ever
 // kept: both password fields stay in the layout, and are zero in every write.
 
+#include "app/text_convert.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -25,10 +27,6 @@ static_assert(sizeof(GatewayAccount) == 258);
 static_assert(offsetof(GatewayAccount, qq_user) == 128);
 static_assert(offsetof(GatewayAccount, qq_invisible) == 256);
 static_assert(offsetof(GatewayAccount, qq_groups) == 257);
-
-// Gateway kinds, as the identifiers name them.
-constexpr int kGatewayMsn = 1;
-constexpr int kGatewayQq = 3;
 
 // The record of the plain bytes of a file: a shorter file fills only the start
 // and the rest stays zero; a password read is dropped at once.

@@ -42,9 +42,9 @@ bool CGatewayLoginDlg::OnInitDialog() {
     CSkinDialog::OnInitDialog();
     const bool loaded = LoadGatewayAccount(AccountPath(), &m_account);
     SetFixedSkinSize(this, QSize(kWidth, kHeight));
-    if (m_gatewayKind == kGatewayQq)
+    if (m_gatewayKind == kJidKindQq)
         setWindowTitle(QStringLiteral("登录QQ"));
-    else if (m_gatewayKind == kGatewayMsn)
+    else if (m_gatewayKind == kJidKindMsn)
         setWindowTitle(QStringLiteral("登录MSN"));
     CreateControls();
     if (loaded)
@@ -62,7 +62,7 @@ void CGatewayLoginDlg::CreateControls() {
     m_passwordEdit = MakeFramedEdit(this, kIdGatewayPassword, kPasswordFrame);
     m_passwordEdit->setValidator(new CGbkLengthValidator(kFieldBytes, m_passwordEdit));
     m_passwordEdit->setEchoMode(QLineEdit::Password);
-    if (m_gatewayKind == kGatewayQq) {
+    if (m_gatewayKind == kJidKindQq) {
         m_invisible = new CSkinCheckBox(this);
         m_invisible->setObjectName(ControlName(kIdGatewayInvisible));
         m_invisible->SetText(QStringLiteral("隐身登录"));
@@ -90,7 +90,7 @@ void CGatewayLoginDlg::OnOkButton() {
         return;
     }
     if (password.isEmpty()) {
-        theApp().DoMessageBox(m_gatewayKind == kGatewayQq ? QStringLiteral("QQ密码不能为空")
+        theApp().DoMessageBox(m_gatewayKind == kJidKindQq ? QStringLiteral("QQ密码不能为空")
                                                           : QStringLiteral("MSN密码不能为空"),
                               kMbOk | kMbIconExclamation);
         return;
@@ -118,7 +118,7 @@ void CGatewayLoginDlg::paintEvent(QPaintEvent* event) {
     // "MSN号码" is a little wider than its place; it may reach the edit's frame.
     const auto left = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip;
     p.drawText(Ltrb(15, 36, 69, 52), left,
-               m_gatewayKind == kGatewayQq ? QStringLiteral("QQ号码") : QStringLiteral("MSN号码"));
+               m_gatewayKind == kJidKindQq ? QStringLiteral("QQ号码") : QStringLiteral("MSN号码"));
     p.drawText(Ltrb(15, 62, 69, 78), left, QStringLiteral("密   码"));
     DrawFrame(p, kUserFrame, kFrameColor);
     DrawFrame(p, kPasswordFrame, kFrameColor);

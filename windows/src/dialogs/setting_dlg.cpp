@@ -1,6 +1,7 @@
 #include "dialogs/setting_dlg.h"
 
 #include "app/client_app.h"
+#include "app/text_convert.h"
 #include "app/vesk_html_view.h"
 #include "dialogs/dialog_parts.h"
 #include "dialogs/portrait_upload.h"
@@ -93,6 +94,12 @@ bool CSettingDlg::OnInitDialog() {
     ShowSystemControls(m_page == kSettingSystem);
     ShowPermissionControls(m_page == kSettingPermission);
     SkinTabs();
+    if (m_page != kSettingPersonal) {
+        // At opening the personal tab shows unpressed when pressed.
+        const char16_t* name = kTabs[0].name;
+        SetButtonSkin(m_tabs[0], TabPicture(name, "点击时"), TabPicture(name, "划过"),
+                      TabPicture(name, "点击时"), TabPicture(name, "点击后"));
+    }
     CentreDialog(this);
     return true;
 }
@@ -219,22 +226,20 @@ void CSettingDlg::FillPersonalPage() {
 }
 
 void CSettingDlg::ShowOwnPortrait() {
-    const CClientApp& app = theApp();
+    CClientApp& app = theApp();
     if (!app.m_ownPortraitPath.isEmpty()) {
         m_portraitView->SetPageMode(CVeskHtmlView::kModeLocal);
         m_portraitView->SetPicturePath(app.m_ownPortraitPath);
         m_portraitView->NavigateResource(kPortraitPageId);
         return;
     }
+    std::string id = app.m_ownJid.toStdString();
+    AppendJidDomain(id);
     QString address;
     {
-        CClientApp& mutableApp = theApp();
-        AgentLock lock(mutableApp.m_agentLock);
-        if (mutableApp.m_pAgent) {
-            const QByteArray id = (app.m_ownJid + QStringLiteral("@vesk")).toUtf8();
-            address =
-                QString::fromUtf8(vesk_agent_portrait_url(mutableApp.m_pAgent, id.constData()));
-        }
+        AgentLock lock(app.m_agentLock);
+        if (app.m_pAgent)
+            address = QString::fromUtf8(vesk_agent_portrait_url(app.m_pAgent, id.c_str()));
     }
     if (!address.isEmpty()) m_portraitView->Navigate2(address);
 }

@@ -1,4 +1,4 @@
-#include "chat/received_file.h"
+#include "app/received_file.h"
 #include "testsupport/tempdir.h"
 
 #include <QFile>

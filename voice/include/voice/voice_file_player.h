@@ -5,15 +5,15 @@
 // reads the file in blocks into its own buffer, carrying a cut-off frame
 // over to the next block, feeds the engine in batches of ten frames, then
 // waits for the file's length before it stops the engine. It touches no
-// window and makes no call into the agent.
-
-#include <QString>
+// window and makes no call into the agent. The chat windows, the history
+// window and the main window's voice glue share the one playback.
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
 class CAudioEngine;
@@ -66,7 +66,7 @@ class CVoicePlayback {
     // Plays the file (a path the caller has confined); what played before is
     // stopped. False, and nothing playing, without an output or when the
     // file cannot be opened.
-    bool Play(const QString& path);
+    bool Play(const std::string& path);
 
     // Length of the file last started and the final wait it got (ms).
     int64_t LastLengthMs() const { return m_lastLengthMs.load(); }

@@ -1,6 +1,6 @@
-#include "chat/received_file.h"
+#include "app/received_file.h"
 
-#include "chat/link_finder.h"
+#include "app/link_finder.h"
 
 #include <QDesktopServices>
 #include <QDir>

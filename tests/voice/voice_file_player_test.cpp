@@ -1,9 +1,6 @@
-#include "chat/voice_playback.h"
 #include "testsupport/tempdir.h"
 #include "voice/amr_split.h"
-
-#include <QElapsedTimer>
-#include <QString>
+#include "voice/voice_file_player.h"
 
 #include <gtest/gtest.h>
 
@@ -80,8 +77,8 @@ bool WaitFor(const std::function<bool()>& pred, int ms = 5000) {
 
 class Playback : public ::testing::Test {
   protected:
-    QString Write(const std::string& name, const std::string& bytes) {
-        return QString::fromStdString(dir.write(name, bytes).string());
+    std::string Write(const std::string& name, const std::string& bytes) {
+        return dir.write(name, bytes).string();
     }
     testsupport::TempDir dir;
     Output output;
@@ -120,14 +117,13 @@ TEST_F(Playback, AFrameCutByABlockArrivesWhole) {
 TEST_F(Playback, AStopEndsItAndTheNextStartPlaysFromTheStart) {
     CVoicePlayback playback(1.0); // real waits: it plays until stopped
     playback.SetOutput(&output);
-    const QString path = Write("s.amr", AmrFile(500));
+    const std::string path = Write("s.amr", AmrFile(500));
     ASSERT_TRUE(playback.Play(path));
     ASSERT_TRUE(WaitFor([&] { return output.Played().size() == 500u * 13; }));
     EXPECT_TRUE(playback.IsPlaying());
-    QElapsedTimer t;
-    t.start();
+    const auto before = std::chrono::steady_clock::now();
     playback.Stop(2000);
-    EXPECT_LT(t.elapsed(), 1000);
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1));
     EXPECT_FALSE(playback.IsPlaying());
     output.batches.clear();
     ASSERT_TRUE(playback.Play(path));
@@ -140,7 +136,7 @@ TEST_F(Playback, AStopEndsItAndTheNextStartPlaysFromTheStart) {
 TEST_F(Playback, AFileThatCannotBeOpenedLeavesNothingPlaying) {
     CVoicePlayback playback(0.001);
     playback.SetOutput(&output);
-    EXPECT_FALSE(playback.Play(QString::fromStdString(dir.str() + "/missing.amr")));
+    EXPECT_FALSE(playback.Play(dir.str() + "/missing.amr"));
     EXPECT_FALSE(playback.IsPlaying());
     EXPECT_TRUE(output.Calls().empty());
     // The next start plays normally.

@@ -1,4 +1,4 @@
-#include "chat/link_finder.h"
+#include "app/link_finder.h"
 
 #include <gtest/gtest.h>
 

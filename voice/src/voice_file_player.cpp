@@ -1,9 +1,7 @@
-#include "chat/voice_playback.h"
+#include "voice/voice_file_player.h"
 
 #include "voice/amr_split.h"
 #include "voice/audio_engine.h"
-
-#include <QFile>
 
 #include <chrono>
 #include <cstdio>
@@ -61,11 +59,11 @@ void CVoicePlayback::Join() {
     if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id()) m_thread.join();
 }
 
-bool CVoicePlayback::Play(const QString& path) {
+bool CVoicePlayback::Play(const std::string& path) {
     Stop(2000);
     Join();
-    if (!m_output || path.isEmpty()) return false;
-    std::FILE* file = std::fopen(QFile::encodeName(path).constData(), "rb");
+    if (!m_output || path.empty()) return false;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) return false;
     int64_t size = 0;
     if (std::fseek(file, 0, SEEK_END) == 0) size = static_cast<int64_t>(std::ftell(file));

@@ -1,0 +1,168 @@
+#include "chat/chat_dlg.h"
+#include "chat_test_support.h"
+#include "fake_devices.h"
+#include "main/voice_glue.h"
+#include "uikit/chat_rich_edit.h"
+#include "uikit/control_ids.h"
+#include "uikit/skin_button.h"
+#include "voice/audio_engine.h"
+
+#include <QProgressBar>
+#include <QTest>
+#include <QTextDocument>
+
+#include <filesystem>
+
+namespace {
+
+using namespace chat_test;
+
+struct Host : IVoiceGlueHost {
+    QWidget window;
+    QWidget* Window() override { return &window; }
+    const BuddyRecord* SelectedBuddy() override { return nullptr; }
+    void ReleasePttButton() override {}
+    void SetProgressText(const QString&) override {}
+    void DeliverMessage(std::unique_ptr<UnreadMessage>) override {}
+};
+
+// Forwards the voice events to the glue and the transfer results to the
+// transfer center, as the main window does.
+struct VoiceForward : ForwardTarget {
+    CVoiceGlue* glue = nullptr;
+    bool event(QEvent* e) override {
+        if (e->type() == CAppEvent::EventType() && glue &&
+            glue->HandleEvent(*static_cast<CAppEvent*>(e)))
+            return true;
+        return ForwardTarget::event(e);
+    }
+};
+
+class ChatVoice : public ChatAgent {
+  protected:
+    void SetUp() override {
+        ChatAgent::SetUp();
+        devices = std::make_shared<fakes::FakeDevices>(voice::SystemClock());
+        ASSERT_EQ(InitVoiceEngine(slot, devices), 0);
+        glue = std::make_unique<CVoiceGlue>(host);
+        glue->AttachEngine(slot.engine.get());
+        voiceTarget.glue = glue.get();
+        SetEventTarget(&voiceTarget);
+        // Uploads go nowhere: the send of a recorded file fails at once.
+        std::snprintf(agent->upload_url, sizeof agent->upload_url, "http://127.0.0.1:1/");
+        BuddyRecord b;
+        b.nickname = QStringLiteral("Bob");
+        b.fullId = "10002@vesk";
+        b.status = 1;
+        b.terminalType = 1;
+        window = std::make_unique<CChatDlg>(b);
+        window->show();
+        talk = window->findChild<CSkinButton*>(ControlName(kIdChatTalk));
+        ASSERT_NE(talk, nullptr);
+    }
+    void TearDown() override {
+        window.reset();
+        voiceTarget.glue = nullptr;
+        glue.reset();
+        ReleaseVoiceEngine(slot);
+        ChatAgent::TearDown();
+    }
+    void Press() {
+        QTest::mousePress(talk, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+        QCoreApplication::processEvents();
+    }
+    void Release() {
+        QTest::mouseRelease(talk, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+        QCoreApplication::processEvents();
+    }
+
+    std::shared_ptr<fakes::FakeDevices> devices;
+    VoiceEngineSlot slot;
+    Host host;
+    VoiceForward voiceTarget;
+    std::unique_ptr<CVoiceGlue> glue;
+    std::unique_ptr<CChatDlg> window;
+    CSkinButton* talk = nullptr;
+    MessageBoxes boxes;
+};
+
+TEST_F(ChatVoice, ARecordingIsShownAndItsFileSent) {
+    devices->capture->PushPcm(std::vector<uint8_t>(3200 * 5, 0), 3200);
+    Press();
+    EXPECT_TRUE(glue->m_pttPressed);
+    auto* bar = window->findChild<QProgressBar*>(ControlName(kIdChatRecordBar));
+    EXPECT_TRUE(bar->isVisible());
+    ASSERT_TRUE(WaitUntil([&] { return window->AttachName() == QStringLiteral("1.0 秒"); }));
+    Release();
+    EXPECT_FALSE(glue->m_pttPressed);
+    EXPECT_FALSE(bar->isVisible());
+    // Not live (no voice socket): the file is uploaded, which fails here.
+    ASSERT_TRUE(WaitUntil([&] { return !boxes.texts.empty(); }));
+    EXPECT_EQ(boxes.texts, std::vector<std::string>{"发送失败！"});
+    const std::string recorded = glue->VoicePath();
+    EXPECT_EQ(window->AttachPath(), theApp().m_appDir + QString::fromStdString(recorded));
+    EXPECT_TRUE(std::filesystem::exists(dir / recorded));
+    EXPECT_EQ(vesk_agent_contacts_count_flagged(agent), 0);
+}
+
+TEST_F(ChatVoice, ARefusedPressNeverSendsTheLastRecordingAgain) {
+    devices->capture->PushPcm(std::vector<uint8_t>(3200 * 2, 0), 3200);
+    Press();
+    ASSERT_TRUE(WaitUntil([&] { return !window->AttachName().isEmpty(); }));
+    Release();
+    ASSERT_TRUE(WaitUntil([&] { return boxes.texts.size() == 1; }));
+    // A stream is playing: the next press records nothing and sends nothing.
+    glue->m_voiceIncoming = true;
+    Press();
+    EXPECT_FALSE(glue->m_pttPressed);
+    Release();
+    QTest::qWait(200);
+    EXPECT_EQ(boxes.texts.size(), 1u);
+    // A press that captures nothing makes no file: nothing is sent either.
+    glue->m_voiceIncoming = false;
+    ASSERT_TRUE(WaitUntil([&] { return !glue->m_recordActive; }));
+    Press();
+    ASSERT_TRUE(glue->m_pttPressed);
+    Release();
+    QTest::qWait(200);
+    EXPECT_EQ(boxes.texts.size(), 1u);
+}
+
+TEST_F(ChatVoice, TheSixtySecondLimitGivesOneBoxAndOneSend) {
+    devices->capture->PushPcm(std::vector<uint8_t>(3200 * 2, 0), 3200);
+    Press();
+    ASSERT_TRUE(WaitUntil([&] { return !window->AttachName().isEmpty(); }));
+    // The recorded length reaches the limit: the button is released for the user.
+    window->OnRecordProgress(0, 60000);
+    window->OnRecordProgress(0, 60200);
+    ASSERT_TRUE(WaitUntil([&] { return boxes.texts.size() >= 2; }));
+    QTest::qWait(200);
+    EXPECT_EQ(boxes.texts, (std::vector<std::string>{"发送语音的最大长度为60秒！", "发送失败！"}));
+    EXPECT_FALSE(glue->m_pttPressed);
+    EXPECT_FALSE(talk->IsPressed());
+    // The user's own release afterwards does nothing more.
+    Release();
+    QTest::qWait(100);
+    EXPECT_EQ(boxes.texts.size(), 2u);
+}
+
+TEST_F(ChatVoice, AnOnlinePeerWithoutVoiceIsRefused) {
+    BuddyRecord sms = window->Buddy();
+    sms.terminalType = 4;
+    window->SetBuddy(sms);
+    Press();
+    EXPECT_EQ(boxes.texts, std::vector<std::string>{"不能发送音频，对方终端类型不支持音频!"});
+    EXPECT_FALSE(glue->m_pttPressed);
+    EXPECT_FALSE(talk->IsPressed());
+}
+
+TEST_F(ChatVoice, ALiveRecordingsEndIsEchoedWithItsLength) {
+    window->OnRecordProgress(0, 3400);
+    vesk_msg* own = Receive("<message to='10002@vesk'><body/></message>");
+    window->OnRecordProgress(-1, reinterpret_cast<intptr_t>(own));
+    const QString text = window->Display()->document()->toPlainText();
+    EXPECT_TRUE(text.contains(QStringLiteral("语音信息[3.4 秒]"))) << text.toStdString();
+    EXPECT_TRUE(window->AttachName().isEmpty());
+}
+
+} // namespace
