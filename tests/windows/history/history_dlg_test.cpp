@@ -1,12 +1,12 @@
 #include "app/inbox_removal.h"
+#include "app/received_file.h"
 #include "chat/chat_dlg.h"
-#include "chat/received_file.h"
-#include "chat/voice_playback.h"
 #include "history/chat_history_dlg.h"
 #include "history_test_support.h"
 #include "uikit/chat_rich_edit.h"
 #include "uikit/control_ids.h"
 #include "uikit/skin_list_ctrl.h"
+#include "voice/voice_file_player.h"
 
 #include <QPointer>
 #include <QTextDocument>

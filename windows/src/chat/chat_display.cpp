@@ -1,6 +1,6 @@
 #include "chat/chat_display.h"
 
-#include "chat/link_finder.h"
+#include "app/link_finder.h"
 #include "uikit/bitmap_file.h"
 #include "uikit/chat_rich_edit.h"
 #include "uikit/colorref.h"

@@ -1,11 +1,11 @@
 #include "chat/chat_window_parts.h"
 
 #include "app/client_app.h"
+#include "app/received_file.h"
 #include "app/window_factory.h"
 #include "chat/emoticon_dlg.h"
 #include "chat/emoticons.h"
 #include "chat/font_description.h"
-#include "chat/received_file.h"
 #include "uikit/bitmap_file.h"
 #include "uikit/bmp_menu.h"
 #include "uikit/chat_rich_edit.h"

@@ -1,12 +1,11 @@
 #include "history/chat_history_dlg.h"
 
 #include "app/client_app.h"
+#include "app/received_file.h"
 #include "app/text_convert.h"
 #include "app/window_factory.h"
 #include "chat/chat_display.h"
 #include "chat/emoticons.h"
-#include "chat/received_file.h"
-#include "chat/voice_playback.h"
 #include "dialogs/dialog_parts.h"
 #include "uikit/bitmap_file.h"
 #include "uikit/bmp_menu.h"
@@ -17,6 +16,7 @@
 #include "uikit/skin_message_box.h"
 #include "vesksrc/vesk_api.h"
 #include "vesksrc/vesk_msg.h"
+#include "voice/voice_file_player.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -451,7 +451,7 @@ void CChatHistoryDlg::PlayOrStop(const QString& path) {
         VoicePlayback().Stop(300);
         return;
     }
-    VoicePlayback().Play(path);
+    VoicePlayback().Play(path.toStdString());
 }
 
 void CChatHistoryDlg::OnTransferDone(const TransferResult& result) {
