@@ -109,7 +109,8 @@ TEST_F(HistoryWindow, TheTreeMarksTheBuddyAndTheListShowsHisMessages) {
 
     using R = std::vector<QString>;
     const std::vector<R> bob = {
-        {"Bob", "3/3 9:05", "你好 :)\r\n再见", "0"},
+        // One line per row.
+        {"Bob", "3/3 9:05", "你好 :) 再见", "0"},
         // An own message lists the own name.
         {"10001", "3/3 9:06", "hi bob", "0"},
         {"Bob", "3/3 10:00", "3.5 秒", "1"},

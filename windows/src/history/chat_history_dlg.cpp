@@ -353,7 +353,12 @@ void CChatHistoryDlg::FillMessageList() {
         entries = ReadHistory(app.m_pAgent, m_selectedId);
     }
     for (const HistoryEntry& e : entries) {
-        auto* row = new QTreeWidgetItem(m_list, {e.sender, e.date, e.preview});
+        // One line per row: the box below shows the message with its breaks.
+        QString line = e.preview;
+        line.replace(QLatin1String("\r\n"), QLatin1String(" "));
+        line.replace(QLatin1Char('\r'), QLatin1Char(' '))
+            .replace(QLatin1Char('\n'), QLatin1Char(' '));
+        auto* row = new QTreeWidgetItem(m_list, {e.sender, e.date, line});
         const int picture = HistoryPicture(HistoryCategory(e.kind));
         row->setIcon(0, m_listImages.Picture(picture));
         row->setData(0, kPictureRole, picture);
