@@ -132,6 +132,22 @@ TEST_F(MultiChatWindow, AJoinedSessionAnswersTheParticipantsOfTheLastMessage) {
     EXPECT_EQ(agent->chat_msg, nullptr);
 }
 
+TEST_F(MultiChatWindow, ALongSessionIdIsKeptWhole) {
+    const std::string session = "10002-" + std::string(120, '7');
+    vesk_msg* m = FromBob(session, "long");
+    ASSERT_NE(m, nullptr);
+    theApp().m_unreadList.push_front(Record(m, QStringLiteral("long")));
+    Open(session, false);
+    EXPECT_EQ(window->ClusterId(), session);
+    window->FlushPendingMessages();
+    EXPECT_TRUE(theApp().m_unreadList.empty());
+    Type(QStringLiteral("ok"));
+    window->OnSend();
+    const auto stanzas = Take();
+    ASSERT_EQ(stanzas.size(), 1u);
+    EXPECT_EQ(Stanza(stanzas[0]).Child("gsid"), session);
+}
+
 TEST_F(MultiChatWindow, ALongTextGoesInPiecesEachWithStyleAndSession) {
     Open(kJoined, false);
     auto r = Record(FromBob(kJoined, "x"), QStringLiteral("x"));
