@@ -461,3 +461,32 @@ TEST_F(LocalService, MessagesToSeveralCarryTheOtherReceiversInTheirList) {
     carol.send("<message to='10002@vesk' list='10001@vesk'><body>one</body></message>");
     EXPECT_FALSE(hasList(bob));
 }
+
+TEST_F(LocalService, RoomsAndGatewaysRelayUnderTheirOwnAddresses) {
+    Client alice(*hub, QStringLiteral("10001"), QStringLiteral("111111"));
+    Client bob(*hub, QStringLiteral("10002"), QStringLiteral("222222"));
+    Client carol(*hub, QStringLiteral("10003"), QStringLiteral("333333"));
+    alice.send("<presence to='lobby@conference.vesk/alice'/>");
+    bob.send("<presence to='lobby@conference.vesk/vesk1'/>");
+    // Not a member: nobody hears it.
+    carol.send("<message to='lobby@conference.vesk' type='groupchat'><body>x</body></message>");
+    EXPECT_EQ(alice.last(QStringLiteral("message")), nullptr);
+    bob.send("<message to='lobby@conference.vesk' type='groupchat'><body>hi</body></message>");
+    NodePtr got = alice.last(QStringLiteral("message"));
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->attr(QStringLiteral("from")), QStringLiteral("lobby@conference.vesk/vesk1"));
+    EXPECT_EQ(got->attr(QStringLiteral("type")), QStringLiteral("groupchat"));
+    EXPECT_EQ(got->childText(QStringLiteral("body")), QStringLiteral("hi"));
+    // Once he left, the room is quiet for him.
+    alice.send("<presence to='lobby@conference.vesk/alice' type='unavailable'/>");
+    alice.got.clear();
+    bob.send("<message to='lobby@conference.vesk' type='groupchat'><body>again</body></message>");
+    EXPECT_EQ(alice.last(QStringLiteral("message")), nullptr);
+
+    // The stand-in gateway: Carol writes as an MSN user.
+    carol.send("<message to='10001@msn.vesk'><body>from msn</body></message>");
+    got = alice.last(QStringLiteral("message"));
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->attr(QStringLiteral("from")), QStringLiteral("10003@msn.vesk"));
+    EXPECT_EQ(got->attr(QStringLiteral("to")), QStringLiteral("10001@vesk"));
+}

@@ -48,6 +48,12 @@ public:
     bool isOnline(const QString& number) const;
     NodePtr presenceOf(const Session* s, const QString& to) const;
 
+    // relay.cpp: the rooms of "conference.vesk", by room, of number -> nickname.
+    void joinRoom(const QString& room, const QString& number, const QString& nickname);
+    void leaveRoom(const QString& room, const QString& number);
+    void leaveRooms(const QString& number);
+    QHash<QString, QString> roomMembers(const QString& room) const { return m_rooms.value(room); }
+
 private:
     AccountStore& m_accounts;
     ServiceAddress m_address;
@@ -55,6 +61,7 @@ private:
     std::function<void(const QString&)> m_logSink;
     QHash<QString, QList<Session*>> m_online;
     QHash<QString, QList<NodePtr>> m_offline;
+    QHash<QString, QHash<QString, QString>> m_rooms;
 };
 
 // One logged-in client, whatever its transport. Stanzas it must see go through
@@ -102,6 +109,12 @@ private:
     void onGatewayRegister(const Node& iq, const Node& query);
     // A message to "<number>@sms.vesk": logged, never delivered. False for any other.
     bool onSmsMessage(const Node& msg);
+    // relay.cpp: a room's group chat, and the stand-in gateways, which link
+    // the service's own accounts as if they were MSN or QQ users. False for
+    // any other message.
+    bool onRelayMessage(const Node& msg);
+    // A presence to "<room>@conference.vesk/<nickname>" joins or leaves it.
+    bool onRoomPresence(const Node& pres);
     void reply(const Node& iq, NodePtr result = nullptr);
     void replyError(const Node& iq, int code, const QString& text);
     void finishLogin(const Account& account);

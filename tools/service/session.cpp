@@ -75,6 +75,7 @@ void Session::goOffline() {
         m_hub.broadcastPresence(this);
     }
     m_online = false;
+    m_hub.leaveRooms(m_number);
     m_hub.detach(this);
     m_hub.log(QStringLiteral("%1 offline").arg(m_number));
 }
@@ -308,7 +309,7 @@ void Session::onRenameGroup(const Node& iq) {
 }
 
 void Session::onMessage(const Node& msg) {
-    if (onSmsMessage(msg))
+    if (onSmsMessage(msg) || onRelayMessage(msg))
         return;
     // Receivers are separated by ";"; each gets a copy addressed to him alone.
     const QStringList receivers =
@@ -342,8 +343,11 @@ void Session::onPresence(const NodePtr& pres) {
         return;
     }
     const QString to = pres->attr(QStringLiteral("to"));
-    if (!to.isEmpty())
-        return; // directed presence (a block) has no one to reach here
+    if (!to.isEmpty()) {
+        // A room's presence; any other directed one (a block) reaches nobody.
+        onRoomPresence(*pres);
+        return;
+    }
     const bool wasAvailable = m_available;
     m_available = type.isEmpty();
     m_presence = pres;
