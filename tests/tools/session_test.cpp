@@ -462,6 +462,42 @@ TEST_F(LocalService, MessagesToSeveralCarryTheOtherReceiversInTheirList) {
     EXPECT_FALSE(hasList(bob));
 }
 
+TEST_F(LocalService, ASecondLoginEndsTheFirstWithLoggedInElsewhere) {
+    // A stream session: the service's stream error with code 600, then the
+    // stream's end and the connection closed.
+    QByteArray first;
+    bool closed = false;
+    Session streamed(*hub, Session::Mode::Stream, [&](const QByteArray& b) { first += b; });
+    streamed.setCloser([&] { closed = true; });
+    streamed.onStanza(parseDocument(
+        "<iq type='set' id='jcl-0'><query xmlns='jabber:iq:auth'><username>10001</username>"
+        "<password>111111</password></query></iq>"));
+    ASSERT_TRUE(streamed.online());
+    first.clear();
+    Client again(*hub, QStringLiteral("10001"), QStringLiteral("111111"));
+    EXPECT_TRUE(again.session->online());
+    EXPECT_FALSE(streamed.online());
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(first, QStringLiteral("<stream:error code='600'>您已在其它地方登录</stream:error>"
+                                    "</stream:stream>")
+                         .toUtf8());
+    // Messages now reach the new session only.
+    Client bob(*hub, QStringLiteral("10002"), QStringLiteral("222222"));
+    bob.send("<message to='10001@vesk'><body>hi</body></message>");
+    EXPECT_TRUE(again.last(QStringLiteral("message")));
+
+    // An HTTP session learns it at its next poll.
+    const HttpResponse ok = get("/login-sid.xml?jid=10002@vesk&pass=222222&version=1&source=pc");
+    const QString sid = parseDocument(ok.body)->childText(QStringLiteral("sid"));
+    Client bobAgain(*hub, QStringLiteral("10002"), QStringLiteral("222222"));
+    EXPECT_FALSE(bob.session->online());
+    EXPECT_TRUE(get("/cache.xml?sid=" + sid.toLatin1())
+                    .body.contains(QStringLiteral("<jerror>您已在其它地方登录</jerror>").toUtf8()));
+    // A wrong password takes nothing over.
+    Client wrong(*hub, QStringLiteral("10002"), QStringLiteral("x"));
+    EXPECT_TRUE(bobAgain.session->online());
+}
+
 TEST_F(LocalService, RoomsAndGatewaysRelayUnderTheirOwnAddresses) {
     Client alice(*hub, QStringLiteral("10001"), QStringLiteral("111111"));
     Client bob(*hub, QStringLiteral("10002"), QStringLiteral("222222"));

@@ -46,6 +46,9 @@ public:
     void sendBuddyPresences(Session* s);
     void pushRosterItem(const QString& owner, const RosterItem& item, const QString& ns);
     bool isOnline(const QString& number) const;
+    // A new login of the account: its other sessions end with the service's
+    // "logged in elsewhere" error.
+    void endOtherSessions(const Session* keep);
     NodePtr presenceOf(const Session* s, const QString& to) const;
 
     // relay.cpp: the rooms of "conference.vesk", by room, of number -> nickname.
@@ -85,6 +88,13 @@ public:
 
     void onStanza(const NodePtr& stanza);
     void goOffline();
+    // The transport's way to end the connection once what was sent is out
+    // (stream modes). An HTTP session has none: its client learns at its
+    // next poll.
+    void setCloser(std::function<void()> closer) { m_closer = std::move(closer); }
+    // Another login of the same account took over: the session goes offline
+    // and its client gets the service's "logged in elsewhere" error.
+    void endElsewhere();
     void send(const Node& stanza);
     void send(const NodePtr& stanza) { send(*stanza); }
 
@@ -133,6 +143,7 @@ private:
     bool m_available = false;
     NodePtr m_presence;
     SearchCursor m_searchCursor;
+    std::function<void()> m_closer;
 };
 
 // The "list" a receiver of a message to several accounts gets: the other

@@ -94,6 +94,7 @@ NodePtr Session::loginResult(const QString& id) const {
 
 void Session::finishLogin(const Account& account) {
     m_number = account.number;
+    m_hub.endOtherSessions(this);
     m_online = true;
     m_hub.attach(this);
     m_hub.log(QStringLiteral("%1 logged in").arg(m_number));
