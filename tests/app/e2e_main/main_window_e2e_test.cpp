@@ -29,7 +29,7 @@ const BuddyRecord* Buddy(const char* id) {
 } // namespace
 
 TEST_F(ProgramE2E, LoginOverTlsRoutesBuddiesAndStrangers) {
-    m_quietMs = 1500;
+    m_quietMs = 60000; // ended by hand below
     Start();
     EXPECT_TRUE(Login()->isVisible());
     TypeLogin(QStringLiteral("10001"), QStringLiteral("111111"));
@@ -56,7 +56,8 @@ TEST_F(ProgramE2E, LoginOverTlsRoutesBuddiesAndStrangers) {
     // He leaves, the quiet period ends, he comes back: the popup and the sound.
     bob.reset();
     ASSERT_TRUE(Until([&] { return Buddy("10002@vesk")->status == 0; }, 5000));
-    Spin(1600);
+    m_main->SetTimer(1, 1);
+    ASSERT_TRUE(Until([&] { return !m_main->TimerRunning(1); }, 5000));
     bob = std::make_unique<Client>(m_service, "10002", "222222");
     ASSERT_TRUE(bob->login(Transport::Tls));
     ASSERT_TRUE(Until([&] { return Played("newonline.wav") == 1; }, 5000, {bob.get()}));

@@ -131,9 +131,9 @@ TEST_F(MainWindow, PresenceSoundsOnlyAfterTheQuietPeriodAndFromOffline) {
         p->jid = "10002@vesk";
         Post(WM_IM_PRESENCE, 1, std::move(p));
     }
-    m_main->KillTimer(1);
-    QMetaObject::invokeMethod(m_main.get(), [this] { m_main->SetTimer(1, 1); });
-    QTest::qWait(20);
+    // The quiet period ends.
+    m_main->SetTimer(1, 1);
+    ASSERT_TRUE(WaitFor([&] { return !m_main->TimerRunning(1); }));
     Presence("10002@vesk", "<pc>yes</pc>");
     EXPECT_EQ(m_sound.played, (std::vector<std::string>{"newonline.wav"}));
     ASSERT_NE(popups.Online(), nullptr);
