@@ -7,6 +7,7 @@
 #include "app/link_finder.h"
 #include "app/received_file.h"
 #include "app/text_convert.h"
+#include "app/vesk_html_view.h"
 #include "chat/chat_text.h"
 #include "chat/emoticon_dlg.h"
 #include "chat/emoticons.h"
@@ -45,12 +46,6 @@ QString DisplayLines(QString text) {
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return text;
-}
-
-QImage LoadPortrait(const QString& path) {
-    QImage picture = path.isEmpty() ? QImage() : DecodePictureFile(path);
-    if (picture.isNull()) picture = LoadBitmapFile(QStringLiteral("SkinBmp\\默认头像.bmp"));
-    return picture;
 }
 
 } // namespace
@@ -177,15 +172,13 @@ void CChatDlg::BuildControls() {
     m_labelSign = label(kIdChatLabelSign, QStringLiteral("%"));
     HideTransferProgress();
 
-    m_ownPortraitView = new QLabel(this);
-    m_peerPortraitView = new QLabel(this);
-    for (QLabel* pane : {m_ownPortraitView, m_peerPortraitView}) {
+    m_ownPortraitView = new CVeskHtmlView(this);
+    m_peerPortraitView = new CVeskHtmlView(this);
+    for (CVeskHtmlView* pane : {m_ownPortraitView, m_peerPortraitView})
         pane->setObjectName(ControlName(kIdChatPortrait));
-        pane->setScaledContents(true);
-        pane->setContextMenuPolicy(Qt::PreventContextMenu);
-    }
-    m_peerPortraitView->setPixmap(QPixmap::fromImage(LoadPortrait(QString())));
-    m_ownPortraitView->setPixmap(QPixmap::fromImage(LoadPortrait(theApp().m_ownPortraitPath)));
+    m_ownPortraitView->SetOwnPortrait(true);
+    ShowPortraits(true);
+    ShowPortraits(false);
 
     connect(m_minimize, &QPushButton::clicked, this, &QWidget::showMinimized);
     connect(m_maximize, &QPushButton::clicked, this, &CChatDlg::OnMaximize);
@@ -352,7 +345,33 @@ bool CChatDlg::IsOnScreen() const {
 }
 
 void CChatDlg::ShowOwnPortrait(const QString& localPath) {
-    m_ownPortraitView->setPixmap(QPixmap::fromImage(LoadPortrait(localPath)));
+    m_ownPortraitView->SetPageMode(CVeskHtmlView::kModeLocal);
+    m_ownPortraitView->SetPicturePath(localPath);
+    m_ownPortraitView->NavigateResource(kPortraitPageId);
+}
+
+void CChatDlg::ShowPortraits(bool own) {
+    CClientApp& app = theApp();
+    CVeskHtmlView* pane = own ? m_ownPortraitView : m_peerPortraitView;
+    if (own && !app.m_ownPortraitPath.isEmpty()) {
+        ShowOwnPortrait(app.m_ownPortraitPath);
+        return;
+    }
+    std::string id = own ? app.m_ownJid.toStdString() : m_peer.fullId;
+    if (own) AppendJidDomain(id);
+    QString url;
+    {
+        AgentLock hold(app.m_agentLock);
+        if (app.m_pAgent && !id.empty())
+            url = QString::fromUtf8(vesk_agent_portrait_url(app.m_pAgent, id.c_str()));
+    }
+    pane->SetPageMode(CVeskHtmlView::kModeRemote);
+    if (url.isEmpty() || !pane->Navigate2(url)) {
+        // No portrait address yet: the default portrait.
+        pane->SetPageMode(CVeskHtmlView::kModeLocal);
+        pane->SetPicturePath(CVeskHtmlView::DefaultPortraitPath());
+        pane->NavigateResource(kPortraitPageId);
+    }
 }
 
 void CChatDlg::OnMaximize() {
@@ -459,7 +478,10 @@ void CChatDlg::DrawContent(QPainter& p) {
     p.drawText(Ltrb(56, 40, W - 285, 56), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                m_peer.nickname);
     p.setFont(m_arial);
-    p.drawText(l.hint, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, PeerHint(m_peer));
+    // Right-aligned in the hint's place; a hint wider than it runs on to the
+    // left, up to the end of the addressee line, instead of being cut.
+    p.drawText(QRect(QPoint(l.addressee.right() + 1, l.hint.top()), l.hint.bottomRight()),
+               Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, PeerHint(m_peer));
 
     p.setPen(pen);
     p.setBrush(Qt::NoBrush);

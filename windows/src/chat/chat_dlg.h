@@ -26,6 +26,7 @@
 class CChatRichEdit;
 class CSkinButton;
 class CSkinProgressCtrl;
+class CVeskHtmlView;
 class QLabel;
 struct vesk_msg;
 
@@ -188,6 +189,8 @@ class CChatDlg : public CSkinDialog,
     void DrawContent(QPainter& p);
     void OnFlashTimer();
     void ShowHelpMenu(QPoint global);
+    // Fills the own (true) or the peer's portrait pane.
+    void ShowPortraits(bool own);
 
     MessageView ReadMessage(vesk_msg* message) const;
     bool MessageInInbox(vesk_msg* message) const;
@@ -254,8 +257,8 @@ class CChatDlg : public CSkinDialog,
     QLabel* m_labelProgress = nullptr;
     QLabel* m_labelPercent = nullptr;
     QLabel* m_labelSign = nullptr;
-    QLabel* m_ownPortraitView = nullptr;
-    QLabel* m_peerPortraitView = nullptr;
+    CVeskHtmlView* m_ownPortraitView = nullptr;
+    CVeskHtmlView* m_peerPortraitView = nullptr;
     CChatRichEdit* m_input = nullptr;
     CChatRichEdit* m_display = nullptr;
 
