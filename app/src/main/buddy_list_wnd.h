@@ -98,6 +98,7 @@ class CBuddyListWnd : public QWidget, public IMenuCommandTarget {
         const BuddyRecord* buddy = nullptr; // null on a header
     };
     Target TargetAt(QPoint clientPoint) const;
+    bool Resolve(const buddylist::Row& row, GroupRecord** group, BuddyRecord** buddy) const;
     int DrawWidth() const;
     int RowHeight() const;
     const CImageList& Faces() const;
