@@ -5,7 +5,6 @@
 
 #include "app/chat_opener.h"
 #include "app/client_app.h"
-#include "app/link_finder.h"
 #include "app/received_file.h"
 #include "app/text_convert.h"
 #include "chat/chat_layout.h"
@@ -28,6 +27,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTreeWidget>
@@ -57,8 +57,6 @@ CMultiChatDlg::CMultiChatDlg(const std::string& sessionName, bool ownSession, QW
     SetPaintMode(kPaintBlit);
 
     m_arial = KitFont(14);
-    m_arialUnderlined = m_arial;
-    m_arialUnderlined.setUnderline(true);
     m_defaultFormat = MultiChatDefaultFormat();
     const ChatCharFormat& saved = theApp().m_charFormat;
     m_userFormat = IsFormatSet(saved) ? saved : ChatCharFormat{};
@@ -316,7 +314,9 @@ void CMultiChatDlg::OnInvite() {
     for (const Participant& p : m_participants)
         ids.push_back(p.id);
     std::vector<InviteCandidate> invited;
-    if (!WindowFactory().RunInviteBuddies(ids, int(ids.size()), &invited)) return;
+    const QPointer<CMultiChatDlg> alive(this);
+    // The dialog runs its own event loop, in which this window may be closed.
+    if (!WindowFactory().RunInviteBuddies(ids, int(ids.size()), &invited) || !alive) return;
     // The invitation sends nothing: the buddies are targets of the next send.
     for (const InviteCandidate& c : invited)
         AddParticipant(m_participants, Participant{c.id, c.text, c.image});
@@ -324,13 +324,6 @@ void CMultiChatDlg::OnInvite() {
 }
 
 // --- Receiving ------------------------------------------------------------------
-
-bool CMultiChatDlg::InInbox(const vesk_msg* message) const {
-    if (!message) return false;
-    CClientApp& app = theApp();
-    AgentLock lock(app.m_agentLock);
-    return app.m_pAgent && vesk_agent_inbox_index(app.m_pAgent, message) >= 0;
-}
 
 void CMultiChatDlg::ShowReceivedMessage(const UnreadMessage* record) {
     ShowReceived(record);

@@ -111,7 +111,6 @@ class CMultiChatDlg : public CSkinDialog, public IMultiChatWindow, public IInbox
     bool AddressSend();
     void AppendOwnText(const QString& text);
     void FocusInput();
-    bool InInbox(const vesk_msg* message) const;
 
     std::string m_sessionName; // whole, as the agent or the peer made it
     bool m_ownSession = false;
@@ -135,7 +134,6 @@ class CMultiChatDlg : public CSkinDialog, public IMultiChatWindow, public IInbox
     QTreeWidget* m_list = nullptr;
 
     QFont m_arial;
-    QFont m_arialUnderlined;
     ChatCharFormat m_defaultFormat{};
     ChatCharFormat m_userFormat{};
     QString m_fontDesc;
