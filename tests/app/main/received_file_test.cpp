@@ -1,4 +1,5 @@
 #include "app/received_file.h"
+#include "app/web_address.h"
 #include "testsupport/tempdir.h"
 
 #include <QFile>
@@ -20,12 +21,17 @@ class ReceivedFiles : public ::testing::Test {
         dir.write("outside.txt", "x");
         std::filesystem::create_symlink(dir / "outside.txt", dir / "data/link.txt");
         std::filesystem::create_symlink(dir / "data/a.amr", dir / "data/inside-link.amr");
-        SetUrlLauncher([this](const QUrl& url) {
+        const auto record = [this](const QUrl& url) {
             opened.push_back(url.toString().toStdString());
             return true;
-        });
+        };
+        SetUrlLauncher(record);
+        SetWebAddressLauncher(record);
     }
-    void TearDown() override { SetUrlLauncher(nullptr); }
+    void TearDown() override {
+        SetUrlLauncher(nullptr);
+        SetWebAddressLauncher(nullptr);
+    }
 
     testsupport::TempDir dir;
     QString app;
