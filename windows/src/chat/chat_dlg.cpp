@@ -221,37 +221,38 @@ void CChatDlg::BuildControls() {
 }
 
 void CChatDlg::SkinControls() {
-    const auto skin = [](CSkinButton* b, const char* normal, const char* hover, const char* down) {
-        SetButtonSkin(b, QString::fromUtf8(normal), QString::fromUtf8(hover),
-                      QString::fromUtf8(down), QString::fromUtf8(normal));
+    // Normal (also the disabled face), hover and pressed pictures.
+    const struct {
+        CSkinButton* button;
+        const char* normal;
+        const char* hover;
+        const char* down;
+    } skins[] = {
+        {m_cancel, "chatclosethread_normal", "chatclosethread_on", "chatclosethread_normal"},
+        {m_minimize, "titlemin_normal", "titlemin_on", "titlemin_down"},
+        {m_maximize, "titlemax_normal", "titlemax_on", "titlemax_down"},
+        {m_restore, "titlemax_normal", "titlemax_on", "titlemax_down"},
+        {m_close, "titleclose_normal", "titleclose_on", "titleclose_down"},
+        {m_hide, "hidedlg_normal", "hidedlg_on", "hidedlg_down"},
+        {m_emoticon, "sendface_normal", "sendface_on", "sendface_down"},
+        {m_file, "发送图片-正常", "发送图片-划过", "发送图片-点击"},
+        {m_font, "changefont_normal", "changefont_on", "changefont_down"},
+        {m_talk, "发送语音-正常", "发送语音-划过", nullptr},
+        {m_send, "sendim_normal", "sendim_on", "sendim_down"},
+        {m_ownArrow, "chat_arrow_normal", "chat_arrow_on", "chat_arrow_down"},
+        {m_peerArrow, "chat_arrow_normal", "chat_arrow_on", "chat_arrow_down"},
     };
-    skin(m_cancel, "SkinBmp\\chatclosethread_normal.bmp", "SkinBmp\\chatclosethread_on.bmp",
-         "SkinBmp\\chatclosethread_normal.bmp");
-    skin(m_minimize, "SkinBmp\\titlemin_normal.bmp", "SkinBmp\\titlemin_on.bmp",
-         "SkinBmp\\titlemin_down.bmp");
-    skin(m_maximize, "SkinBmp\\titlemax_normal.bmp", "SkinBmp\\titlemax_on.bmp",
-         "SkinBmp\\titlemax_down.bmp");
-    skin(m_restore, "SkinBmp\\titlemax_normal.bmp", "SkinBmp\\titlemax_on.bmp",
-         "SkinBmp\\titlemax_down.bmp");
-    skin(m_close, "SkinBmp\\titleclose_normal.bmp", "SkinBmp\\titleclose_on.bmp",
-         "SkinBmp\\titleclose_down.bmp");
-    skin(m_hide, "SkinBmp\\hidedlg_normal.bmp", "SkinBmp\\hidedlg_on.bmp",
-         "SkinBmp\\hidedlg_down.bmp");
-    skin(m_emoticon, "SkinBmp\\sendface_normal.bmp", "SkinBmp\\sendface_on.bmp",
-         "SkinBmp\\sendface_down.bmp");
-    skin(m_file, "SkinBmp\\发送图片-正常.bmp", "SkinBmp\\发送图片-划过.bmp",
-         "SkinBmp\\发送图片-点击.bmp");
-    skin(m_font, "SkinBmp\\changefont_normal.bmp", "SkinBmp\\changefont_on.bmp",
-         "SkinBmp\\changefont_down.bmp");
-    skin(m_talk, "SkinBmp\\发送语音-正常.bmp", "SkinBmp\\发送语音-划过.bmp",
-         "Skinbmp\\发送语音-点击.bmp");
-    skin(m_send, "SkinBmp\\sendim_normal.bmp", "SkinBmp\\sendim_on.bmp",
-         "SkinBmp\\sendim_down.bmp");
-    for (CSkinButton* arrow : {m_ownArrow, m_peerArrow}) {
-        skin(arrow, "SkinBmp\\chat_arrow_normal.bmp", "SkinBmp\\chat_arrow_on.bmp",
-             "SkinBmp\\chat_arrow_down.bmp");
-        arrow->resize(17, 17);
+    const auto picture = [](const char* name) {
+        return QStringLiteral("SkinBmp\\%1.bmp").arg(QString::fromUtf8(name));
+    };
+    for (const auto& s : skins) {
+        // The talk button's pressed picture lies in the other-cased folder.
+        const QString down =
+            s.down ? picture(s.down) : QStringLiteral("Skinbmp\\发送语音-点击.bmp");
+        SetButtonSkin(s.button, picture(s.normal), picture(s.hover), down, picture(s.normal));
     }
+    m_ownArrow->resize(17, 17);
+    m_peerArrow->resize(17, 17);
     m_restore->hide();
     m_hide->hide();
 }
