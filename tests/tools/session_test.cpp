@@ -430,6 +430,38 @@ TEST_F(LocalService, QuietPeriodsAreLoggedInSeconds) {
     EXPECT_EQ(alice.last(QStringLiteral("iq"))->attr(QStringLiteral("type")), QStringLiteral("error"));
 }
 
+TEST_F(LocalService, MessagesToSeveralCarryTheOtherReceiversInTheirList) {
+    Client alice(*hub, QStringLiteral("10001"), QStringLiteral("111111"));
+    Client bob(*hub, QStringLiteral("10002"), QStringLiteral("222222"));
+    Client carol(*hub, QStringLiteral("10003"), QStringLiteral("333333"));
+    for (Client* c : {&alice, &bob, &carol})
+        c->send("<presence/>");
+    const auto listOf = [](const Client& c) {
+        const NodePtr m = c.last(QStringLiteral("message"));
+        return m ? m->attr(QStringLiteral("list")) : QStringLiteral("<none>");
+    };
+    const auto hasList = [](const Client& c) {
+        const NodePtr m = c.last(QStringLiteral("message"));
+        return m && m->hasAttr(QStringLiteral("list"));
+    };
+
+    bob.send("<message to='10001@vesk;10003@vesk' list='9@vesk'><body>hi</body>"
+             "<gsid>10002-1-1</gsid></message>");
+    EXPECT_EQ(listOf(alice), QStringLiteral("10003@vesk"));
+    EXPECT_EQ(listOf(carol), QStringLiteral("10001@vesk"));
+    EXPECT_EQ(alice.last(QStringLiteral("message"))->childText(QStringLiteral("gsid")),
+              QStringLiteral("10002-1-1"));
+
+    // Each receiver once, himself left out, whatever the sender repeated.
+    alice.send("<message to='10002@vesk;10003@vesk/res;10002@vesk;10001@vesk'><body>b</body></message>");
+    EXPECT_EQ(listOf(bob), QStringLiteral("10003@vesk;10001@vesk"));
+    EXPECT_EQ(listOf(carol), QStringLiteral("10002@vesk;10001@vesk"));
+
+    // A message to one has no list, not even one the sender wrote.
+    carol.send("<message to='10002@vesk' list='10001@vesk'><body>one</body></message>");
+    EXPECT_FALSE(hasList(bob));
+}
+
 TEST_F(LocalService, ASecondLoginEndsTheFirstWithLoggedInElsewhere) {
     // A stream session: the service's stream error with code 600, then the
     // stream's end and the connection closed.

@@ -146,6 +146,14 @@ private:
     std::function<void()> m_closer;
 };
 
+// The "list" a receiver of a message to several accounts gets: the other
+// receivers' bare identifiers, each once, joined by ";" (session_receivers.cpp).
+// Empty when he is the only one.
+QString otherReceivers(const QStringList& receivers, const QString& number);
+// Puts the list on a delivered copy; a "list" the sender wrote himself never
+// reaches anyone.
+void setReceiverList(Node& message, const QString& list);
+
 // Builds "<iq type='result' id=...>" etc.
 NodePtr makeIq(const QString& type, const QString& id = {});
 QString bareJid(const QString& number);

@@ -324,6 +324,7 @@ void Session::onMessage(const Node& msg) {
         auto copy = std::make_shared<Node>(msg);
         copy->set(QStringLiteral("from"), fullJid());
         copy->set(QStringLiteral("to"), bareJid(number));
+        setReceiverList(*copy, otherReceivers(receivers, number));
         if (!m_hub.isOnline(number)) {
             Node& delay = copy->add(QStringLiteral("x"));
             delay.set(QStringLiteral("xmlns"), QStringLiteral("jabber:x:delay"));

@@ -4,6 +4,7 @@
 #include "main/main_dlg.h"
 
 #include "app/app_event.h"
+#include "app/chat_opener.h"
 #include "app/client_app.h"
 #include "app/command_ids.h"
 #include "app/sound_player.h"
@@ -161,6 +162,7 @@ CMainDlg::CMainDlg(QWidget* parent, MainDlgOptions options)
 
 CMainDlg::~CMainDlg() {
     if (EventTarget() == this) SetEventTarget(nullptr);
+    SetChatWindowOpener(nullptr);
     m_login->Cancel();
     m_update->Shutdown();
     for (auto& [id, timer] : m_timers)
@@ -171,6 +173,8 @@ CMainDlg::~CMainDlg() {
 bool CMainDlg::OnInitDialog() {
     CClientApp& app = theApp();
     SetEventTarget(this);
+    // The multi-person windows open one-to-one chats through the registry here.
+    SetChatWindowOpener([this](const BuddyRecord& buddy) { OpenChatWindowFor(buddy); });
     InitTrayIcon();
 
     // Before a login: no size, no caption, no task-bar button.

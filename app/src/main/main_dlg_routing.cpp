@@ -11,6 +11,7 @@
 #include "app/bridge_payloads.h"
 #include "app/client_app.h"
 #include "app/command_ids.h"
+#include "app/session_name.h"
 #include "app/sound_player.h"
 #include "app/system_sender.h"
 #include "app/text_convert.h"
@@ -209,7 +210,7 @@ int CMainDlg::OpenMultiChatWindow(std::string cluster, std::unique_ptr<UnreadMes
             cluster.assign(name, size_t(length));
         }
         const std::string own = app.AccountNumber();
-        mine = !own.empty() && cluster.compare(0, own.size(), own) == 0;
+        mine = IsOwnSessionName(cluster, own);
         window = WindowFactory().CreateMultiChatWindow(cluster, mine);
         if (!window) return -1; // the delivery ends here
         made = true;

@@ -29,6 +29,11 @@ using maintest::Log;
 
 class ProgramFixture : public ::testing::Test {
   protected:
+    ProgramFixture() = default;
+    // A run with more accounts of its own (lines of the accounts file); the
+    // service's log is kept.
+    explicit ProgramFixture(const std::string& moreAccounts) : m_service(moreAccounts) {}
+
     void SetUp() override {
         m_oldCwd = QDir::currentPath();
         m_folder = QString::fromStdString(m_dir.str()) + QLatin1Char('/');

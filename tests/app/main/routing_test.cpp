@@ -190,6 +190,10 @@ TEST_F(Routing, OpeningABuddysRecordsAndTheGroupRecordsFirst) {
     m_main->FindMultiChatWindow("10001-7")->Widget()->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(m_main->MultiChatWindowCount(), 0u);
+    // The session of a peer whose number begins with the user's is not his own.
+    m_log.clear();
+    Deliver(Receive("10002@vesk/vesk", "b", "<gsid>100011-7</gsid>"));
+    EXPECT_EQ(m_log.front(), "new multi 100011-7");
 }
 
 TEST_F(Routing, AtCloseOnlyBuddiesMessagesStayUnread) {

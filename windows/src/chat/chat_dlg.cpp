@@ -8,6 +8,7 @@
 #include "app/received_file.h"
 #include "app/text_convert.h"
 #include "app/vesk_html_view.h"
+#include "chat/chat_display.h"
 #include "chat/chat_text.h"
 #include "chat/emoticon_dlg.h"
 #include "chat/emoticons.h"
@@ -40,13 +41,6 @@ constexpr uint32_t kBlue = 0xFF0000;
 constexpr uint32_t kGreen = 0x408000;
 constexpr uint32_t kFrameColor = 0xC69B75;
 constexpr int kInputLimit = 500;
-
-// "\r\n" and a lone "\r" are line breaks of the display.
-QString DisplayLines(QString text) {
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return text;
-}
 
 } // namespace
 
@@ -131,15 +125,7 @@ void CChatDlg::BuildControls() {
     m_input->setCurrentCharFormat(
         ToTextFormat(IsFormatSet(m_userFormat) ? m_userFormat : m_defaultFormat));
     m_input->installEventFilter(this);
-    connect(m_input, &QTextEdit::textChanged, this, [this] {
-        // The box holds at most 500 characters.
-        QTextDocument* doc = m_input->document();
-        if (doc->characterCount() - 1 <= kInputLimit) return;
-        QTextCursor c(doc);
-        c.setPosition(kInputLimit);
-        c.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-        c.removeSelectedText();
-    });
+    LimitInputLength(m_input, kInputLimit);
     for (CChatRichEdit* box : {m_display, m_input}) {
         QPalette pal = box->palette();
         pal.setColor(QPalette::Base, Qt::white);
@@ -425,13 +411,9 @@ void CChatDlg::keyPressEvent(QKeyEvent* event) {
     case ChatKey::Send:
         OnSend();
         return;
-    case ChatKey::NewLine: {
-        QTextCursor c = m_input->textCursor();
-        c.movePosition(QTextCursor::End);
-        c.insertBlock();
-        m_input->setTextCursor(c);
+    case ChatKey::NewLine:
+        InsertInputLineBreak(m_input);
         return;
-    }
     case ChatKey::Swallow:
         return;
     case ChatKey::Pass:
@@ -549,14 +531,7 @@ void CChatDlg::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void CChatDlg::ShowHelpMenu(QPoint global) {
-    CBmpMenu menu(this);
-    menu.LoadStripBitmap();
-    menu.AddItem(kCmdHelpIntroduction, QStringLiteral("什么是Talvex"));
-    menu.AddItem(kCmdHelpVoice, QStringLiteral("如何发送语音"));
-    menu.AddItem(kCmdHelpPictures, QStringLiteral("如何发送图片"));
-    menu.AddItem(kCmdHelpGuide, QStringLiteral("Talvex使用指南"));
-    connect(&menu, &CBmpMenu::Command, this, &CChatDlg::OnCommand);
-    menu.TrackPopupMenu(0, global.x(), global.y(), this);
+    ShowChatHelpMenu(this, global, [this](int id) { OnCommand(id); });
 }
 
 void CChatDlg::OnCommand(int id) {
@@ -582,19 +557,8 @@ void CChatDlg::OnCommand(int id) {
     case kCmdPeerProfile:
         WindowFactory().RunBuddyInfo(m_peer.fullId, m_peer.groupName);
         break;
-    case kCmdHelpIntroduction:
-        WindowFactory().ShowInfo(this, 0);
-        break;
-    case kCmdHelpVoice:
-        WindowFactory().ShowInfo(this, 1);
-        break;
-    case kCmdHelpPictures:
-        WindowFactory().ShowInfo(this, 2);
-        break;
-    case kCmdHelpGuide:
-        OpenWebLink(theApp().m_service.guideUrl);
-        break;
     default:
+        RunChatHelpCommand(this, id);
         break;
     }
 }
@@ -636,69 +600,25 @@ const CChatDlg::DisplayItem* CChatDlg::Item(uint32_t key) const {
 }
 
 void CChatDlg::AppendPlain(const QString& text, uint32_t colorRef) {
-    m_display->AppendText(DisplayLines(text), ColorRef(colorRef));
+    AppendDisplayText(m_display, text, colorRef);
 }
 
 void CChatDlg::AppendPicture(const QString& relative, uint32_t key) {
-    QTextCursor end(m_display->document());
-    end.movePosition(QTextCursor::End);
-    m_display->setTextCursor(end);
-    if (m_display->InsertImageFile(ProgramPath(relative), key)) return;
-    // A missing picture still takes its one character, so the places of an
-    // offer's words stay where its actions look for them.
-    const QUrl name(QStringLiteral("vesk-blank://%1").arg(relative));
-    QImage blank(16, 16, QImage::Format_RGB32);
-    blank.fill(Qt::white);
-    m_display->document()->addResource(QTextDocument::ImageResource, name, blank);
-    QTextImageFormat f;
-    f.setName(name.toString());
-    f.setWidth(16);
-    f.setHeight(16);
-    f.setProperty(uikit::kPictureUserValue, QVariant::fromValue<quint32>(key));
-    end.insertImage(f);
-    m_display->setTextCursor(end);
+    AppendDisplayPicture(m_display, relative, key);
 }
 
 void CChatDlg::ScrollToBottom() {
-    QScrollBar* bar = m_display->verticalScrollBar();
-    bar->setValue(bar->maximum());
+    ScrollDisplayToBottom(m_display);
 }
 
 void CChatDlg::AppendReceivedHeader(const QString& header, uint32_t colorRef) {
-    QScrollBar* bar = m_display->verticalScrollBar();
-    bool atEnd = bar->maximum() < 1 || bar->value() >= bar->maximum();
-    if (!m_scrollSeen && bar->maximum() >= 1) {
-        m_scrollSeen = true;
-        atEnd = true;
-    }
-    m_followEnd = atEnd;
-    AppendPlain(header, colorRef);
-    if (m_followEnd) ScrollToBottom();
+    m_scroll.AppendReceivedHeader(m_display, header, colorRef);
 }
 
 void CChatDlg::AppendWithEmoticons(const QString& text, bool own) {
     const ChatCharFormat format = own ? (IsFormatSet(m_userFormat) ? m_userFormat : m_defaultFormat)
                                       : ReceivedFormat(m_recvFontDesc, m_defaultFormat);
-    const QTextCharFormat run = ToTextFormat(format);
-    for (const EmoticonRun& piece : SplitEmoticons(text)) {
-        if (piece.emoticon >= 0) {
-            AppendPicture(EmoticonPicture(piece.emoticon), 0);
-            continue;
-        }
-        const QString lines = DisplayLines(piece.text);
-        qsizetype at = 0;
-        for (const TextLink& link : FindLinks(lines)) {
-            if (link.start > at) m_display->AppendFormatted(lines.mid(at, link.start - at), run);
-            QTextCharFormat anchor = run;
-            anchor.setAnchor(true);
-            anchor.setAnchorHref(lines.mid(link.start, link.length));
-            anchor.setFontUnderline(true);
-            anchor.setForeground(QColor(Qt::blue));
-            m_display->AppendFormatted(lines.mid(link.start, link.length), anchor);
-            at = link.start + link.length;
-        }
-        if (at < lines.size()) m_display->AppendFormatted(lines.mid(at), run);
-    }
+    AppendDisplayEmoticons(m_display, text, ToTextFormat(format));
 }
 
 int CChatDlg::ShowReceivedMessage(const UnreadMessage* record) {
