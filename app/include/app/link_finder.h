@@ -17,6 +17,6 @@ struct TextLink {
 // not taken.
 std::vector<TextLink> FindLinks(const QString& text);
 
-// The address to open for a link text: "www." becomes "http://www.", then
-// the program's rule for web addresses (http or https with a host).
+// The address to open for a link text: "www." becomes "http://www.", and only
+// an http or https address with a host is accepted; anything else is invalid.
 QUrl WebLinkUrl(const QString& text);

@@ -1,7 +1,5 @@
 #include "app/link_finder.h"
 
-#include "app/web_address.h"
-
 namespace {
 
 bool IsUrlChar(QChar c) {
@@ -52,5 +50,10 @@ std::vector<TextLink> FindLinks(const QString& text) {
 QUrl WebLinkUrl(const QString& text) {
     QString t = text.trimmed();
     if (t.startsWith(QLatin1String("www."), Qt::CaseInsensitive)) t.prepend(QLatin1String("http://"));
-    return WebAddressUrl(t);
+    const QUrl url(t, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) ||
+        url.host().isEmpty())
+        return QUrl();
+    return url;
 }

@@ -1,7 +1,6 @@
 #include "app/received_file.h"
 
 #include "app/link_finder.h"
-#include "app/web_address.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -100,5 +99,5 @@ OpenRefusal OpenReceivedFile(const QString& appDir, const QString& path) {
 
 bool OpenWebLink(const QString& text) {
     const QUrl url = WebLinkUrl(text);
-    return url.isValid() && OpenWebAddress(url.toString());
+    return url.isValid() && Launch(url);
 }

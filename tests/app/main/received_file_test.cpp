@@ -1,5 +1,4 @@
 #include "app/received_file.h"
-#include "app/web_address.h"
 #include "testsupport/tempdir.h"
 
 #include <QFile>
@@ -26,12 +25,8 @@ class ReceivedFiles : public ::testing::Test {
             return true;
         };
         SetUrlLauncher(record);
-        SetWebAddressLauncher(record);
     }
-    void TearDown() override {
-        SetUrlLauncher(nullptr);
-        SetWebAddressLauncher(nullptr);
-    }
+    void TearDown() override { SetUrlLauncher(nullptr); }
 
     testsupport::TempDir dir;
     QString app;
