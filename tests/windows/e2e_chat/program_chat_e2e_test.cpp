@@ -30,28 +30,11 @@ class ProgramChat : public e2emain::ProgramFixture {
     }
     // The start-up with the engine on the fake devices.
     void StartWithVoice() {
-        CClientApp& app = theApp();
-        app.m_appDir = m_folder;
-        QDir::setCurrent(m_folder);
-        SetProgramFolder(QStringLiteral(VESK_PROGRAM_DIR));
-        app.m_service =
-            LoadServiceConfig(m_folder + QStringLiteral("Config/service.conf"), m_folder);
-        app.LoadUserList();
-        ASSERT_TRUE(app.CreateVeskAgent());
-        app.InitServerAddress();
-        app.m_pLoginDlg = std::make_unique<CLoginDlg>();
-        app.m_pDriftDlg = std::make_unique<CDriftDlg>();
-        app.LoadTitleBitmaps();
-        app.m_pPopupMenu = std::make_unique<CBmpMenu>();
-        app.m_pTipWnd = std::make_unique<CTipWnd>();
-        MainDlgOptions options;
-        options.hotKey = false;
-        options.trayIcon = false;
-        options.audioDevices = devices;
-        options.restart = [] {};
-        app.m_pMainDlg = std::make_unique<CMainDlg>(nullptr, options);
-        m_main = app.m_pMainDlg.get();
-        ASSERT_TRUE(m_main->OnInitDialog());
+        m_adjustOptions = [this](MainDlgOptions& options) {
+            options.voiceEngine = true;
+            options.audioDevices = devices;
+        };
+        Start();
     }
     CChatDlg* Window() const {
         return dynamic_cast<CChatDlg*>(m_main ? m_main->FindChatWindow("10002@vesk") : nullptr);
