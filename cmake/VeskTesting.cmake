@@ -24,6 +24,11 @@ function(vesk_add_tests prefix)
     if(ARG_ENV)
       string(APPEND values " ENVIRONMENT [==[${ARG_ENV}]==]")
     endif()
+    # Tests on the one X server of scripts/test grab the screen, the keyboard
+    # and the root window's keys: they take turns, the others run beside them.
+    if("xvfb" IN_LIST ARG_LABELS)
+      string(APPEND values " RESOURCE_LOCK x-server")
+    endif()
     set(props ${CMAKE_CURRENT_BINARY_DIR}/${target}_properties.cmake)
     file(WRITE ${props}
       "if(DEFINED ${target}_TESTS)\n"
