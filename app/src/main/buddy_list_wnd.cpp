@@ -140,13 +140,28 @@ void CBuddyListWnd::Relayout() {
     // The records' rectangles say where they were drawn last.
     const int top = ScrollPosition();
     for (const Row& row : m_layout.rows) {
-        GroupRecord& group = *m_roster.m_groupList[size_t(row.group)];
-        if (row.header)
-            group.headerRect = row.rect.translated(0, -top);
+        GroupRecord* group = nullptr;
+        BuddyRecord* buddy = nullptr;
+        if (!Resolve(row, &group, &buddy)) continue;
+        if (buddy)
+            buddy->rowRect = row.rect.translated(0, -top);
         else
-            group.buddies[size_t(row.buddy)]->rowRect = row.rect.translated(0, -top);
+            group->headerRect = row.rect.translated(0, -top);
     }
     update();
+}
+
+bool CBuddyListWnd::Resolve(const Row& row, GroupRecord** group, BuddyRecord** buddy) const {
+    // The layout is made again after every change; a row it names that the
+    // roster no longer holds is passed over, never read.
+    if (row.group < 0 || size_t(row.group) >= m_roster.m_groupList.size()) return false;
+    GroupRecord* g = m_roster.m_groupList[size_t(row.group)].get();
+    *group = g;
+    *buddy = nullptr;
+    if (row.header) return true;
+    if (row.buddy < 0 || size_t(row.buddy) >= g->buddies.size()) return false;
+    *buddy = g->buddies[size_t(row.buddy)].get();
+    return true;
 }
 
 void CBuddyListWnd::ForgetRows() {
@@ -188,9 +203,11 @@ CBuddyListWnd::Target CBuddyListWnd::TargetAt(QPoint p) const {
     Target t;
     const Row* row = RowAt(m_layout, p + QPoint(0, ScrollPosition()));
     if (!row || p.x() >= DrawWidth()) return t;
-    const GroupRecord* group = m_roster.m_groupList[size_t(row->group)].get();
+    GroupRecord* group = nullptr;
+    BuddyRecord* buddy = nullptr;
+    if (!Resolve(*row, &group, &buddy)) return t;
     t.group = group;
-    if (!row->header) t.buddy = group->buddies[size_t(row->buddy)].get();
+    t.buddy = buddy;
     return t;
 }
 
@@ -232,15 +249,16 @@ void CBuddyListWnd::paintEvent(QPaintEvent*) {
         const QRect r = row.rect.translated(0, -top);
         if (r.bottom() < 0) continue;
         if (r.top() > height()) break;
-        const GroupRecord& group = *m_roster.m_groupList[size_t(row.group)];
-        if (row.header) {
-            PaintHeader(p, group, r);
+        GroupRecord* group = nullptr;
+        BuddyRecord* buddy = nullptr;
+        if (!Resolve(row, &group, &buddy)) continue;
+        if (!buddy) {
+            PaintHeader(p, *group, r);
             continue;
         }
-        const BuddyRecord& buddy = *group.buddies[size_t(row.buddy)];
-        if (m_dragging && buddy.fullId == m_selectedId && group.name == m_selectedGroup)
+        if (m_dragging && buddy->fullId == m_selectedId && group->name == m_selectedGroup)
             continue; // the row being dragged is not drawn
-        PaintRow(p, buddy, r);
+        PaintRow(p, *buddy, r);
     }
     p.setClipping(false);
     p.setPen(kFrameColor);

@@ -40,8 +40,8 @@ class CBuddyListWnd : public QWidget, public IMenuCommandTarget {
 
     // The face lists of the main window (small and large faces, index 9 the
     // offline face) and the application's four status image lists.
-    void SetImageLists(const std::array<CImageList, 4>& statusImages,
-                       const CImageList& smallFaces, const CImageList& largeFaces);
+    void SetImageLists(const std::array<CImageList, 4>& statusImages, const CImageList& smallFaces,
+                       const CImageList& largeFaces);
     // 1 small faces, 2 large faces.
     void SetMode(int mode);
     int Mode() const { return m_mode; }
@@ -98,6 +98,7 @@ class CBuddyListWnd : public QWidget, public IMenuCommandTarget {
         const BuddyRecord* buddy = nullptr; // null on a header
     };
     Target TargetAt(QPoint clientPoint) const;
+    bool Resolve(const buddylist::Row& row, GroupRecord** group, BuddyRecord** buddy) const;
     int DrawWidth() const;
     int RowHeight() const;
     const CImageList& Faces() const;

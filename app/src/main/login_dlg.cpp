@@ -278,8 +278,7 @@ void CLoginDlg::RememberAccount() {
 
 void CLoginDlg::OnProxySettings() {
     // Made once, this dialog its parent; shown centred over it.
-    if (!m_proxyPage)
-        m_proxyPage = new CProxySettingDlg(this);
+    if (!m_proxyPage) m_proxyPage = new CProxySettingDlg(this);
     QRect r = m_proxyPage->frameGeometry();
     r.moveCenter(frameGeometry().center());
     m_proxyPage->move(r.topLeft());

@@ -251,11 +251,17 @@ void CMainDlg::OnLoginFailed(bool showDialog) {
     }
 }
 
-void CMainDlg::OnLoginSent() {
-    CLoginDlg* login = theApp().m_pLoginDlg.get();
-    if (login) {
+void CMainDlg::OnLoginSent(bool automatic) {
+    if (CLoginDlg* login = theApp().m_pLoginDlg.get()) {
         login->SetStatusText(QString());
         login->hide();
+    }
+    // By hand the window comes up now; the buddy list fills it when it comes.
+    if (!automatic && m_layoutNotBuilt) {
+        ShowLoggedInUI();
+        showNormal();
+        raise();
+        activateWindow();
     }
 }
 

@@ -194,7 +194,7 @@ class CMainDlg : public QWidget,
     // ILoginView.
     void OnDispatched(const QString& number) override;
     void OnLoginFailed(bool showDialog) override;
-    void OnLoginSent() override;
+    void OnLoginSent(bool automatic) override;
 
     // The blink machines, for the window's painting and tests.
     bool NewMessageButtonShown() const;
@@ -233,6 +233,7 @@ class CMainDlg : public QWidget,
     void PlaceControls();
     void PaintStatusArea(QPainter& p);
     QRect ClientRect() const { return rect(); }
+    QRect ScreenRect() const;
 
     // The push-to-talk button of the window: the voice glue takes its press
     // and release.

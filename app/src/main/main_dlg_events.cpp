@@ -6,9 +6,9 @@
 #include "app/bridge_payloads.h"
 #include "app/client_app.h"
 #include "app/command_ids.h"
+#include "app/received_file.h"
 #include "app/sound_player.h"
 #include "app/text_convert.h"
-#include "app/web_address.h"
 #include "app/window_messages.h"
 #include "main/buddy_list_wnd.h"
 #include "main/login_dlg.h"
@@ -315,7 +315,7 @@ void CMainDlg::OnOwnProfile() {
 
 void CMainDlg::OnOpenPushedUrl(const QString& url) {
     // Only a web page opens; anything else a push names is left alone.
-    if (!OpenWebAddress(url)) qDebug("pushed address refused");
+    if (!OpenWebLink(url)) qDebug("pushed address refused");
 }
 
 void CMainDlg::OnShowMain() {

@@ -10,6 +10,7 @@
 #include "app/vesk_html_view.h"
 #include "main/buddy_list_wnd.h"
 #include "main/skin_images.h"
+#include "notify/drift_dlg.h"
 #include "uikit/bitmap_file.h"
 #include "uikit/chat_rich_edit.h"
 #include "uikit/colorref.h"
@@ -513,13 +514,11 @@ void CMainDlg::mousePressEvent(QMouseEvent* event) {
 
 void CMainDlg::mouseMoveEvent(QMouseEvent* event) {
     if (m_dragging) {
-        QPoint target = event->globalPosition().toPoint() - m_dragOffset;
-        const QScreen* screen = this->screen();
-        const int screenTop = screen ? screen->geometry().top() : 0;
-        const mainrules::Snap snap = mainrules::SnapToTop(target.y(), screenTop, m_docked);
-        m_docked = snap.docked;
-        target.setY(snap.top);
-        move(target);
+        // The drift window's rule: near the top edge the window docks there.
+        QRect target(event->globalPosition().toPoint() - m_dragOffset, size());
+        const drift::Dock dock = drift::SnapToTop(target, ScreenRect(), m_docked);
+        m_docked = dock.docked;
+        move(dock.rect.topLeft());
         return;
     }
     if (m_layoutNotBuilt) return;
@@ -552,16 +551,18 @@ void CMainDlg::mouseReleaseEvent(QMouseEvent*) {
 void CMainDlg::moveEvent(QMoveEvent*) {
     if (m_layoutNotBuilt || m_dragging) return;
     // A move by the window system: snap to the top edge, or leave the dock.
-    const QScreen* screen = this->screen();
-    const int screenTop = screen ? screen->geometry().top() : 0;
-    const int top = geometry().top();
-    const mainrules::Snap snap = mainrules::SnapToTop(top, screenTop, m_docked);
-    if (snap.top != top && isVisible()) {
+    const drift::Dock dock = drift::SnapToTop(geometry(), ScreenRect(), m_docked);
+    if (dock.rect.top() != geometry().top() && isVisible()) {
         m_docked = true;
-        move(x(), snap.top);
+        move(dock.rect.topLeft());
         return;
     }
-    m_docked = mainrules::StaysDocked(top, screenTop, snap.docked);
+    m_docked = drift::StillDocked(geometry(), ScreenRect(), dock.docked);
+}
+
+QRect CMainDlg::ScreenRect() const {
+    const QScreen* screen = this->screen();
+    return screen ? screen->geometry() : QRect(0, 0, 1280, 1024);
 }
 
 void CMainDlg::wheelEvent(QWheelEvent* event) {

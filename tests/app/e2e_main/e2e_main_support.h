@@ -98,6 +98,7 @@ class ProgramFixture : public ::testing::Test {
         options.voiceEngine = false;
         options.quietPeriodMs = m_quietMs;
         options.restart = [this] { m_restarts.push_back(RestartArguments(theApp().arguments())); };
+        if (m_adjustOptions) m_adjustOptions(options);
         app.m_pMainDlg = std::make_unique<CMainDlg>(nullptr, options);
         m_main = app.m_pMainDlg.get();
         ASSERT_TRUE(m_main->OnInitDialog());
@@ -156,6 +157,9 @@ class ProgramFixture : public ::testing::Test {
     std::vector<std::string> m_boxes;
     std::vector<QStringList> m_restarts;
     int m_quietMs = 10000;
+    // Changes the main window's options before it is made (the voice engine's
+    // devices, for instance).
+    std::function<void(MainDlgOptions&)> m_adjustOptions;
     CMainDlg* m_main = nullptr;
 };
 

@@ -13,14 +13,25 @@
 
 #include "proxies.h"
 
-
 using namespace e2emain;
 using e2e::Client;
 using e2e::Transport;
 
 namespace {
 
-class ProgramE2E : public ProgramFixture {};
+class ProgramE2E : public ProgramFixture {
+  protected:
+    // 10001 remembered with its password and the auto-login flag, as an
+    // earlier run left the accounts file.
+    void RememberForAutoLogin() {
+        CClientApp& app = theApp();
+        app.m_accountList.push_back(loginrules::MakeAccountRecord(
+            QStringLiteral("10001"), QStringLiteral("111111"), true, true, false));
+        app.m_appDir = m_folder;
+        ASSERT_EQ(app.SaveUserList(), 0);
+        app.m_accountList.clear();
+    }
+};
 
 const BuddyRecord* Buddy(const char* id) {
     return theApp().m_roster.FindBuddyById(id);
@@ -261,4 +272,28 @@ TEST_F(ProgramE2E, LoginThroughSocks5) {
     vesk_agent_send_raw(bob.agent(), "<message to='10001@vesk'><body>via socks</body></message>");
     EXPECT_TRUE(
         Until([&] { return m_main->FindChatWindow("10002@vesk") != nullptr; }, 5000, {&bob}));
+}
+
+TEST_F(ProgramE2E, AutoLoginByTheFirstRememberedAccount) {
+    RememberForAutoLogin();
+    Start();
+    // Nothing typed: the login dialog went away at once and the login runs.
+    EXPECT_FALSE(Login()->isVisible());
+    EXPECT_TRUE(m_main->LoginRunning());
+    ASSERT_TRUE(Until([&] { return LoggedIn(); })) << ::testing::PrintToString(m_boxes);
+    EXPECT_TRUE(m_boxes.empty());
+}
+
+TEST_F(ProgramE2E, AnAutoLoginWhoseDispatchFailsLeavesTheDialogWithoutAMessage) {
+    RememberForAutoLogin();
+    {
+        // The dispatch server's port with nobody listening.
+        std::ofstream conf((m_dir / "Config/service.conf").string());
+        conf << "dispatch_host=127.0.0.1\ndispatch_port=" << e2e::FreePort() << "\n";
+    }
+    Start();
+    ASSERT_TRUE(Until([&] { return !m_main->LoginRunning(); }, 15000));
+    EXPECT_TRUE(Login()->isVisible());
+    EXPECT_TRUE(m_boxes.empty()) << ::testing::PrintToString(m_boxes);
+    EXPECT_FALSE(LoggedIn());
 }

@@ -4,6 +4,7 @@
 #include "main_test_support.h"
 
 #include "app/command_ids.h"
+#include "app/received_file.h"
 #include "main/buddy_list_wnd.h"
 #include "notify/drift_dlg.h"
 #include "notify/notify_dlg.h"
@@ -296,4 +297,21 @@ TEST_F(MainWindow, HotKeyOpensTheOldestUnreadRecordOnlyWhenLoggedIn) {
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(theApp().m_unreadList.size(), 1u);
     theApp().m_unreadList.clear();
+}
+
+TEST_F(MainWindow, APushedAddressOpensOnlyAsAWebPage) {
+    LoggedIn();
+    QStringList opened;
+    SetUrlLauncher([&](const QUrl& url) {
+        opened << url.toString();
+        return true;
+    });
+    for (const char* url : {"file:///etc/passwd", "javascript:alert(1)", "/usr/bin/xterm",
+                            "http://blog.example/10002"}) {
+        auto p = std::make_unique<PushedUrlPayload>();
+        p->url = QString::fromUtf8(url);
+        Post(WM_OPEN_PUSHED_URL, 0, std::move(p));
+    }
+    SetUrlLauncher(nullptr);
+    EXPECT_EQ(opened, QStringList{QStringLiteral("http://blog.example/10002")});
 }

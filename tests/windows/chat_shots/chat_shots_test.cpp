@@ -8,6 +8,7 @@
 #include "uikit/skin_button.h"
 #include "vesksrc/vesk_util.h"
 #include "voice/audio_engine.h"
+#include "voice_test_host.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -18,15 +19,6 @@
 namespace {
 
 using namespace chat_test;
-
-struct Host : IVoiceGlueHost {
-    QWidget window;
-    QWidget* Window() override { return &window; }
-    const BuddyRecord* SelectedBuddy() override { return nullptr; }
-    void ReleasePttButton() override {}
-    void SetProgressText(const QString&) override {}
-    void DeliverMessage(std::unique_ptr<UnreadMessage>) override {}
-};
 
 class ChatShots : public ChatAgent {
   protected:
@@ -74,7 +66,7 @@ TEST_F(ChatShots, TheChatWindowWithAHeaderAnOfferAVoiceLineTransferAndRecording)
     auto devices = std::make_shared<fakes::FakeDevices>(voice::SystemClock());
     VoiceEngineSlot slot;
     ASSERT_EQ(InitVoiceEngine(slot, devices), 0);
-    Host host;
+    NoMainWindow host;
     auto glue = std::make_unique<CVoiceGlue>(host);
     glue->AttachEngine(slot.engine.get());
 
@@ -136,8 +128,8 @@ TEST_F(ChatShots, TheEmoticonPickerWithItsHoverFrame) {
     // The move goes to the picker itself: other windows on the same screen
     // do not move this pointer.
     QMouseEvent move(QEvent::MouseMove, QPointF(2 * 36 + 10, 36 + 10),
-                     picker->mapToGlobal(QPointF(2 * 36 + 10, 36 + 10)), Qt::NoButton,
-                     Qt::NoButton, Qt::NoModifier);
+                     picker->mapToGlobal(QPointF(2 * 36 + 10, 36 + 10)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
     QCoreApplication::sendEvent(picker, &move);
     picker->repaint();
     QTest::qWait(200);

@@ -5,6 +5,7 @@
 // the library's "data/" paths are the test's.
 
 #include "chat_test_support.h"
+#include "test_buddy.h"
 
 #include <QDateTime>
 
@@ -65,17 +66,7 @@ inline uint32_t LocalSeconds(int month, int day, int hour, int minute) {
         QDateTime(QDate(2024, month, day), QTime(hour, minute), Qt::LocalTime).toSecsSinceEpoch());
 }
 
-inline BuddyRecord Buddy(const char* number, const char* nickname, int face,
-                         const QString& group = kGroupMyBuddies) {
-    BuddyRecord b;
-    b.number = QString::fromLatin1(number);
-    b.fullId = std::string(number) + "@vesk";
-    b.nickname = QString::fromUtf8(nickname);
-    b.groupName = group;
-    b.face = face;
-    b.status = 1;
-    return b;
-}
+using windows_test::Buddy;
 
 // The stored history: Bob's text, an own reply, his voice message and
 // picture, Carol's text and voice message, and her message to Bob and us.

@@ -7,6 +7,7 @@
 #include "app/chat_opener.h"
 #include "app/window_factory.h"
 #include "chat_test_support.h"
+#include "test_buddy.h"
 #include "multichat/multichat_dlg.h"
 #include "uikit/chat_rich_edit.h"
 
@@ -20,17 +21,7 @@
 
 namespace multichat_test {
 
-inline BuddyRecord Buddy(const char* number, const char* nickname, int face,
-                         const QString& group = kGroupMyBuddies) {
-    BuddyRecord b;
-    b.number = QString::fromLatin1(number);
-    b.fullId = std::string(number) + "@vesk";
-    b.nickname = QString::fromUtf8(nickname);
-    b.groupName = group;
-    b.face = face;
-    b.status = 1;
-    return b;
-}
+using windows_test::Buddy;
 
 // Answers the invitation with the candidates given, or cancels it.
 class InviteFactory : public CWindowFactory {

@@ -40,7 +40,6 @@ constexpr uint32_t kBlack = 0x000000;
 constexpr uint32_t kBlue = 0xFF0000;
 constexpr uint32_t kGreen = 0x408000;
 constexpr uint32_t kFrameColor = 0xC69B75;
-constexpr int kInputLimit = 500;
 
 } // namespace
 
@@ -55,14 +54,11 @@ CChatDlg::CChatDlg(const BuddyRecord& peer, QWidget* parent) : CSkinDialog(paren
     m_arial = KitFont(14);
     m_arialUnderlined = m_arial;
     m_arialUnderlined.setUnderline(true);
-    m_verdana.setFamilies({QStringLiteral("Verdana"), QStringLiteral("WenQuanYi Micro Hei")});
-    m_verdana.setPixelSize(16);
     m_defaultFormat = DefaultChatFormat();
     const ChatCharFormat& saved = theApp().m_charFormat;
     m_userFormat = IsFormatSet(saved) ? saved : ChatCharFormat{};
 
-    m_frameActive = ActiveFrame();
-    m_frameUnfocused = UnfocusedFrame();
+    m_frames.Keep(*this);
     setMinimumSize(kChatMinimumSize);
     resize(kChatMinimumSize);
     SetResizable(true);
@@ -88,11 +84,8 @@ CChatDlg::~CChatDlg() {
 }
 
 void CChatDlg::BuildControls() {
-    auto button = [this](int id, const QString& caption) {
-        auto* b = new CSkinButton(caption, this);
-        b->setObjectName(ControlName(id));
-        b->setFocusPolicy(Qt::NoFocus);
-        return b;
+    const auto button = [this](int id, const QString& caption) {
+        return MakeChatButton(this, id, caption);
     };
     m_cancel = button(kIdChatCancel, QStringLiteral("点击取消发送"));
     m_minimize = button(kIdChatMinimize, QStringLiteral("最小化"));
@@ -108,29 +101,11 @@ void CChatDlg::BuildControls() {
     m_ownArrow = button(kIdChatOwnArrow, QStringLiteral("单击查看选项"));
     m_peerArrow = button(kIdChatPeerArrow, QStringLiteral("单击查看选项"));
 
-    m_display = new CChatRichEdit(this);
-    m_display->setObjectName(ControlName(kIdChatDisplay));
-    m_display->setReadOnly(true);
-    m_display->setFrameStyle(QFrame::NoFrame);
-    m_display->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_display->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_display->setFont(m_verdana);
-    m_display->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-
-    m_input = new CChatRichEdit(this);
-    m_input->setObjectName(ControlName(kIdChatInput));
-    m_input->setFrameStyle(QFrame::NoFrame);
-    m_input->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_input->setFont(m_verdana);
-    m_input->setCurrentCharFormat(
-        ToTextFormat(IsFormatSet(m_userFormat) ? m_userFormat : m_defaultFormat));
-    m_input->installEventFilter(this);
-    LimitInputLength(m_input, kInputLimit);
-    for (CChatRichEdit* box : {m_display, m_input}) {
-        QPalette pal = box->palette();
-        pal.setColor(QPalette::Base, Qt::white);
-        box->setPalette(pal);
-    }
+    const ChatBoxes boxes =
+        MakeChatBoxes(this, kIdChatDisplay, kIdChatInput,
+                      IsFormatSet(m_userFormat) ? m_userFormat : m_defaultFormat);
+    m_display = boxes.display;
+    m_input = boxes.input;
 
     m_voiceProgress = new CSkinProgressCtrl(m_input);
     m_voiceProgress->setObjectName(ControlName(kIdChatRecordBar));
@@ -207,35 +182,19 @@ void CChatDlg::BuildControls() {
 }
 
 void CChatDlg::SkinControls() {
-    const auto skin = [](CSkinButton* b, const char* normal, const char* hover, const char* down) {
-        SetButtonSkin(b, QString::fromUtf8(normal), QString::fromUtf8(hover),
-                      QString::fromUtf8(down), QString::fromUtf8(normal));
-    };
-    skin(m_cancel, "SkinBmp\\chatclosethread_normal.bmp", "SkinBmp\\chatclosethread_on.bmp",
-         "SkinBmp\\chatclosethread_normal.bmp");
-    skin(m_minimize, "SkinBmp\\titlemin_normal.bmp", "SkinBmp\\titlemin_on.bmp",
-         "SkinBmp\\titlemin_down.bmp");
-    skin(m_maximize, "SkinBmp\\titlemax_normal.bmp", "SkinBmp\\titlemax_on.bmp",
-         "SkinBmp\\titlemax_down.bmp");
-    skin(m_restore, "SkinBmp\\titlemax_normal.bmp", "SkinBmp\\titlemax_on.bmp",
-         "SkinBmp\\titlemax_down.bmp");
-    skin(m_close, "SkinBmp\\titleclose_normal.bmp", "SkinBmp\\titleclose_on.bmp",
-         "SkinBmp\\titleclose_down.bmp");
-    skin(m_hide, "SkinBmp\\hidedlg_normal.bmp", "SkinBmp\\hidedlg_on.bmp",
-         "SkinBmp\\hidedlg_down.bmp");
-    skin(m_emoticon, "SkinBmp\\sendface_normal.bmp", "SkinBmp\\sendface_on.bmp",
-         "SkinBmp\\sendface_down.bmp");
-    skin(m_file, "SkinBmp\\发送图片-正常.bmp", "SkinBmp\\发送图片-划过.bmp",
-         "SkinBmp\\发送图片-点击.bmp");
-    skin(m_font, "SkinBmp\\changefont_normal.bmp", "SkinBmp\\changefont_on.bmp",
-         "SkinBmp\\changefont_down.bmp");
-    skin(m_talk, "SkinBmp\\发送语音-正常.bmp", "SkinBmp\\发送语音-划过.bmp",
-         "Skinbmp\\发送语音-点击.bmp");
-    skin(m_send, "SkinBmp\\sendim_normal.bmp", "SkinBmp\\sendim_on.bmp",
-         "SkinBmp\\sendim_down.bmp");
+    SkinChatButton(m_cancel, "SkinBmp\\chatclosethread_normal.bmp",
+                   "SkinBmp\\chatclosethread_on.bmp", "SkinBmp\\chatclosethread_normal.bmp");
+    SkinCaptionButtons(m_minimize, m_maximize, m_restore, m_close);
+    SkinInputButtons(m_emoticon, m_font, m_send);
+    SkinChatButton(m_hide, "SkinBmp\\hidedlg_normal.bmp", "SkinBmp\\hidedlg_on.bmp",
+                   "SkinBmp\\hidedlg_down.bmp");
+    SkinChatButton(m_file, "SkinBmp\\发送图片-正常.bmp", "SkinBmp\\发送图片-划过.bmp",
+                   "SkinBmp\\发送图片-点击.bmp");
+    SkinChatButton(m_talk, "SkinBmp\\发送语音-正常.bmp", "SkinBmp\\发送语音-划过.bmp",
+                   "Skinbmp\\发送语音-点击.bmp");
     for (CSkinButton* arrow : {m_ownArrow, m_peerArrow}) {
-        skin(arrow, "SkinBmp\\chat_arrow_normal.bmp", "SkinBmp\\chat_arrow_on.bmp",
-             "SkinBmp\\chat_arrow_down.bmp");
+        SkinChatButton(arrow, "SkinBmp\\chat_arrow_normal.bmp", "SkinBmp\\chat_arrow_on.bmp",
+                       "SkinBmp\\chat_arrow_down.bmp");
         arrow->resize(17, 17);
     }
     m_restore->hide();
@@ -277,10 +236,7 @@ bool CChatDlg::OnInitDialog() {
 
 void CChatDlg::resizeEvent(QResizeEvent* event) {
     CSkinDialog::resizeEvent(event);
-    SetActiveFrame(m_frameActive);
-    SetUnfocusedFrame(m_frameUnfocused);
-    ResizeFrameBitmaps();
-    ApplyFrameRegion();
+    m_frames.Apply(*this);
     PlaceControls();
     update();
 }
@@ -406,29 +362,13 @@ void CChatDlg::focusInEvent(QFocusEvent* event) {
 }
 
 void CChatDlg::keyPressEvent(QKeyEvent* event) {
-    switch (ClassifyChatKey(event->key(), event->modifiers())) {
-    case ChatKey::Send:
-        OnSend();
-        return;
-    case ChatKey::NewLine:
-        InsertInputLineBreak(m_input);
-        return;
-    case ChatKey::Swallow:
-        return;
-    case ChatKey::Pass:
-        break;
-    }
-    CSkinDialog::keyPressEvent(event);
+    if (!TakeChatKey(event, m_input, [this] { OnSend(); })) CSkinDialog::keyPressEvent(event);
 }
 
 bool CChatDlg::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_input && event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (ClassifyChatKey(key->key(), key->modifiers()) != ChatKey::Pass) {
-            keyPressEvent(key);
-            return true;
-        }
-    }
+    if (watched == m_input && event->type() == QEvent::KeyPress &&
+        TakeChatKey(static_cast<QKeyEvent*>(event), m_input, [this] { OnSend(); }))
+        return true;
     return CSkinDialog::eventFilter(watched, event);
 }
 

@@ -231,8 +231,7 @@ class CChatDlg : public CSkinDialog,
 
     BuddyRecord m_peer;
     ChatLayout m_layout;
-    QImage m_frameActive;
-    QImage m_frameUnfocused;
+    CResizableFrames m_frames;
 
     CSkinButton* m_minimize = nullptr;
     CSkinButton* m_maximize = nullptr;
@@ -259,7 +258,6 @@ class CChatDlg : public CSkinDialog,
 
     QFont m_arial;
     QFont m_arialUnderlined;
-    QFont m_verdana;
     ChatCharFormat m_defaultFormat{};
     ChatCharFormat m_userFormat{};
     QString m_fontDesc;

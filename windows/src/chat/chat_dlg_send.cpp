@@ -116,21 +116,12 @@ void CChatDlg::AppendOwnText(const QString& text, vesk_msg* message, int kind) {
 }
 
 void CChatDlg::OnChangeFont() {
-    ChatCharFormat chosen;
-    if (ChooseChatFormat(this, m_userFormat, m_defaultFormat, &chosen)) {
-        m_input->setCurrentCharFormat(ToTextFormat(chosen));
-        SaveChatFormat(chosen);
-        m_userFormat = chosen;
-    }
+    ChangeInputFont(this, m_input, m_defaultFormat, &m_userFormat);
     FocusInput();
 }
 
 void CChatDlg::OnEmoticon() {
-    if (FacePicker()) return;
-    CEmoticonDlg* picker = OpenFacePicker(this, m_emoticon->mapToGlobal(QPoint(0, 0)));
-    if (picker)
-        connect(picker, &CEmoticonDlg::Picked, this, &CChatDlg::OnEmoticonPicked,
-                Qt::QueuedConnection);
+    OpenPickerFor(this, m_emoticon, [this](bool chosen) { OnEmoticonPicked(chosen); });
 }
 
 void CChatDlg::OnEmoticonPicked(bool chosen) {

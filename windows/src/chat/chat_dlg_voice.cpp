@@ -123,7 +123,6 @@ void CChatDlg::OnVoiceUploaded(const QByteArray& url, const QString& length) {
     if (!message) {
         // The recording stays the pending attachment, so Send tries again.
         app.DoMessageBox(QStringLiteral("发送失败！"), kMbOk | kMbIconExclamation);
-        m_attachIsFile = true;
         update();
         FocusInput();
         return;

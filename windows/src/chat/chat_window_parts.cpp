@@ -3,6 +3,7 @@
 #include "app/client_app.h"
 #include "app/received_file.h"
 #include "app/window_factory.h"
+#include "chat/chat_layout.h"
 #include "chat/emoticon_dlg.h"
 #include "chat/emoticons.h"
 #include "chat/font_description.h"
@@ -10,9 +11,13 @@
 #include "uikit/bmp_menu.h"
 #include "uikit/chat_rich_edit.h"
 #include "uikit/colorref.h"
+#include "uikit/control_ids.h"
+#include "uikit/skin_button.h"
+#include "uikit/skin_dialog.h"
 
 #include <QColorDialog>
 #include <QFontDialog>
+#include <QKeyEvent>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -90,6 +95,21 @@ void SaveChatFormat(const ChatCharFormat& format) {
     app.m_charFormat = format;
 }
 
+void ChangeInputFont(QWidget* parent, CChatRichEdit* input, const ChatCharFormat& fallback,
+                     ChatCharFormat* userFormat) {
+    ChatCharFormat chosen;
+    if (!ChooseChatFormat(parent, *userFormat, fallback, &chosen)) return;
+    input->setCurrentCharFormat(ToTextFormat(chosen));
+    SaveChatFormat(chosen);
+    *userFormat = chosen;
+}
+
+void OpenPickerFor(QWidget* window, QWidget* button, const std::function<void(bool)>& picked) {
+    if (FacePicker()) return;
+    if (CEmoticonDlg* picker = OpenFacePicker(window, button->mapToGlobal(QPoint(0, 0))))
+        QObject::connect(picker, &CEmoticonDlg::Picked, window, picked, Qt::QueuedConnection);
+}
+
 void InsertPickedEmoticon(CChatRichEdit* input, bool chosen) {
     CEmoticonDlg* picker = FacePicker();
     if (chosen && picker && picker->SelectedIndex() >= 0) {
@@ -109,6 +129,22 @@ void InsertInputLineBreak(CChatRichEdit* input) {
     input->setTextCursor(c);
 }
 
+bool TakeChatKey(const QKeyEvent* key, CChatRichEdit* input, const std::function<void()>& send) {
+    switch (ClassifyChatKey(key->key(), key->modifiers())) {
+    case ChatKey::Send:
+        if (send) send();
+        return true;
+    case ChatKey::NewLine:
+        InsertInputLineBreak(input);
+        return true;
+    case ChatKey::Swallow:
+        return true;
+    case ChatKey::Pass:
+        break;
+    }
+    return false;
+}
+
 void LimitInputLength(CChatRichEdit* input, int limit) {
     QObject::connect(input, &QTextEdit::textChanged, input, [input, limit] {
         QTextDocument* doc = input->document();
@@ -118,4 +154,74 @@ void LimitInputLength(CChatRichEdit* input, int limit) {
         c.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
         c.removeSelectedText();
     });
+}
+
+void SkinChatButton(CSkinButton* button, const char* normal, const char* hover, const char* down) {
+    SetButtonSkin(button, QString::fromUtf8(normal), QString::fromUtf8(hover),
+                  QString::fromUtf8(down), QString::fromUtf8(normal));
+}
+
+void SkinCaptionButtons(CSkinButton* minimize, CSkinButton* maximize, CSkinButton* restore,
+                        CSkinButton* close) {
+    SkinChatButton(minimize, "SkinBmp\\titlemin_normal.bmp", "SkinBmp\\titlemin_on.bmp",
+                   "SkinBmp\\titlemin_down.bmp");
+    for (CSkinButton* b : {maximize, restore})
+        SkinChatButton(b, "SkinBmp\\titlemax_normal.bmp", "SkinBmp\\titlemax_on.bmp",
+                       "SkinBmp\\titlemax_down.bmp");
+    SkinChatButton(close, "SkinBmp\\titleclose_normal.bmp", "SkinBmp\\titleclose_on.bmp",
+                   "SkinBmp\\titleclose_down.bmp");
+}
+
+CSkinButton* MakeChatButton(QWidget* window, int id, const QString& caption) {
+    auto* b = new CSkinButton(caption, window);
+    b->setObjectName(ControlName(id));
+    b->setFocusPolicy(Qt::NoFocus);
+    return b;
+}
+
+ChatBoxes MakeChatBoxes(QWidget* window, int displayId, int inputId,
+                        const ChatCharFormat& inputFormat) {
+    QFont verdana;
+    verdana.setFamilies({QStringLiteral("Verdana"), QStringLiteral("WenQuanYi Micro Hei")});
+    verdana.setPixelSize(16);
+    ChatBoxes boxes{new CChatRichEdit(window), new CChatRichEdit(window)};
+    boxes.display->setObjectName(ControlName(displayId));
+    boxes.display->setReadOnly(true);
+    boxes.display->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    boxes.display->setTextInteractionFlags(Qt::TextSelectableByMouse |
+                                           Qt::TextSelectableByKeyboard);
+    boxes.input->setObjectName(ControlName(inputId));
+    for (CChatRichEdit* box : {boxes.display, boxes.input}) {
+        box->setFrameStyle(QFrame::NoFrame);
+        box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        box->setFont(verdana);
+        QPalette pal = box->palette();
+        pal.setColor(QPalette::Base, Qt::white);
+        box->setPalette(pal);
+    }
+    boxes.input->setCurrentCharFormat(ToTextFormat(inputFormat));
+    boxes.input->installEventFilter(window);
+    LimitInputLength(boxes.input, kChatInputLimit);
+    return boxes;
+}
+
+void SkinInputButtons(CSkinButton* emoticon, CSkinButton* font, CSkinButton* send) {
+    SkinChatButton(emoticon, "SkinBmp\\sendface_normal.bmp", "SkinBmp\\sendface_on.bmp",
+                   "SkinBmp\\sendface_down.bmp");
+    SkinChatButton(font, "SkinBmp\\changefont_normal.bmp", "SkinBmp\\changefont_on.bmp",
+                   "SkinBmp\\changefont_down.bmp");
+    SkinChatButton(send, "SkinBmp\\sendim_normal.bmp", "SkinBmp\\sendim_on.bmp",
+                   "SkinBmp\\sendim_down.bmp");
+}
+
+void CResizableFrames::Keep(const CSkinDialog& dialog) {
+    m_active = dialog.ActiveFrame();
+    m_unfocused = dialog.UnfocusedFrame();
+}
+
+void CResizableFrames::Apply(CSkinDialog& dialog) const {
+    dialog.SetActiveFrame(m_active);
+    dialog.SetUnfocusedFrame(m_unfocused);
+    dialog.ResizeFrameBitmaps();
+    dialog.ApplyFrameRegion();
 }

@@ -87,8 +87,7 @@ CChatHistoryDlg::CChatHistoryDlg(QWidget* parent) : CSkinDialog(parent) {
                              "SkinBmp\\accessories_on-back.bmp"})
         m_listImages.AddFile(QString::fromUtf8(file), 0xFF00FF);
 
-    m_frameActive = ActiveFrame();
-    m_frameUnfocused = UnfocusedFrame();
+    m_frames.Keep(*this);
     setMinimumSize(kHistoryMinimumSize);
     resize(kHistorySize);
     SetResizable(true);
@@ -211,10 +210,7 @@ bool CChatHistoryDlg::OnInitDialog() {
 
 void CChatHistoryDlg::resizeEvent(QResizeEvent* event) {
     CSkinDialog::resizeEvent(event);
-    SetActiveFrame(m_frameActive);
-    SetUnfocusedFrame(m_frameUnfocused);
-    ResizeFrameBitmaps();
-    ApplyFrameRegion();
+    m_frames.Apply(*this);
     PlaceControls();
     update();
 }

@@ -9,6 +9,7 @@
 // usable), opened once: a second request only brings it to the front.
 
 #include "app/inbox_removal.h"
+#include "chat/chat_window_parts.h"
 #include "chat/transfer.h"
 #include "history/history_rules.h"
 #include "uikit/image_list.h"
@@ -120,8 +121,7 @@ class CChatHistoryDlg : public CSkinDialog, public IInboxWatcher, public ITransf
     CImageList m_treeImages;
     CImageList m_listImages;
     HistoryLayout m_layout;
-    QImage m_frameActive;
-    QImage m_frameUnfocused;
+    CResizableFrames m_frames;
 
     // The mark goes by identifier: the buddy item whose identifier this is.
     std::string m_markedId;

@@ -5,7 +5,6 @@
 
 #include "app/chat_opener.h"
 #include "app/client_app.h"
-#include "app/link_finder.h"
 #include "app/received_file.h"
 #include "app/text_convert.h"
 #include "chat/chat_layout.h"
@@ -28,6 +27,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTreeWidget>
@@ -38,7 +38,6 @@ constexpr uint32_t kBlack = 0x000000;
 constexpr uint32_t kBlue = 0xFF0000;
 constexpr uint32_t kGreen = 0x408000;
 constexpr uint32_t kFrameColor = 0xC69B75;
-constexpr int kInputLimit = 500;
 constexpr int kIdRole = Qt::UserRole; // a participant's identifier
 
 const QString kEmptyText = QStringLiteral("发送内容不能为空");
@@ -58,10 +57,6 @@ CMultiChatDlg::CMultiChatDlg(const std::string& sessionName, bool ownSession, QW
     SetPaintMode(kPaintBlit);
 
     m_arial = KitFont(14);
-    m_arialUnderlined = m_arial;
-    m_arialUnderlined.setUnderline(true);
-    m_verdana.setFamilies({QStringLiteral("Verdana"), QStringLiteral("WenQuanYi Micro Hei")});
-    m_verdana.setPixelSize(16);
     m_defaultFormat = MultiChatDefaultFormat();
     const ChatCharFormat& saved = theApp().m_charFormat;
     m_userFormat = IsFormatSet(saved) ? saved : ChatCharFormat{};
@@ -70,8 +65,7 @@ CMultiChatDlg::CMultiChatDlg(const std::string& sessionName, bool ownSession, QW
                              "SkinBmp\\groupfolder_open.bmp", "SkinBmp\\groupfolder_close.bmp"})
         m_images.AddFile(QString::fromLatin1(file), 0xFFFFFF);
 
-    m_frameActive = ActiveFrame();
-    m_frameUnfocused = UnfocusedFrame();
+    m_frames.Keep(*this);
     setMinimumSize(kMultiChatSize);
     resize(kMultiChatSize);
     SetResizable(true);
@@ -88,11 +82,8 @@ CMultiChatDlg::~CMultiChatDlg() {
 }
 
 void CMultiChatDlg::BuildControls() {
-    auto button = [this](int id, const QString& caption) {
-        auto* b = new CSkinButton(caption, this);
-        b->setObjectName(ControlName(id));
-        b->setFocusPolicy(Qt::NoFocus);
-        return b;
+    const auto button = [this](int id, const QString& caption) {
+        return MakeChatButton(this, id, caption);
     };
     m_minimize = button(kIdMultiMinimize, QStringLiteral("最小化"));
     m_maximize = button(kIdMultiMaximize, QStringLiteral("最大化"));
@@ -103,24 +94,11 @@ void CMultiChatDlg::BuildControls() {
     m_send = button(kIdMultiSend, QStringLiteral("发送"));
     m_invite = button(kIdMultiInvite, kInviteCaption);
 
-    m_display = new CChatRichEdit(this);
-    m_display->setObjectName(ControlName(kIdMultiDisplay));
-    m_display->setReadOnly(true);
-    m_display->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    m_input = new CChatRichEdit(this);
-    m_input->setObjectName(ControlName(kIdMultiInput));
-    m_input->setCurrentCharFormat(
-        ToTextFormat(IsFormatSet(m_userFormat) ? m_userFormat : m_defaultFormat));
-    m_input->installEventFilter(this);
-    LimitInputLength(m_input, kInputLimit);
-    for (CChatRichEdit* box : {m_display, m_input}) {
-        box->setFrameStyle(QFrame::NoFrame);
-        box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        box->setFont(m_verdana);
-        QPalette pal = box->palette();
-        pal.setColor(QPalette::Base, Qt::white);
-        box->setPalette(pal);
-    }
+    const ChatBoxes boxes =
+        MakeChatBoxes(this, kIdMultiDisplay, kIdMultiInput,
+                      IsFormatSet(m_userFormat) ? m_userFormat : m_defaultFormat);
+    m_display = boxes.display;
+    m_input = boxes.input;
 
     m_list = new QTreeWidget(this);
     m_list->setObjectName(ControlName(kIdMultiParticipants));
@@ -153,26 +131,10 @@ void CMultiChatDlg::BuildControls() {
 }
 
 void CMultiChatDlg::SkinControls() {
-    const auto skin = [](CSkinButton* b, const char* normal, const char* hover, const char* down) {
-        SetButtonSkin(b, QString::fromUtf8(normal), QString::fromUtf8(hover),
-                      QString::fromUtf8(down), QString::fromUtf8(normal));
-    };
-    skin(m_minimize, "SkinBmp\\titlemin_normal.bmp", "SkinBmp\\titlemin_on.bmp",
-         "SkinBmp\\titlemin_down.bmp");
-    skin(m_maximize, "SkinBmp\\titlemax_normal.bmp", "SkinBmp\\titlemax_on.bmp",
-         "SkinBmp\\titlemax_down.bmp");
-    skin(m_restore, "SkinBmp\\titlemax_normal.bmp", "SkinBmp\\titlemax_on.bmp",
-         "SkinBmp\\titlemax_down.bmp");
-    skin(m_close, "SkinBmp\\titleclose_normal.bmp", "SkinBmp\\titleclose_on.bmp",
-         "SkinBmp\\titleclose_down.bmp");
-    skin(m_emoticon, "SkinBmp\\sendface_normal.bmp", "SkinBmp\\sendface_on.bmp",
-         "SkinBmp\\sendface_down.bmp");
-    skin(m_font, "SkinBmp\\changefont_normal.bmp", "SkinBmp\\changefont_on.bmp",
-         "SkinBmp\\changefont_down.bmp");
-    skin(m_send, "SkinBmp\\sendim_normal.bmp", "SkinBmp\\sendim_on.bmp",
-         "SkinBmp\\sendim_down.bmp");
-    skin(m_invite, "SkinBmp\\邀请聊天好友-正常.bmp", "SkinBmp\\邀请聊天好友-划过.bmp",
-         "SkinBmp\\邀请聊天好友-按下.bmp");
+    SkinCaptionButtons(m_minimize, m_maximize, m_restore, m_close);
+    SkinInputButtons(m_emoticon, m_font, m_send);
+    SkinChatButton(m_invite, "SkinBmp\\邀请聊天好友-正常.bmp", "SkinBmp\\邀请聊天好友-划过.bmp",
+                   "SkinBmp\\邀请聊天好友-按下.bmp");
     m_restore->hide();
 }
 
@@ -199,10 +161,7 @@ bool CMultiChatDlg::OnInitDialog() {
 
 void CMultiChatDlg::resizeEvent(QResizeEvent* event) {
     CSkinDialog::resizeEvent(event);
-    SetActiveFrame(m_frameActive);
-    SetUnfocusedFrame(m_frameUnfocused);
-    ResizeFrameBitmaps();
-    ApplyFrameRegion();
+    m_frames.Apply(*this);
     PlaceControls();
     update();
 }
@@ -242,29 +201,13 @@ void CMultiChatDlg::mousePressEvent(QMouseEvent* event) {
 }
 
 void CMultiChatDlg::keyPressEvent(QKeyEvent* event) {
-    switch (ClassifyChatKey(event->key(), event->modifiers())) {
-    case ChatKey::Send:
-        OnSend();
-        return;
-    case ChatKey::NewLine:
-        InsertInputLineBreak(m_input);
-        return;
-    case ChatKey::Swallow:
-        return;
-    case ChatKey::Pass:
-        break;
-    }
-    CSkinDialog::keyPressEvent(event);
+    if (!TakeChatKey(event, m_input, [this] { OnSend(); })) CSkinDialog::keyPressEvent(event);
 }
 
 bool CMultiChatDlg::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_input && event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (ClassifyChatKey(key->key(), key->modifiers()) != ChatKey::Pass) {
-            keyPressEvent(key);
-            return true;
-        }
-    }
+    if (watched == m_input && event->type() == QEvent::KeyPress &&
+        TakeChatKey(static_cast<QKeyEvent*>(event), m_input, [this] { OnSend(); }))
+        return true;
     return CSkinDialog::eventFilter(watched, event);
 }
 
@@ -315,21 +258,12 @@ void CMultiChatDlg::OnCommand(int id) {
 }
 
 void CMultiChatDlg::OnChangeFont() {
-    ChatCharFormat chosen;
-    if (ChooseChatFormat(this, m_userFormat, m_defaultFormat, &chosen)) {
-        m_input->setCurrentCharFormat(ToTextFormat(chosen));
-        SaveChatFormat(chosen);
-        m_userFormat = chosen;
-    }
+    ChangeInputFont(this, m_input, m_defaultFormat, &m_userFormat);
     FocusInput();
 }
 
 void CMultiChatDlg::OnEmoticon() {
-    if (FacePicker()) return;
-    CEmoticonDlg* picker = OpenFacePicker(this, m_emoticon->mapToGlobal(QPoint(0, 0)));
-    if (picker)
-        connect(picker, &CEmoticonDlg::Picked, this, &CMultiChatDlg::OnEmoticonPicked,
-                Qt::QueuedConnection);
+    OpenPickerFor(this, m_emoticon, [this](bool chosen) { OnEmoticonPicked(chosen); });
 }
 
 void CMultiChatDlg::OnEmoticonPicked(bool chosen) {
@@ -380,7 +314,9 @@ void CMultiChatDlg::OnInvite() {
     for (const Participant& p : m_participants)
         ids.push_back(p.id);
     std::vector<InviteCandidate> invited;
-    if (!WindowFactory().RunInviteBuddies(ids, int(ids.size()), &invited)) return;
+    const QPointer<CMultiChatDlg> alive(this);
+    // The dialog runs its own event loop, in which this window may be closed.
+    if (!WindowFactory().RunInviteBuddies(ids, int(ids.size()), &invited) || !alive) return;
     // The invitation sends nothing: the buddies are targets of the next send.
     for (const InviteCandidate& c : invited)
         AddParticipant(m_participants, Participant{c.id, c.text, c.image});
@@ -388,13 +324,6 @@ void CMultiChatDlg::OnInvite() {
 }
 
 // --- Receiving ------------------------------------------------------------------
-
-bool CMultiChatDlg::InInbox(const vesk_msg* message) const {
-    if (!message) return false;
-    CClientApp& app = theApp();
-    AgentLock lock(app.m_agentLock);
-    return app.m_pAgent && vesk_agent_inbox_index(app.m_pAgent, message) >= 0;
-}
 
 void CMultiChatDlg::ShowReceivedMessage(const UnreadMessage* record) {
     ShowReceived(record);

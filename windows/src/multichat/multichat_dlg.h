@@ -11,6 +11,7 @@
 #include "app/inbox_removal.h"
 #include "app/window_factory.h"
 #include "chat/chat_display.h"
+#include "chat/chat_window_parts.h"
 #include "multichat/multichat_rules.h"
 #include "uikit/image_list.h"
 #include "uikit/skin_dialog.h"
@@ -110,7 +111,6 @@ class CMultiChatDlg : public CSkinDialog, public IMultiChatWindow, public IInbox
     bool AddressSend();
     void AppendOwnText(const QString& text);
     void FocusInput();
-    bool InInbox(const vesk_msg* message) const;
 
     std::string m_sessionName; // whole, as the agent or the peer made it
     bool m_ownSession = false;
@@ -118,8 +118,7 @@ class CMultiChatDlg : public CSkinDialog, public IMultiChatWindow, public IInbox
     std::vector<Participant> m_participants;
 
     MultiChatLayout m_layout;
-    QImage m_frameActive;
-    QImage m_frameUnfocused;
+    CResizableFrames m_frames;
     CImageList m_images;
 
     CSkinButton* m_minimize = nullptr;
@@ -135,8 +134,6 @@ class CMultiChatDlg : public CSkinDialog, public IMultiChatWindow, public IInbox
     QTreeWidget* m_list = nullptr;
 
     QFont m_arial;
-    QFont m_arialUnderlined;
-    QFont m_verdana;
     ChatCharFormat m_defaultFormat{};
     ChatCharFormat m_userFormat{};
     QString m_fontDesc;

@@ -1,0 +1,92 @@
+// The whole program as its user runs it, against the local service: the
+// login dialog, the main window with its routing and voice glue, and the
+// real chat windows of the window factory; 10002 is a harness client. The
+// voice engine runs on fake devices.
+#include "e2e_main_support.h"
+
+#include "chat/chat_dlg.h"
+#include "fake_devices.h"
+#include "main/voice_glue.h"
+#include "uikit/chat_rich_edit.h"
+#include "voice/audio_engine.h"
+#include "windows/vesk_window_factory.h"
+
+#include <QTextDocument>
+
+namespace {
+
+using e2e::Client;
+using e2e::Transport;
+
+class ProgramChat : public e2emain::ProgramFixture {
+  protected:
+    void SetUp() override {
+        ProgramFixture::SetUp();
+        InstallWindowFactory(&factory);
+    }
+    void TearDown() override {
+        ProgramFixture::TearDown();
+        InstallWindowFactory(nullptr);
+    }
+    // The start-up with the engine on the fake devices.
+    void StartWithVoice() {
+        m_adjustOptions = [this](MainDlgOptions& options) {
+            options.voiceEngine = true;
+            options.audioDevices = devices;
+        };
+        Start();
+    }
+    CChatDlg* Window() const {
+        return dynamic_cast<CChatDlg*>(m_main ? m_main->FindChatWindow("10002@vesk") : nullptr);
+    }
+    QString Shown() const {
+        CChatDlg* w = Window();
+        return w ? w->Display()->document()->toPlainText() : QString();
+    }
+
+    CVeskWindowFactory factory;
+    std::shared_ptr<fakes::FakeDevices> devices =
+        std::make_shared<fakes::FakeDevices>(voice::SystemClock());
+};
+
+TEST_F(ProgramChat, AMessageOpensTheChatWindowAndTheAnswerAndTheVoiceGoBack) {
+    StartWithVoice();
+    TypeLogin(QStringLiteral("10001"), QStringLiteral("111111"));
+    ASSERT_TRUE(Until([&] { return LoggedIn(); })) << ::testing::PrintToString(m_boxes);
+    Client bob(m_service, "10002", "222222");
+    ASSERT_TRUE(bob.login(Transport::Tls));
+    bob.openVoice();
+
+    // Bob's message opens his window, minimised, with the message in it.
+    vesk_agent_send_raw(bob.agent(), "<message to='10001@vesk'><body>在吗？ :)</body>"
+                                     "<style>&lt;font name='宋体',size='200',color='255',"
+                                     "bold='no',italic='no',underline='no',strike-out='no'/&gt;"
+                                     "</style></message>");
+    ASSERT_TRUE(Until([&] { return Shown().contains(QStringLiteral("在吗？")); }, 10000, {&bob}));
+    CChatDlg* window = Window();
+    EXPECT_TRUE(window->isMinimized() || !window->IsOnScreen());
+    EXPECT_TRUE(theApp().m_unreadList.empty());
+    EXPECT_TRUE(Shown().startsWith(QStringLiteral(" ")));
+    EXPECT_FALSE(Shown().contains(QStringLiteral(":)")));
+
+    // The answer goes back with the window's font.
+    window->ShowChatWindow(ChatShowMode::Normal);
+    window->Input()->setPlainText(QStringLiteral("在，请讲"));
+    window->OnSend();
+    ASSERT_TRUE(Until([&] { return !bob.messages.empty(); }, 10000, {&bob}));
+    EXPECT_EQ(bob.messages.back().body, "在，请讲");
+    EXPECT_EQ(bob.messages.back().style.rfind("<font name='宋体',size='200'", 0), 0u);
+
+    // Push-to-talk in the window goes out live through the main window's glue.
+    devices->capture->PushPcm(std::vector<uint8_t>(3200 * 3, 0), 3200);
+    window->OnTalkButtonDown();
+    ASSERT_TRUE(
+        Until([&] { return window->AttachName() == QStringLiteral("0.6 秒"); }, 10000, {&bob}));
+    window->OnTalkButtonUp();
+    ASSERT_TRUE(
+        Until([&] { return Shown().contains(QStringLiteral("语音信息[0.6 秒]")); }, 10000, {&bob}));
+    ASSERT_TRUE(Until([&] { return !bob.voiceFrames.empty(); }, 10000, {&bob}));
+    EXPECT_TRUE(m_boxes.empty()) << ::testing::PrintToString(m_boxes);
+}
+
+} // namespace
