@@ -49,6 +49,7 @@ constexpr QPoint kAccountField(80, 227);
 constexpr QPoint kAutoLoginBox(34, 335);
 constexpr QPoint kBuddyListOrigin(33, 115);
 constexpr QSize kMainMinimum(283, 582);
+constexpr QPoint kEditOkButton(60, -22); // from the dialog's bottom left
 
 const std::string kPassword = "111111";
 
@@ -177,10 +178,13 @@ class WholeProgram : public ::testing::TestWithParam<Mode> {
     std::optional<XWindow> OpenTrayMenu(pid_t pid) {
         std::optional<XWindow> icon;
         if (!Until([&] { return bool(icon = TrayIcon(pid)); }, seconds(10))) return std::nullopt;
+        return OpenMenuAt(pid, icon->rect.center());
+    }
+    // A right click; the window of the program that opens at the pointer.
+    std::optional<XWindow> OpenMenuAt(pid_t pid, QPoint at) {
         std::vector<unsigned long> before;
         for (const XWindow& w : m_desktop->Windows(pid))
             before.push_back(w.id);
-        const QPoint at = icon->rect.center();
         m_desktop->Click(at, 3);
         std::optional<XWindow> menu;
         Until(
@@ -196,9 +200,10 @@ class WholeProgram : public ::testing::TestWithParam<Mode> {
         return menu;
     }
 
-    bool PeerSaw(int status) const {
+    // 小红 learnt 小明's presence with a status the test accepts.
+    bool PeerSaw(const std::function<bool(int)>& status) const {
         for (const auto& [s, who] : m_peer->presences)
-            if (who.rfind("10001@vesk", 0) == 0 && (status > 0 ? s > 0 : s == 0)) return true;
+            if (who.rfind("10001@vesk", 0) == 0 && status(s)) return true;
         return false;
     }
 
@@ -272,7 +277,7 @@ void WholeProgram::RunTheProgram(const e2e::Service& service) {
     ASSERT_TRUE(Until([&] { return bool(main = MainWindow(first)); }, seconds(40)))
         << Read(m_log) << service.log();
     EXPECT_TRUE(Until([&] { return !LoginDialog(first); })) << "the login dialog goes";
-    EXPECT_TRUE(Until([&] { return PeerSaw(1); })) << "小红 sees 小明 online";
+    EXPECT_TRUE(Until([&] { return PeerSaw([](int s) { return s > 0; }); })) << "小红 sees 小明 online";
     const QPoint buddies = main->rect.topLeft() + kBuddyListOrigin;
     const int header = buddylist::kHeaderHeight;
     // 我的好友, 陌生人, 黑名单, 同事: the last first, so the first stays in place.
@@ -282,7 +287,23 @@ void WholeProgram::RunTheProgram(const e2e::Service& service) {
     Until([] { return false; }, milliseconds(300)); // the list repaints
     Shot("3-buddy-list");
 
-    // 小红's message opens her chat window with it.
+    // 小红 renamed from her menu (修改昵称, the fifth item); the service keeps
+    // the name and gives it back with the roster.
+    const std::string nickname = "小红同学";
+    ASSERT_TRUE(OpenMenuAt(first, buddies + QPoint(60, header + 12))) << "no buddy menu";
+    m_desktop->Key("Down Down Down Down Down Return");
+    std::optional<XWindow> edit;
+    ASSERT_TRUE(Until([&] { return bool(edit = Find(first, "^修改昵称$", [](const QRect&) {
+                                            return true;
+                                        })); }, seconds(10)))
+        << "no nickname dialog";
+    Shot("4-nickname-dialog");
+    m_desktop->Type(nickname); // the new-name edit has the caret
+    m_desktop->Click(edit->rect.bottomLeft() + kEditOkButton);
+    ASSERT_TRUE(Until([&] { return !Find(first, "^修改昵称$", [](const QRect&) { return true; }); }));
+    m_desktop->Move(main->rect.topLeft() - QPoint(10, 10));
+
+    // 小红's message opens her chat window, named as she was renamed.
     const std::string style =
         "<font name='Arial',size='200',color='255',bold='yes',italic='no',underline='no',"
         "strike-out='no'/>";
@@ -293,19 +314,19 @@ void WholeProgram::RunTheProgram(const e2e::Service& service) {
     ASSERT_NE(vesk_agent_send_text(peer.agent(), "你好，小明！"), nullptr);
     std::optional<XWindow> chat;
     ASSERT_TRUE(Until([&] {
-        return bool(chat = Find(first, "^小红$", [](const QRect& r) {
+        return bool(chat = Find(first, "^" + nickname + "$", [](const QRect& r) {
                         return r.width() >= kChatMinimumSize.width();
                     }));
     })) << Read(m_log);
     Until([] { return false; }, milliseconds(300)); // the popup slides in
-    Shot("4-message-shown");
+    Shot("5-message-shown");
 
     // The reply, typed into the input box and sent with Enter.
     const std::string reply = "收到，谢谢！ See you";
     const ChatLayout layout = ComputeLayout(chat->rect.size());
     m_desktop->Click(chat->rect.topLeft() + layout.input.center());
     m_desktop->Type(reply);
-    Shot("5-reply-typed");
+    Shot("6-reply-typed");
     m_desktop->Key("Return");
     const e2e::Message* got = nullptr;
     ASSERT_TRUE(Until([&] {
@@ -315,13 +336,20 @@ void WholeProgram::RunTheProgram(const e2e::Service& service) {
     })) << Read(m_log);
     EXPECT_EQ(got->body, reply);
     EXPECT_EQ(got->style, BuildFontDescription(DefaultChatFormat()).toStdString());
-    Shot("6-reply-sent");
+    Shot("7-reply-sent");
+
+    // Away from the tray menu, with the keyboard (离开, the fourth item).
+    ASSERT_TRUE(OpenTrayMenu(first)) << "no tray menu";
+    m_desktop->Key("Down Down Down Down Return");
+    EXPECT_TRUE(Until([&] { return PeerSaw([](int s) { return s == 3; }); }))
+        << "小红 sees 小明 away";
+    Shot("8-away");
 
     // Log out from the tray menu, with the keyboard: the program ends and
     // starts again without its automatic login.
     std::optional<XWindow> menu = OpenTrayMenu(first);
     ASSERT_TRUE(menu) << "no tray menu";
-    Shot("7-tray-menu");
+    Shot("9-tray-menu");
     m_desktop->Key("Up Up Return"); // 退出登录, above 退出程序
     const std::optional<int> ended = program.Wait(seconds(30));
     ASSERT_TRUE(ended) << "the program did not end at the log-out";
@@ -329,7 +357,8 @@ void WholeProgram::RunTheProgram(const e2e::Service& service) {
     // Over a stream the service sees the connection close; an HTTP session
     // only ends when the service's wait for its next poll runs out.
     if (GetParam().route != Route::HttpProxy) {
-        EXPECT_TRUE(Until([&] { return PeerSaw(0); })) << "小红 sees 小明 go offline";
+        EXPECT_TRUE(Until([&] { return PeerSaw([](int s) { return s == 0; }); }))
+            << "小红 sees 小明 go offline";
     }
 
     pid_t second = 0;
@@ -356,18 +385,25 @@ void WholeProgram::RunTheProgram(const e2e::Service& service) {
     EXPECT_EQ(accounts.front().autoLogin, 1);
     EXPECT_TRUE(LoginDialog(second));
     EXPECT_FALSE(MainWindow(second));
-    Shot("8-restarted");
+    Shot("10-restarted");
 
     // Quit from the tray menu, with the mouse: its one item before a login.
     menu = OpenTrayMenu(second);
     ASSERT_TRUE(menu) << "no tray menu after the restart";
-    Shot("9-tray-menu-logged-out");
+    Shot("11-tray-menu-logged-out");
     m_desktop->Click(QPoint(menu->rect.center().x(), menu->rect.bottom() - 6)); // 退出程序
     EXPECT_TRUE(Until([&] { return !whole::ProcessAlive(second); }, seconds(30)))
         << "the program did not end from the tray menu";
     EXPECT_TRUE(whole::ProcessesRunningFrom(m_folder.string()).empty()) << "a process was left";
-    Shot("10-ended");
+    Shot("12-ended");
     m_peer = nullptr;
+
+    // The service kept the new nickname: 10001's roster brings it back.
+    e2e::Client again(service, "10001", kPassword);
+    ASSERT_TRUE(again.login(e2e::Transport::Tls));
+    const vesk_contact* red = vesk_agent_find_contact(again.agent(), "10002@vesk");
+    ASSERT_NE(red, nullptr);
+    EXPECT_STREQ(vesk_contact_get_name(red), nickname.c_str());
 
     // Nothing the program wrote holds the password, the remembered
     // accounts read back included; and no sanitizer spoke.
