@@ -44,6 +44,13 @@ Service::Service(const std::string& moreAccounts) {
     start(std::string(kAccounts) + moreAccounts, true);
 }
 
+Service::Service(const AccountsFile& file) {
+    std::ifstream in(file.path);
+    if (!in)
+        throw std::runtime_error("cannot read " + file.path);
+    start(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), true);
+}
+
 std::string Service::log() const {
     std::ifstream in(m_dir / "service.log");
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -27,6 +27,13 @@ public:
     // file (more accounts, buddies, profile lines); the service's verbose
     // log is kept for log().
     explicit Service(const std::string& moreAccounts);
+    // The accounts of a file of the caller's in place of the built-in ones
+    // (the sample accounts that scripts/run starts the service with); the
+    // service's log is kept.
+    struct AccountsFile {
+        std::string path;
+    };
+    explicit Service(const AccountsFile& file);
     ~Service();
     Service(const Service&) = delete;
     Service& operator=(const Service&) = delete;

@@ -67,7 +67,9 @@ Dante::Dante() {
     if (::geteuid() == 0) conf += "user.privileged: root\nuser.unprivileged: nobody\n";
     conf +=
         "client pass { from: 127.0.0.0/8 to: 0.0.0.0/0 }\n"
-        "socks pass { from: 127.0.0.0/8 to: 0.0.0.0/0 command: connect udpassociate udpreply }\n";
+        // Each relayed connection is logged, so a test can tell what went through.
+        "socks pass { from: 127.0.0.0/8 to: 0.0.0.0/0 command: connect udpassociate udpreply\n"
+        "  log: connect }\n";
     const std::string confPath = m_dir.write("danted.conf", conf).string();
     const std::string pidPath = (m_dir / "danted.pid").string();
     m_pid = ::fork();
