@@ -1,4 +1,5 @@
 #include "frontdoor.h"
+#include "writetimes.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -49,6 +50,12 @@ public:
                     return;
                 if (m_socket->bytesToWrite() + bytes.size() <= kPendingLimit) {
                     m_socket->write(bytes);
+                    if (writeTimesOn()) {
+                        // Timed as written: the bytes go out now, not at the
+                        // next turn of the event loop.
+                        m_socket->flush();
+                        noteWrittenMessages(bytes);
+                    }
                     return;
                 }
                 // Closed later, not here: a sink may be called while the hub
@@ -124,6 +131,10 @@ private:
             const HttpRequest req = m_reader.take();
             const HttpResponse resp = m_door.handle(req);
             m_socket->write(resp.toBytes());
+            if (writeTimesOn()) {
+                m_socket->flush();
+                noteWrittenMessages(resp.body);
+            }
             if (resp.close || req.headers.value("connection").toLower() == "close") {
                 m_socket->disconnectFromHost();
                 return;
