@@ -51,6 +51,7 @@ class TimingTarget : public QObject {
   public:
     std::map<std::string, long long> seen;
     int roster = 0;
+    int messages = 0;
 
   protected:
     bool event(QEvent* e) override {
@@ -58,6 +59,7 @@ class TimingTarget : public QObject {
         const long long at = NowNs();
         auto* ev = static_cast<CAppEvent*>(e);
         if (ev->Id() == WM_IM_MESSAGE) {
+            ++messages;
             AgentLock lock(theApp().m_agentLock);
             auto* msg = reinterpret_cast<vesk_msg*>(ev->LParam());
             if (vesk_agent_inbox_index(theApp().m_pAgent, msg) >= 0)
@@ -137,17 +139,18 @@ struct Figures {
     std::vector<double> core, floor;
 };
 
-// The floor: 10003 on the harness's client receives bob's messages with its
+// The floor: 10001 on the harness's client receives bob's messages with its
 // own thread waiting on its socket. In HTTP mode it polls by the rule.
 std::vector<double> MeasureFloor(const e2e::Service& service, const std::string& times,
                                  e2e::Transport transport, milliseconds gap) {
-    e2e::Client carol(service, "10003", "333333");
+    e2e::Client carol(service, "10001", "111111");
     e2e::Client bob(service, "10002", "222222");
+    carol.setTickPolls(false);
     if (!carol.login(transport) || !bob.login(e2e::Transport::Tls)) return {};
     std::map<std::string, long long> seen;
     std::atomic<bool> sending{true};
     std::thread sender([&] {
-        SendAll(bob, "10003@vesk", "floor ", gap);
+        SendAll(bob, "10001@vesk", "floor ", gap);
         sending = false;
     });
     PollRule rule;
@@ -179,7 +182,10 @@ std::vector<double> MeasureCore(const e2e::Service& service, const std::string& 
     CClientApp& app = theApp();
     QStringList boxes;
     std::unique_ptr<e2e::HttpProxy> proxy;
-    if (!apptest::PrepareCore(service, &boxes)) return {};
+    if (!apptest::PrepareCore(service, &boxes)) {
+        std::fprintf(stderr, "latency: the core could not be prepared\n");
+        return {};
+    }
     if (httpProxy) {
         proxy = std::make_unique<e2e::HttpProxy>(e2e::HttpProxy::Mode::Relay, service.port());
         app.m_setting.nConnType = kConnHttpProxy;
@@ -190,7 +196,11 @@ std::vector<double> MeasureCore(const e2e::Service& service, const std::string& 
     TimingTarget target;
     SetEventTarget(&target);
     std::vector<double> out;
-    if (apptest::LoginCore("10001", "111111") == 0) {
+    const int login = apptest::LoginCore("10001", "111111");
+    if (login != 0)
+        std::fprintf(stderr, "latency: the core's login failed (%d) %s\n", login,
+                     boxes.join(QLatin1Char('|')).toStdString().c_str());
+    if (login == 0) {
         PollRule rule;
         QTimer tick; // timers 5 and 4 of the main window
         QObject::connect(&tick, &QTimer::timeout, [&] {
@@ -206,9 +216,15 @@ std::vector<double> MeasureCore(const e2e::Service& service, const std::string& 
                 loop.processEvents(QEventLoop::WaitForMoreEvents, 50);
             return done();
         };
-        if (until([&] { return target.roster > 0; }, 20s)) {
+        if (!until([&] { return target.roster > 0; }, 20s))
+            std::fprintf(stderr, "latency: no roster came to the core\n");
+        else {
             e2e::Client bob(service, "10002", "222222");
-            if (bob.login(e2e::Transport::Tls)) {
+            const bool bobIn = bob.login(e2e::Transport::Tls);
+            if (!bobIn)
+                std::fprintf(stderr, "latency: the sender could not log in (%s)\n",
+                             bob.errors.empty() ? "no answer" : bob.errors.back().second.c_str());
+            if (bobIn) {
                 std::atomic<bool> sending{true};
                 std::thread sender([&] {
                     SendAll(bob, "10001@vesk", "core ", gap);
@@ -217,6 +233,9 @@ std::vector<double> MeasureCore(const e2e::Service& service, const std::string& 
                 until([&] { return !sending && target.seen.size() >= size_t(kMessages); }, 60s);
                 sender.join();
                 out = Latencies(WriteTimes(times), target.seen, "core ");
+                if (out.size() < size_t(kMessages))
+                    std::fprintf(stderr, "latency: %d messages handled, %zu timed\n",
+                                 target.messages, out.size());
             }
         }
     }
@@ -239,6 +258,7 @@ void Report(const char* label, const std::vector<double>& core, const std::vecto
     std::printf("%-22s median %8.2f ms  p99 %8.2f ms | library alone %8.2f / %8.2f ms | ratio "
                 "%.2f (%s)  %s\n",
                 label, med, p99, fmed, fp99, med / fmed, goal, met ? "goal met" : "GOAL MISSED");
+    std::fflush(stdout);
 }
 
 } // namespace

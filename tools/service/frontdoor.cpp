@@ -49,13 +49,12 @@ public:
                 if (m_overflowed)
                     return;
                 if (m_socket->bytesToWrite() + bytes.size() <= kPendingLimit) {
+                    noteWrittenMessages(bytes);
                     m_socket->write(bytes);
-                    if (writeTimesOn()) {
-                        // Timed as written: the bytes go out now, not at the
-                        // next turn of the event loop.
+                    // Timed, the bytes go out now, not at the next turn of the
+                    // event loop.
+                    if (writeTimesOn())
                         m_socket->flush();
-                        noteWrittenMessages(bytes);
-                    }
                     return;
                 }
                 // Closed later, not here: a sink may be called while the hub
@@ -131,10 +130,6 @@ private:
             const HttpRequest req = m_reader.take();
             const HttpResponse resp = m_door.handle(req);
             m_socket->write(resp.toBytes());
-            if (writeTimesOn()) {
-                m_socket->flush();
-                noteWrittenMessages(resp.body);
-            }
             if (resp.close || req.headers.value("connection").toLower() == "close") {
                 m_socket->disconnectFromHost();
                 return;
@@ -366,6 +361,8 @@ HttpResponse FrontDoor::loginSid(const HttpRequest& req) {
     HttpSession* raw = hs.get();
     hs->session = std::make_unique<Session>(m_hub, Session::Mode::Http, [raw](const QByteArray& b) {
         if (raw->outbox.size() < 2000 && raw->outboxBytes + b.size() <= kPendingLimit) {
+            // In HTTP mode a stanza is written into the answer of the next poll.
+            noteWrittenMessages(b);
             raw->outbox.append(b);
             raw->outboxBytes += b.size();
         }
