@@ -429,3 +429,100 @@ TEST_F(LocalService, QuietPeriodsAreLoggedInSeconds) {
     EXPECT_EQ(log.find("period -1"), std::string::npos) << log;
     EXPECT_EQ(alice.last(QStringLiteral("iq"))->attr(QStringLiteral("type")), QStringLiteral("error"));
 }
+
+TEST_F(LocalService, MessagesToSeveralCarryTheOtherReceiversInTheirList) {
+    Client alice(*hub, QStringLiteral("10001"), QStringLiteral("111111"));
+    Client bob(*hub, QStringLiteral("10002"), QStringLiteral("222222"));
+    Client carol(*hub, QStringLiteral("10003"), QStringLiteral("333333"));
+    for (Client* c : {&alice, &bob, &carol})
+        c->send("<presence/>");
+    const auto listOf = [](const Client& c) {
+        const NodePtr m = c.last(QStringLiteral("message"));
+        return m ? m->attr(QStringLiteral("list")) : QStringLiteral("<none>");
+    };
+    const auto hasList = [](const Client& c) {
+        const NodePtr m = c.last(QStringLiteral("message"));
+        return m && m->hasAttr(QStringLiteral("list"));
+    };
+
+    bob.send("<message to='10001@vesk;10003@vesk' list='9@vesk'><body>hi</body>"
+             "<gsid>10002-1-1</gsid></message>");
+    EXPECT_EQ(listOf(alice), QStringLiteral("10003@vesk"));
+    EXPECT_EQ(listOf(carol), QStringLiteral("10001@vesk"));
+    EXPECT_EQ(alice.last(QStringLiteral("message"))->childText(QStringLiteral("gsid")),
+              QStringLiteral("10002-1-1"));
+
+    // Each receiver once, himself left out, whatever the sender repeated.
+    alice.send("<message to='10002@vesk;10003@vesk/res;10002@vesk;10001@vesk'><body>b</body></message>");
+    EXPECT_EQ(listOf(bob), QStringLiteral("10003@vesk;10001@vesk"));
+    EXPECT_EQ(listOf(carol), QStringLiteral("10002@vesk;10001@vesk"));
+
+    // A message to one has no list, not even one the sender wrote.
+    carol.send("<message to='10002@vesk' list='10001@vesk'><body>one</body></message>");
+    EXPECT_FALSE(hasList(bob));
+}
+
+TEST_F(LocalService, ASecondLoginEndsTheFirstWithLoggedInElsewhere) {
+    // A stream session: the service's stream error with code 600, then the
+    // stream's end and the connection closed.
+    QByteArray first;
+    bool closed = false;
+    Session streamed(*hub, Session::Mode::Stream, [&](const QByteArray& b) { first += b; });
+    streamed.setCloser([&] { closed = true; });
+    streamed.onStanza(parseDocument(
+        "<iq type='set' id='jcl-0'><query xmlns='jabber:iq:auth'><username>10001</username>"
+        "<password>111111</password></query></iq>"));
+    ASSERT_TRUE(streamed.online());
+    first.clear();
+    Client again(*hub, QStringLiteral("10001"), QStringLiteral("111111"));
+    EXPECT_TRUE(again.session->online());
+    EXPECT_FALSE(streamed.online());
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(first, QStringLiteral("<stream:error code='600'>您已在其它地方登录</stream:error>"
+                                    "</stream:stream>")
+                         .toUtf8());
+    // Messages now reach the new session only.
+    Client bob(*hub, QStringLiteral("10002"), QStringLiteral("222222"));
+    bob.send("<message to='10001@vesk'><body>hi</body></message>");
+    EXPECT_TRUE(again.last(QStringLiteral("message")));
+
+    // An HTTP session learns it at its next poll.
+    const HttpResponse ok = get("/login-sid.xml?jid=10002@vesk&pass=222222&version=1&source=pc");
+    const QString sid = parseDocument(ok.body)->childText(QStringLiteral("sid"));
+    Client bobAgain(*hub, QStringLiteral("10002"), QStringLiteral("222222"));
+    EXPECT_FALSE(bob.session->online());
+    EXPECT_TRUE(get("/cache.xml?sid=" + sid.toLatin1())
+                    .body.contains(QStringLiteral("<jerror>您已在其它地方登录</jerror>").toUtf8()));
+    // A wrong password takes nothing over.
+    Client wrong(*hub, QStringLiteral("10002"), QStringLiteral("x"));
+    EXPECT_TRUE(bobAgain.session->online());
+}
+
+TEST_F(LocalService, RoomsAndGatewaysRelayUnderTheirOwnAddresses) {
+    Client alice(*hub, QStringLiteral("10001"), QStringLiteral("111111"));
+    Client bob(*hub, QStringLiteral("10002"), QStringLiteral("222222"));
+    Client carol(*hub, QStringLiteral("10003"), QStringLiteral("333333"));
+    alice.send("<presence to='lobby@conference.vesk/alice'/>");
+    bob.send("<presence to='lobby@conference.vesk/vesk1'/>");
+    // Not a member: nobody hears it.
+    carol.send("<message to='lobby@conference.vesk' type='groupchat'><body>x</body></message>");
+    EXPECT_EQ(alice.last(QStringLiteral("message")), nullptr);
+    bob.send("<message to='lobby@conference.vesk' type='groupchat'><body>hi</body></message>");
+    NodePtr got = alice.last(QStringLiteral("message"));
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->attr(QStringLiteral("from")), QStringLiteral("lobby@conference.vesk/vesk1"));
+    EXPECT_EQ(got->attr(QStringLiteral("type")), QStringLiteral("groupchat"));
+    EXPECT_EQ(got->childText(QStringLiteral("body")), QStringLiteral("hi"));
+    // Once he left, the room is quiet for him.
+    alice.send("<presence to='lobby@conference.vesk/alice' type='unavailable'/>");
+    alice.got.clear();
+    bob.send("<message to='lobby@conference.vesk' type='groupchat'><body>again</body></message>");
+    EXPECT_EQ(alice.last(QStringLiteral("message")), nullptr);
+
+    // The stand-in gateway: Carol writes as an MSN user.
+    carol.send("<message to='10001@msn.vesk'><body>from msn</body></message>");
+    got = alice.last(QStringLiteral("message"));
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->attr(QStringLiteral("from")), QStringLiteral("10003@msn.vesk"));
+    EXPECT_EQ(got->attr(QStringLiteral("to")), QStringLiteral("10001@vesk"));
+}

@@ -213,6 +213,27 @@ TEST_F(AudioCache, CloseWritesTheAmrFileThatParsesBackIntoWholeFrames) {
     EXPECT_FALSE(std::filesystem::exists(folder.dir / "data/77_5.amr"));
 }
 
+TEST_F(AudioCache, CachedFilesAreTheUsersOnlyAndFollowNoLink) {
+    InDataFolder folder;
+    store(amr_frame(0, 1), 1);
+    // An older file of the same name, readable by all, and a link at the QCP name.
+    folder.dir.write("data/77_5.amr", "old");
+    std::filesystem::permissions(folder.dir / "data/77_5.amr", std::filesystem::perms(0644));
+    folder.dir.write("elsewhere.qcp", "keep");
+    std::filesystem::create_symlink(folder.dir / "elsewhere.qcp", folder.dir / "data/77_5.qcp");
+    ASSERT_EQ(0, vesk_audio_cache_write_amr(cache, "data/77_5.amr"));
+    EXPECT_EQ(std::filesystem::status(folder.dir / "data/77_5.amr").permissions() &
+                  std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(testsupport::TempDir::read(folder.dir / "data/77_5.amr").substr(0, 6), "#!AMR\n");
+    EXPECT_NE(0, vesk_audio_cache_write_qcp(cache, "data/77_5.qcp"));
+    EXPECT_EQ(testsupport::TempDir::read(folder.dir / "elsewhere.qcp"), "keep");
+    ASSERT_EQ(0, vesk_audio_cache_write_qcp(cache, "data/fresh.qcp"));
+    EXPECT_EQ(std::filesystem::status(folder.dir / "data/fresh.qcp").permissions() &
+                  std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
 TEST_F(AudioCache, CloseWithoutFramesOrFolderStillCompletes) {
     testsupport::TempDir dir; // no data/ folder: the file cannot be made
     std::filesystem::path old = std::filesystem::current_path();

@@ -62,6 +62,12 @@ public:
                 m_overflowed = true;
                 QMetaObject::invokeMethod(m_socket, &QSslSocket::abort, Qt::QueuedConnection);
             });
+        m_session->setCloser([socket = m_socket] {
+            // After the bytes already written, and not while the hub walks
+            // its sessions.
+            QMetaObject::invokeMethod(socket, [socket] { socket->disconnectFromHost(); },
+                                      Qt::QueuedConnection);
+        });
         connect(m_socket, &QSslSocket::readyRead, this, &StreamConnection::onRead);
         connect(m_socket, &QSslSocket::disconnected, this, &StreamConnection::onClosed);
         if (tls) {

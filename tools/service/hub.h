@@ -46,7 +46,16 @@ public:
     void sendBuddyPresences(Session* s);
     void pushRosterItem(const QString& owner, const RosterItem& item, const QString& ns);
     bool isOnline(const QString& number) const;
+    // A new login of the account: its other sessions end with the service's
+    // "logged in elsewhere" error.
+    void endOtherSessions(const Session* keep);
     NodePtr presenceOf(const Session* s, const QString& to) const;
+
+    // relay.cpp: the rooms of "conference.vesk", by room, of number -> nickname.
+    void joinRoom(const QString& room, const QString& number, const QString& nickname);
+    void leaveRoom(const QString& room, const QString& number);
+    void leaveRooms(const QString& number);
+    QHash<QString, QString> roomMembers(const QString& room) const { return m_rooms.value(room); }
 
 private:
     AccountStore& m_accounts;
@@ -55,6 +64,7 @@ private:
     std::function<void(const QString&)> m_logSink;
     QHash<QString, QList<Session*>> m_online;
     QHash<QString, QList<NodePtr>> m_offline;
+    QHash<QString, QHash<QString, QString>> m_rooms;
 };
 
 // One logged-in client, whatever its transport. Stanzas it must see go through
@@ -78,6 +88,13 @@ public:
 
     void onStanza(const NodePtr& stanza);
     void goOffline();
+    // The transport's way to end the connection once what was sent is out
+    // (stream modes). An HTTP session has none: its client learns at its
+    // next poll.
+    void setCloser(std::function<void()> closer) { m_closer = std::move(closer); }
+    // Another login of the same account took over: the session goes offline
+    // and its client gets the service's "logged in elsewhere" error.
+    void endElsewhere();
     void send(const Node& stanza);
     void send(const NodePtr& stanza) { send(*stanza); }
 
@@ -102,6 +119,12 @@ private:
     void onGatewayRegister(const Node& iq, const Node& query);
     // A message to "<number>@sms.vesk": logged, never delivered. False for any other.
     bool onSmsMessage(const Node& msg);
+    // relay.cpp: a room's group chat, and the stand-in gateways, which link
+    // the service's own accounts as if they were MSN or QQ users. False for
+    // any other message.
+    bool onRelayMessage(const Node& msg);
+    // A presence to "<room>@conference.vesk/<nickname>" joins or leaves it.
+    bool onRoomPresence(const Node& pres);
     void reply(const Node& iq, NodePtr result = nullptr);
     void replyError(const Node& iq, int code, const QString& text);
     void finishLogin(const Account& account);
@@ -120,7 +143,16 @@ private:
     bool m_available = false;
     NodePtr m_presence;
     SearchCursor m_searchCursor;
+    std::function<void()> m_closer;
 };
+
+// The "list" a receiver of a message to several accounts gets: the other
+// receivers' bare identifiers, each once, joined by ";" (session_receivers.cpp).
+// Empty when he is the only one.
+QString otherReceivers(const QStringList& receivers, const QString& number);
+// Puts the list on a delivered copy; a "list" the sender wrote himself never
+// reaches anyone.
+void setReceiverList(Node& message, const QString& list);
 
 // Builds "<iq type='result' id=...>" etc.
 NodePtr makeIq(const QString& type, const QString& id = {});

@@ -75,6 +75,7 @@ void Session::goOffline() {
         m_hub.broadcastPresence(this);
     }
     m_online = false;
+    m_hub.leaveRooms(m_number);
     m_hub.detach(this);
     m_hub.log(QStringLiteral("%1 offline").arg(m_number));
 }
@@ -93,6 +94,7 @@ NodePtr Session::loginResult(const QString& id) const {
 
 void Session::finishLogin(const Account& account) {
     m_number = account.number;
+    m_hub.endOtherSessions(this);
     m_online = true;
     m_hub.attach(this);
     m_hub.log(QStringLiteral("%1 logged in").arg(m_number));
@@ -308,7 +310,7 @@ void Session::onRenameGroup(const Node& iq) {
 }
 
 void Session::onMessage(const Node& msg) {
-    if (onSmsMessage(msg))
+    if (onSmsMessage(msg) || onRelayMessage(msg))
         return;
     // Receivers are separated by ";"; each gets a copy addressed to him alone.
     const QStringList receivers =
@@ -322,6 +324,7 @@ void Session::onMessage(const Node& msg) {
         auto copy = std::make_shared<Node>(msg);
         copy->set(QStringLiteral("from"), fullJid());
         copy->set(QStringLiteral("to"), bareJid(number));
+        setReceiverList(*copy, otherReceivers(receivers, number));
         if (!m_hub.isOnline(number)) {
             Node& delay = copy->add(QStringLiteral("x"));
             delay.set(QStringLiteral("xmlns"), QStringLiteral("jabber:x:delay"));
@@ -341,8 +344,11 @@ void Session::onPresence(const NodePtr& pres) {
         return;
     }
     const QString to = pres->attr(QStringLiteral("to"));
-    if (!to.isEmpty())
-        return; // directed presence (a block) has no one to reach here
+    if (!to.isEmpty()) {
+        // A room's presence; any other directed one (a block) reaches nobody.
+        onRoomPresence(*pres);
+        return;
+    }
     const bool wasAvailable = m_available;
     m_available = type.isEmpty();
     m_presence = pres;

@@ -241,7 +241,7 @@ void vesk_audio_cache_close(vesk_audio_cache* cache) {
 
 int vesk_audio_cache_write_amr(const vesk_audio_cache* cache, const char* path) {
     if (!cache || !path) return -1;
-    FILE* f = vesk_port_fopen(path, "wb+");
+    FILE* f = vesk_port_fcreate_private(path);
     if (!f) return -1;
     bool ok = put(f, "#!AMR\n", 6) && put_slots(f, cache);
     return finish(f, ok);
@@ -289,7 +289,7 @@ int vesk_audio_cache_write_qcp(const vesk_audio_cache* cache, const char* path) 
     memcpy(head + 186, "data", 4);
     le32(190, d);
 
-    FILE* f = vesk_port_fopen(path, "wb+");
+    FILE* f = vesk_port_fcreate_private(path);
     if (!f) return -1;
     bool ok = put(f, head, sizeof head) && put_slots(f, cache);
     if (ok && pad) ok = put(f, "", 1);

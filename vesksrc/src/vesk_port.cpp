@@ -9,7 +9,9 @@
 #include <ctime>
 #include <mutex>
 
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -132,6 +134,20 @@ FILE* vesk_port_fopen(const char* path, const char* mode) {
         strnlen(mode, kMaxMode + 1) > kMaxMode)
         return nullptr;
     return fopen(path, mode);
+}
+
+FILE* vesk_port_fcreate_private(const char* path) {
+    if (!path || strnlen(path, kMaxPath + 1) > kMaxPath) return nullptr;
+    const int fd = open(path, O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return nullptr;
+    // A file that was there keeps its mode through O_CREAT: set it.
+    if (fchmod(fd, 0600) != 0) {
+        close(fd);
+        return nullptr;
+    }
+    FILE* f = fdopen(fd, "wb+");
+    if (!f) close(fd);
+    return f;
 }
 
 size_t vesk_port_fwrite(FILE* file, const void* data, size_t n) {

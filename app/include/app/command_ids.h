@@ -65,6 +65,8 @@ constexpr int kCmdDeleteBuddy = 32799;
 constexpr int kCmdUnblockOrAdd = 32802;
 constexpr int kCmdBlock = 32803;
 constexpr int kCmdFaceSize = 32814;
+constexpr int kCmdBlog = 32815;
+constexpr int kCmdVoiceCall = 32831;
 constexpr int kCmdNewGroup = 32819;
 constexpr int kCmdDeleteGroup = 32820;
 

@@ -80,6 +80,9 @@ class IChatWindow {
     virtual bool IsOnScreen() const = 0;
     // The own portrait changed: the window's own-portrait view shows the file.
     virtual void ShowOwnPortrait(const QString& localPath) { (void)localPath; }
+    // Removes every text and picture from the display (the history with the
+    // peer was deleted).
+    virtual void ClearDisplay() {}
 };
 
 // A multi-person chat window. It deletes itself when closed; the registry

@@ -5,6 +5,7 @@
 
 #include "app/client_app.h"
 #include "app/command_ids.h"
+#include "app/text_convert.h"
 #include "app/window_factory.h"
 #include "main/roster_rebuild.h"
 #include "uikit/skin_message_box.h"
@@ -15,9 +16,6 @@
 using namespace buddylist;
 
 namespace {
-
-constexpr int kCmdBlog = 32815;
-constexpr int kCmdVoiceCall = 32831;
 
 // Modes of the group and nickname dialog.
 constexpr int kEditRenameGroup = 1;
@@ -34,14 +32,14 @@ std::optional<QString> RunEdit(int mode, const QString& oldText) {
     return mode == kEditMoveBuddy ? io.groupChoice : io.newText;
 }
 
-const QString kSpecialNameRefusal = QStringLiteral("您所选择的组名为特殊组名，不能修改!");
-
-// The identifier with its domain as the library takes it.
-std::string WireId(const QString& number) {
+// The identifier with its domain, as the library takes it.
+std::string WithDomain(const QString& number) {
     std::string id = number.toStdString();
-    if (id.find('@') == std::string::npos) id += "@vesk";
+    AppendJidDomain(id);
     return id;
 }
+
+const QString kSpecialNameRefusal = QStringLiteral("您所选择的组名为特殊组名，不能修改!");
 
 } // namespace
 
@@ -228,7 +226,7 @@ void CBuddyListWnd::OnAddOrUnblock() {
     AgentLock lock(theApp().m_agentLock);
     if (theApp().m_pAgent)
         vesk_agent_add_contact(theApp().m_pAgent, request->group.toUtf8().constData(),
-                               WireId(request->number).c_str(), "",
+                               WithDomain(request->number).c_str(), "",
                                request->note.toUtf8().constData());
 }
 

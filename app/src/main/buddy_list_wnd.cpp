@@ -1,6 +1,7 @@
 #include "main/buddy_list_wnd.h"
 
 #include "app/client_app.h"
+#include "app/command_ids.h"
 #include "app/text_convert.h"
 #include "main/skin_images.h"
 #include "platform/vesk_mutex_lock.h"
@@ -65,7 +66,40 @@ CBuddyListWnd::CBuddyListWnd(CRosterModel& roster, QWidget* parent)
 
 CBuddyListWnd::~CBuddyListWnd() = default;
 
-void CBuddyListWnd::SetImageLists(const std::array<std::vector<QImage>, 4>& statusImages,
+void CBuddyListWnd::ShowMenu(MenuKind kind) {
+    if (m_showMenu) {
+        m_showMenu(kind, this);
+        return;
+    }
+    switch (kind) {
+    case MenuKind::None:
+        break;
+    case MenuKind::NewGroupOnly:
+        PopupMenus().Show({{kCmdNewGroup, QStringLiteral("创建新组"), QString()}}, this);
+        break;
+    case MenuKind::Group:
+        ShowGroupMenu(this);
+        break;
+    case MenuKind::GatewayBuddy:
+        ShowGatewayBuddyMenu(this);
+        break;
+    case MenuKind::Blacklist:
+        ShowBlacklistMenu(this);
+        break;
+    case MenuKind::Stranger:
+        ShowStrangerMenu(this);
+        break;
+    case MenuKind::UnreadBuddy:
+        ShowUnreadBuddyMenu(this);
+        break;
+    case MenuKind::Buddy:
+        // Its first item offers the other face size.
+        ShowBuddyMenu(this, m_mode);
+        break;
+    }
+}
+
+void CBuddyListWnd::SetImageLists(const std::array<CImageList, 4>& statusImages,
                                   const CImageList& smallFaces, const CImageList& largeFaces) {
     m_statusImages = statusImages;
     m_smallFaces = smallFaces;
@@ -348,12 +382,12 @@ void CBuddyListWnd::mousePressEvent(QMouseEvent* event) {
             m_selectedGroup = t.group->name;
             m_selectedId = t.buddy->fullId;
             update();
-            emit MenuRequested(MenuForBuddy(*t.buddy));
+            ShowMenu(MenuForBuddy(*t.buddy));
         } else if (t.group) {
             m_menuGroup = t.group->name;
-            emit MenuRequested(MenuForHeader(t.group->name));
+            ShowMenu(MenuForHeader(t.group->name));
         } else {
-            emit MenuRequested(MenuKind::NewGroupOnly);
+            ShowMenu(MenuKind::NewGroupOnly);
         }
         return;
     }

@@ -11,6 +11,7 @@
 
 #include "app/roster_model.h"
 #include "main/buddy_list_rules.h"
+#include "main/popup_menus.h"
 #include "uikit/image_list.h"
 
 #include <QElapsedTimer>
@@ -20,6 +21,7 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,7 +32,7 @@ class CTipWnd;
 constexpr int kIdBuddyList = 1238;
 constexpr int kIdBuddyListScrollBar = 1235;
 
-class CBuddyListWnd : public QWidget {
+class CBuddyListWnd : public QWidget, public IMenuCommandTarget {
     Q_OBJECT
   public:
     explicit CBuddyListWnd(CRosterModel& roster, QWidget* parent = nullptr);
@@ -38,8 +40,8 @@ class CBuddyListWnd : public QWidget {
 
     // The face lists of the main window (small and large faces, index 9 the
     // offline face) and the application's four status image lists.
-    void SetImageLists(const std::array<std::vector<QImage>, 4>& statusImages,
-                       const CImageList& smallFaces, const CImageList& largeFaces);
+    void SetImageLists(const std::array<CImageList, 4>& statusImages, const CImageList& smallFaces,
+                       const CImageList& largeFaces);
     // 1 small faces, 2 large faces.
     void SetMode(int mode);
     int Mode() const { return m_mode; }
@@ -57,7 +59,11 @@ class CBuddyListWnd : public QWidget {
     void ClearSelection();
 
     // The commands of the group and buddy menus (and "显示大头像").
-    void OnCommand(int id);
+    void OnCommand(int id) override;
+    // Shows the menu of a kind for this list (the program's popup menus;
+    // tests record instead).
+    using MenuShower = std::function<void(buddylist::MenuKind kind, CBuddyListWnd* list)>;
+    void SetMenuShower(MenuShower shower) { m_showMenu = std::move(shower); }
 
     // For tests and the painting: the current layout and scroll position.
     const buddylist::Layout& CurrentLayout() const { return m_layout; }
@@ -74,8 +80,6 @@ class CBuddyListWnd : public QWidget {
     // A local roster edit that the library will not report (a group made or
     // removed without members): the main window rebuilds.
     void BuddyListChanged();
-    // A right press wants a menu of that kind at the cursor.
-    void MenuRequested(buddylist::MenuKind kind);
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -104,6 +108,7 @@ class CBuddyListWnd : public QWidget {
     void PaintRow(QPainter& p, const BuddyRecord& buddy, const QRect& r) const;
     void Drop(const BuddyRecord& buddy, const QString& targetGroup);
     int Box(const QString& text, unsigned type) const;
+    void ShowMenu(buddylist::MenuKind kind);
 
     // Commands.
     void OnWriteMessage();
@@ -126,7 +131,7 @@ class CBuddyListWnd : public QWidget {
     CImageList m_statusMarks;
     std::array<QImage, 2> m_toggle; // expanded, collapsed
     QImage m_iconPc, m_iconSms, m_iconWap, m_iconMobileVoice, m_iconMobile;
-    std::array<std::vector<QImage>, 4> m_statusImages;
+    std::array<CImageList, 4> m_statusImages;
     CImageList m_smallFaces;
     CImageList m_largeFaces;
     int m_mode = buddylist::kModeLarge;
@@ -148,4 +153,5 @@ class CBuddyListWnd : public QWidget {
     QElapsedTimer m_pressTime;
     // The group header last clicked (the group menus act on it).
     QString m_menuGroup;
+    MenuShower m_showMenu;
 };

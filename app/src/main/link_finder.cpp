@@ -49,8 +49,7 @@ std::vector<TextLink> FindLinks(const QString& text) {
 
 QUrl WebLinkUrl(const QString& text) {
     QString t = text.trimmed();
-    if (t.startsWith(QLatin1String("www."), Qt::CaseInsensitive))
-        t.prepend(QLatin1String("http://"));
+    if (t.startsWith(QLatin1String("www."), Qt::CaseInsensitive)) t.prepend(QLatin1String("http://"));
     const QUrl url(t, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) ||

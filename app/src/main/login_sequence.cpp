@@ -74,7 +74,7 @@ void CLoginSequence::Finish() {
     m_running = false;
     m_request.password.assign(m_request.password.size(), '\0');
     m_request.password.clear();
-    m_view.OnLoginSent();
+    m_view.OnLoginSent(m_request.automatic);
 }
 
 void CLoginSequence::Fail(bool showDialog) {

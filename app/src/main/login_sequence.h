@@ -62,7 +62,7 @@ class ILoginView {
     // dialog back on screen.
     virtual void OnLoginFailed(bool showDialog) = 0;
     // The request went out and the pause after it passed.
-    virtual void OnLoginSent() = 0;
+    virtual void OnLoginSent(bool automatic) = 0;
 };
 
 class CLoginSequence : public QObject {

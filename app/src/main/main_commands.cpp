@@ -2,6 +2,7 @@
 
 #include "app/client_app.h"
 #include "app/command_ids.h"
+#include "app/store_files.h"
 #include "app/text_convert.h"
 #include "main/popup_menus.h"
 #include "uikit/skin_message_box.h"
@@ -17,13 +18,8 @@
 #include <QFontDialog>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstring>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -188,34 +184,6 @@ QByteArray WriteBuddyListXml(const CRosterModel& roster) {
 
 bool IsMoodPhraseChange(const QString& comboText, const QString& storedMood) {
     return comboText != kMoodPlaceholder && comboText != storedMood;
-}
-
-bool WriteFileAtomically(const QString& path, const QByteArray& bytes) {
-    const QFileInfo target(path);
-    const QByteArray dir = QFile::encodeName(target.absolutePath());
-    QByteArray tmp = dir + "/." + QFile::encodeName(target.fileName()) + ".XXXXXX";
-    int fd = mkostemp(tmp.data(), O_CLOEXEC);
-    if (fd < 0) return false;
-    bool ok = fchmod(fd, 0600) == 0;
-    const char* p = bytes.constData();
-    qsizetype left = bytes.size();
-    while (ok && left > 0) {
-        ssize_t n = ::write(fd, p, static_cast<size_t>(left));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        p += n;
-        left -= n;
-    }
-    if (ok && ::fsync(fd) != 0) ok = false;
-    if (::close(fd) != 0) ok = false;
-    if (ok &&
-        ::rename(tmp.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
-        ok = false;
-    if (!ok) ::unlink(tmp.constData());
-    return ok;
 }
 
 } // namespace commands
@@ -468,43 +436,37 @@ void CMainCommands::OnAddBuddy() {
     Box(QStringLiteral("你已经请求增加对方为好友，请等待对方验证。"), kMbOk | kMbIconExclamation);
 }
 
-void CMainCommands::OnOpenChatButton() {
-    const BuddyRecord* buddy = m_host.SelectedBuddy();
+bool CMainCommands::RefuseChatTarget(const BuddyRecord* buddy, const QString& noBuddy,
+                                     unsigned pendingType) {
     switch (commands::CheckChatTarget(buddy)) {
     case commands::ChatRefusal::NoBuddy:
-        Box(QStringLiteral("请选择要聊天的好友。"), kMbOk | kMbIconExclamation);
-        return;
+        Box(noBuddy, kMbOk | kMbIconExclamation);
+        return true;
     case commands::ChatRefusal::Blacklisted:
         m_host.ClearInput();
         Box(QStringLiteral("该用户在黑名单中，不能向他发送信息"), kMbOk | kMbIconExclamation);
-        return;
+        return true;
     case commands::ChatRefusal::Pending:
         m_host.ClearInput();
-        Box(QStringLiteral("尚未通过对方验证，不能向他发送信息"), kMbOk | kMbIconExclamation);
-        return;
+        Box(QStringLiteral("尚未通过对方验证，不能向他发送信息"), pendingType);
+        return true;
     case commands::ChatRefusal::None:
         break;
     }
+    return false;
+}
+
+void CMainCommands::OnOpenChatButton() {
+    const BuddyRecord* buddy = m_host.SelectedBuddy();
+    if (RefuseChatTarget(buddy, QStringLiteral("请选择要聊天的好友。"), kMbOk | kMbIconExclamation))
+        return;
     m_host.OpenChatWindow(*buddy);
 }
 
 void CMainCommands::OnSendFile() {
     const BuddyRecord* selected = m_host.SelectedBuddy();
-    switch (commands::CheckChatTarget(selected)) {
-    case commands::ChatRefusal::NoBuddy:
-        Box(QStringLiteral("请选择聊天好友"), kMbOk | kMbIconExclamation);
-        return;
-    case commands::ChatRefusal::Blacklisted:
-        m_host.ClearInput();
-        Box(QStringLiteral("该用户在黑名单中，不能向他发送信息"), kMbOk | kMbIconExclamation);
-        return;
-    case commands::ChatRefusal::Pending:
-        m_host.ClearInput();
-        Box(QStringLiteral("尚未通过对方验证，不能向他发送信息"), kMbOk);
-        return;
-    case commands::ChatRefusal::None:
-        break;
-    }
+    // The pending refusal of a file comes without an icon.
+    if (RefuseChatTarget(selected, QStringLiteral("请选择聊天好友"), kMbOk)) return;
     // The buddy record may be rebuilt while the dialogs run: work on a copy.
     const BuddyRecord buddy = *selected;
     switch (commands::CheckFileTarget(buddy)) {
@@ -680,6 +642,6 @@ void CMainCommands::LogoutAndRestart() {
 void CMainCommands::ExportBuddyList() {
     const QString path = m_ui->ChooseExportFile(m_host.Window());
     if (path.isEmpty()) return;
-    if (!commands::WriteFileAtomically(path, commands::WriteBuddyListXml(theApp().m_roster)))
+    if (!WriteFileAtomic(path, commands::WriteBuddyListXml(theApp().m_roster)))
         Box(QStringLiteral("导出好友列表失败，文件没有写成。"), kMbOk | kMbIconExclamation);
 }

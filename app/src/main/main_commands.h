@@ -74,11 +74,6 @@ QString XmlAttributeText(const QString& text);
 // The combo's text asks for a new mood phrase.
 bool IsMoodPhraseChange(const QString& comboText, const QString& storedMood);
 
-// Writes the bytes through a temporary file in the same folder, checks every
-// write and renames it over the target; the file is 0600. False (and the old
-// file untouched) on any failure.
-bool WriteFileAtomically(const QString& path, const QByteArray& bytes);
-
 } // namespace commands
 
 // What the commands ask of the main window (and, through it, of the rest of
@@ -179,6 +174,8 @@ class CMainCommands {
 
   private:
     int Box(const QString& text, unsigned type);
+    // Shows why a chat or a file cannot go to the buddy; false when it can.
+    bool RefuseChatTarget(const BuddyRecord* buddy, const QString& noBuddy, unsigned pendingType);
     void SetAttachment(const QString& path);
     void OpenPage(const QString& url);
 

@@ -1,25 +1,519 @@
-#include "main_dlg.h"
+// The main window's life: construction and initialisation, the login it runs
+// (by hand or automatic), the logged-in layout, hiding and showing, and the
+// close routine.
+#include "main/main_dlg.h"
 
 #include "app/app_event.h"
+#include "app/chat_opener.h"
 #include "app/client_app.h"
+#include "app/command_ids.h"
+#include "app/sound_player.h"
+#include "app/text_convert.h"
+#include "main/agent_session.h"
+#include "main/buddy_list_wnd.h"
+#include "main/login_dlg.h"
+#include "main/login_rules.h"
+#include "main/voice_glue.h"
+#include "notify/drift_dlg.h"
+#include "notify/notify_dlg.h"
+#include "platform/global_hotkey.h"
+#include "platform/idle_time.h"
+#include "uikit/bitmap_file.h"
+#include "uikit/chat_rich_edit.h"
+#include "uikit/skin_button.h"
+#include "uikit/skin_message_box.h"
+#include "vesksrc/vesk_agent.h"
+#include "vesksrc/vesk_api.h"
+#include "voice/audio_engine.h"
 
-CMainDlg::CMainDlg(QWidget* parent) : QWidget(parent) {}
+#include <QApplication>
+#include <QCloseEvent>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QtDebug>
+
+// The core's calls a login makes, and the main window's timers.
+class CMainDlg::LoginBackend : public ILoginBackend {
+  public:
+    explicit LoginBackend(CMainDlg& main) : m_main(main) {}
+
+    int ConnectionType() override {
+        CClientApp& app = theApp();
+        app.InitServerAddress();
+        return app.m_setting.nConnType;
+    }
+    void PrepareAgent(const std::string& number, const std::string& password) override {
+        CClientApp& app = theApp();
+        AgentLock lock(app.m_agentLock);
+        vesk_agent* agent = app.m_pAgent;
+        if (!agent) return;
+        vesk_agent_set_config(agent, 0, number.c_str());
+        vesk_agent_set_config2(agent, 0, password.c_str());
+        vesk_agent_set_server(agent, app.m_service.dispatchHost.c_str(),
+                              app.m_service.dispatchPort);
+        vesk_agent_set_flags(agent, 1, 2);
+    }
+    int DispatchServer(const std::string& numberWithDomain) override {
+        return theApp().DispatchServer(numberWithDomain.c_str());
+    }
+    void SetAgentNumber(const std::string& number) override {
+        CClientApp& app = theApp();
+        AgentLock lock(app.m_agentLock);
+        if (app.m_pAgent) vesk_agent_set_config(app.m_pAgent, 0, number.c_str());
+    }
+    int CreateVeskSocket() override { return theApp().CreateVeskSocket(); }
+    bool UseAlternativePort() override {
+        CClientApp& app = theApp();
+        if (!app.m_altPort) return false;
+        app.m_remoteport = app.m_altPort;
+        return true;
+    }
+    void StartSessionTimers() override {
+        m_main.SetTimer(5, 1000);
+        m_main.SetTimer(82, 60000);
+        m_main.SetTimer(80, 1000);
+    }
+    void ClearPreviousSession() override {
+        // Loading the inbox again frees every message record: nothing may
+        // still point at one.
+        theApp().m_unreadList.clear();
+        m_main.DeleteChatWindows();
+        if (m_main.m_update) m_main.m_update->Shutdown();
+        m_main.update();
+        if (m_main.DriftVisible()) theApp().m_pDriftDlg->Refresh();
+    }
+    void LoadInbox(const std::string& number) override { theApp().LoadInbox(number); }
+    void LoadUnreadMessages() override {
+        theApp().LoadUnreadMessages();
+        if (!theApp().m_unreadList.empty()) m_main.StartBlinking();
+    }
+    void StartReceiveThreads() override { theApp().StartReceiveThreads(); }
+    void SetEncryption(int connectionType) override {
+        CClientApp& app = theApp();
+        AgentLock lock(app.m_agentLock);
+        if (!app.m_pAgent) return;
+        if (connectionType == kConnHttpProxy)
+            vesk_agent_set_encryption(app.m_pAgent, 0);
+        else if (connectionType == kConnDirect)
+            vesk_agent_set_encryption(app.m_pAgent, 1);
+    }
+    int Login(const std::string& number, const std::string& password, bool invisible) override {
+        CClientApp& app = theApp();
+        AgentLock lock(app.m_agentLock);
+        if (!app.m_pAgent) return -1;
+        // 0, or what the send gave: only a negative result sent nothing.
+        return AgentLogin(app.m_pAgent, number.c_str(), password.c_str(),
+                          app.m_service.clientVersion.c_str(), invisible ? 1 : 0) < 0
+                   ? -1
+                   : 0;
+    }
+    void AbandonSession() override {
+        theApp().StopReceiveThreads();
+        m_main.StopSessionTimers();
+    }
+    int MessageBox(const QString& text, unsigned type) override {
+        return theApp().DoMessageBox(text, type);
+    }
+
+  private:
+    CMainDlg& m_main;
+};
+
+// What the voice glue needs of the window.
+class CMainDlg::VoiceHost : public IVoiceGlueHost {
+  public:
+    explicit VoiceHost(CMainDlg& main) : m_main(main) {}
+    QWidget* Window() override { return &m_main; }
+    const BuddyRecord* SelectedBuddy() override { return m_main.SelectedBuddy(); }
+    void ReleasePttButton() override { m_main.ReleaseTalkButton(); }
+    void SetProgressText(const QString& text) override {
+        m_main.m_voiceProgress = text;
+        m_main.update();
+    }
+    // A voice message's record takes the way of every incoming message.
+    void DeliverMessage(std::unique_ptr<UnreadMessage> record) override {
+        if (!m_main.DeliverMessage(record) && record) m_main.AddUnread(std::move(record));
+    }
+
+  private:
+    CMainDlg& m_main;
+};
+
+CMainDlg::CMainDlg(QWidget* parent, MainDlgOptions options)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::Tool),
+      m_options(std::move(options)), m_voice(std::make_unique<VoiceEngineSlot>()) {
+    setWindowTitle(QStringLiteral("Talvex"));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+    setAcceptDrops(true);
+    m_designSize = QSize(mainrules::kDesignWidth, mainrules::kDesignHeight);
+    m_loginBackend = std::make_unique<LoginBackend>(*this);
+    m_login = std::make_unique<CLoginSequence>(*m_loginBackend, *this);
+    m_commands = std::make_unique<CMainCommands>(*this);
+    m_update = std::make_unique<CUpdateDownload>(*this);
+    m_voiceHost = std::make_unique<VoiceHost>(*this);
+    m_voiceGlue = std::make_unique<CVoiceGlue>(*m_voiceHost);
+    m_titleLeft = LoadBitmapFile(QStringLiteral("SkinBmp\\主界面标题栏左.bmp"));
+    m_titleMiddle = LoadBitmapFile(QStringLiteral("SkinBmp\\主界面标题栏中.bmp"));
+    m_titleRight = LoadBitmapFile(QStringLiteral("SkinBmp\\主界面标题栏右.bmp"));
+    m_logo = LoadBitmapFile(QStringLiteral("SkinBmp\\Norvia图标.bmp"));
+    MakeTimers();
+}
 
 CMainDlg::~CMainDlg() {
     if (EventTarget() == this) SetEventTarget(nullptr);
+    SetChatWindowOpener(nullptr);
+    m_login->Cancel();
+    m_update->Shutdown();
+    for (auto& [id, timer] : m_timers)
+        timer->stop();
+    DestroyWindowParts();
 }
 
 bool CMainDlg::OnInitDialog() {
+    CClientApp& app = theApp();
     SetEventTarget(this);
+    // The multi-person windows open one-to-one chats through the registry here.
+    SetChatWindowOpener([this](const BuddyRecord& buddy) { OpenChatWindowFor(buddy); });
+    InitTrayIcon();
+
+    // Before a login: no size, no caption, no task-bar button.
+    setGeometry(0, 0, 0, 0);
+    hide();
+    setWindowIcon(StatusToIcon(mainrules::kStatusOnline));
+    UpdateStatusImages();
+
+    if (m_options.voiceEngine) {
+        InitVoiceEngine(*m_voice, m_options.audioDevices ? m_options.audioDevices
+                                                         : voice::CreateAlsaDevices());
+        app.m_pAudioEngine = m_voice->engine.get();
+        m_voiceGlue->AttachEngine(m_voice->engine.get());
+    }
+
+    if (CLoginDlg* login = app.m_pLoginDlg.get()) {
+        login->SetMainWnd(this);
+        login->show();
+        login->raise();
+        login->activateWindow();
+    }
+
+    if (m_options.hotKey) {
+        m_hotKey = std::make_unique<CGlobalHotKey>();
+        connect(m_hotKey.get(), &CGlobalHotKey::Activated, this, [this](int id) {
+            if (id == kHotKeyId) OnHotKey();
+        });
+        m_hotKey->Register(kHotKeyId, platform::kModAlt, 'z');
+    }
+    m_idle = std::make_unique<CIdleTime>();
+
+    if (m_options.autoLogin && loginrules::ShouldAutoLogin(app.m_accountList, app.arguments()))
+        StartAutoLogin();
     return true;
 }
 
-void CMainDlg::SetTimer(int, int) {}
+void CMainDlg::StartAutoLogin() {
+    CClientApp& app = theApp();
+    const AccountRecord& first = app.m_accountList.front();
+    if (CLoginDlg* login = app.m_pLoginDlg.get()) login->hide();
+    StartLogin(loginrules::NumberOf(first), loginrules::PasswordOf(first),
+               first.invisibleLogin != 0, true);
+}
 
-bool CMainDlg::event(QEvent* event) {
-    if (event->type() == CAppEvent::EventType()) {
-        theApp().OnCoreEvent(static_cast<CAppEvent*>(event));
-        return true;
+bool CMainDlg::StartLogin(const QString& number, const QString& password, bool invisible,
+                          bool automatic) {
+    if (m_closed || m_login->Running()) return false;
+    CLoginSequence::Request r;
+    r.number = number.toStdString();
+    r.password = password.toStdString();
+    r.invisible = invisible;
+    r.automatic = automatic;
+    m_firstRosterDone = false;
+    return m_login->Start(r);
+}
+
+bool CMainDlg::LoginRunning() const {
+    return m_login->Running();
+}
+
+void CMainDlg::OnDispatched(const QString& number) {
+    if (CLoginDlg* login = theApp().m_pLoginDlg.get()) login->ShowDispatchedNumber(number);
+}
+
+void CMainDlg::OnLoginFailed(bool showDialog) {
+    CLoginDlg* login = theApp().m_pLoginDlg.get();
+    if (!login) return;
+    login->SetStatusText(QString());
+    if (showDialog) {
+        hide();
+        login->show();
+        login->raise();
+        login->activateWindow();
     }
-    return QWidget::event(event);
+}
+
+void CMainDlg::OnLoginSent(bool automatic) {
+    if (CLoginDlg* login = theApp().m_pLoginDlg.get()) {
+        login->SetStatusText(QString());
+        login->hide();
+    }
+    // By hand the window comes up now; the buddy list fills it when it comes.
+    if (!automatic && m_layoutNotBuilt) {
+        ShowLoggedInUI();
+        showNormal();
+        raise();
+        activateWindow();
+    }
+}
+
+void CMainDlg::ShowLoginDialog() {
+    if (CLoginDlg* login = theApp().m_pLoginDlg.get()) {
+        login->SetStatusText(QString());
+        login->show();
+        login->raise();
+        login->activateWindow();
+    }
+}
+
+void CMainDlg::ShowLoggedInUI() {
+    if (!m_layoutNotBuilt) return;
+    CClientApp& app = theApp();
+    hide();
+    // A window of the task bar from now on.
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    app.LoadStatusImages(
+        QStringLiteral("SkinBmp\\male-L.bmp"), QStringLiteral("SkinBmp\\male-S.bmp"),
+        QStringLiteral("SkinBmp\\female-L.bmp"), QStringLiteral("SkinBmp\\female-S.bmp"));
+    m_layoutNotBuilt = false;
+
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect work = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 1024);
+    const mainrules::Placement place =
+        mainrules::PlaceMainWindow(app.m_setting.rcMain, work, m_designSize);
+    if (place.store)
+        app.m_setting.rcMain =
+            RectRecord{place.rect.left(), place.rect.top(), place.rect.left() + place.rect.width(),
+                       place.rect.top() + place.rect.height()};
+    setMinimumSize(mainrules::kMinWidth, mainrules::kMinHeight);
+    setGeometry(place.rect);
+
+    CreateSkinButtons();
+    m_buddyList = new CBuddyListWnd(app.m_roster, this);
+    m_buddyList->SetImageLists(app.m_statusImages, m_smallFaces, m_largeFaces);
+    connect(m_buddyList, &CBuddyListWnd::OpenChatRequested, this, &CMainDlg::OnOpenChat,
+            Qt::QueuedConnection);
+    connect(m_buddyList, &CBuddyListWnd::BuddyListChanged, this, &CMainDlg::PostBuddyListChanged);
+    app.m_roster.SetLayoutChanged([this] {
+        if (m_buddyList) m_buddyList->Relayout();
+    });
+    m_buddyList->show();
+    PlaceControls();
+
+    if (CDriftDlg* drift = app.m_pDriftDlg.get()) {
+        drift->SetCommandTarget(this);
+        drift->Create();
+        drift->hide();
+    }
+    SetTimer(10, 100);
+}
+
+// --- Hiding and showing ----------------------------------------------------------
+
+bool CMainDlg::TrayAvailable() const {
+    return m_tray && QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void CMainDlg::HideMainWindow() {
+    hide();
+    // Without a tray the drift window keeps the program reachable.
+    if (m_loggedIn && !TrayAvailable() && !DriftVisible()) ShowDriftWindow();
+}
+
+void CMainDlg::ShowMainWindow() {
+    if (m_layoutNotBuilt) return;
+    showNormal();
+    raise();
+    activateWindow();
+}
+
+void CMainDlg::ShowDriftWindow() {
+    CDriftDlg* drift = theApp().m_pDriftDlg.get();
+    if (!drift) return;
+    if (!drift->IsCreated()) {
+        drift->SetCommandTarget(this);
+        drift->Create();
+    }
+    drift->ShowDrift();
+}
+
+void CMainDlg::HideDriftWindow() {
+    if (CDriftDlg* drift = theApp().m_pDriftDlg.get()) drift->hide();
+}
+
+bool CMainDlg::DriftVisible() const {
+    CDriftDlg* drift = theApp().m_pDriftDlg.get();
+    return drift && drift->IsCreated() && drift->isVisible();
+}
+
+void CMainDlg::RepaintDrift() {
+    if (DriftVisible()) theApp().m_pDriftDlg->Refresh();
+}
+
+void CMainDlg::SetTopmost(bool topmost) {
+    const bool shown = isVisible();
+    setWindowFlag(Qt::WindowStaysOnTopHint, topmost);
+    if (shown) show();
+}
+
+void CMainDlg::closeEvent(QCloseEvent* event) {
+    // Closing never ends the program: the window hides behind the drift window.
+    event->ignore();
+    hide();
+    if (m_loggedIn) {
+        HideDriftWindow();
+        ShowDriftWindow();
+    }
+}
+
+void CMainDlg::changeEvent(QEvent* event) {
+    // A minimise request hides the window.
+    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized)) {
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+        HideMainWindow();
+    }
+    QWidget::changeEvent(event);
+}
+
+// --- Commands and the host ------------------------------------------------------------
+
+void CMainDlg::OnCommand(int id) {
+    if (m_closed) return;
+    m_commands->OnCommand(id);
+}
+
+const BuddyRecord* CMainDlg::SelectedBuddy() {
+    return m_buddyList ? m_buddyList->SelectedBuddy() : nullptr;
+}
+
+void CMainDlg::SetOwnStatus(int command) {
+    ApplyStatus(command);
+}
+
+void CMainDlg::OpenMultiChatWindow(const std::string& clusterId) {
+    OpenMultiChatWindow(clusterId, nullptr);
+}
+
+void CMainDlg::ClearInput() {
+    if (m_input) m_input->Clear();
+}
+
+void CMainDlg::ApplyInputFormat(const ChatCharFormat& format) {
+    if (!m_input) return;
+    QFont font = m_input->font();
+    const QString face = FromGbkField(format.szFaceName, sizeof format.szFaceName);
+    if (!face.isEmpty()) font.setFamily(face);
+    if (format.yHeight > 0) font.setPointSizeF(format.yHeight / 20.0);
+    font.setBold(format.dwEffects & kCfeBold);
+    font.setItalic(format.dwEffects & kCfeItalic);
+    font.setUnderline(format.dwEffects & kCfeUnderline);
+    m_input->setFont(font);
+}
+
+void CMainDlg::InsertInputPicture(const QString& path) {
+    if (m_input) m_input->InsertImageFile(path, 0);
+}
+
+QPoint CMainDlg::EmoticonAnchor() {
+    CSkinButton* b = Button(kIdEmoticonButton);
+    return b ? b->mapToGlobal(QPoint(0, 0)) : mapToGlobal(QPoint(0, 0));
+}
+
+void CMainDlg::SetLoginPassword(const QString& password) {
+    if (CLoginDlg* login = theApp().m_pLoginDlg.get()) login->SetPassword(password);
+}
+
+bool CMainDlg::SaveCharFormat(const ChatCharFormat& format) {
+    return theApp().SaveCharFormat(&format) == 0;
+}
+
+void CMainDlg::SaveUserList() {
+    theApp().SaveUserList();
+}
+
+void CMainDlg::ApplyAutoStart() {
+    theApp().ApplyAutoStart();
+}
+
+void CMainDlg::RestartProgram() {
+    // Once per process, however many paths ask for it.
+    if (m_restarting) return;
+    m_restarting = true;
+    if (m_options.restart)
+        m_options.restart();
+    else
+        theApp().RestartProgram();
+}
+
+int CMainDlg::MessageBox(const QString& text, unsigned type) {
+    return theApp().DoMessageBox(text, type);
+}
+
+void CMainDlg::SaveInbox() {
+    CClientApp& app = theApp();
+    int count = 0;
+    {
+        AgentLock lock(app.m_agentLock);
+        count = app.m_pAgent ? vesk_agent_inbox_count(app.m_pAgent) : 0;
+    }
+    if (count > 0) app.SaveInbox();
+}
+
+// --- The end ----------------------------------------------------------------------
+
+void CMainDlg::StopSessionTimers() {
+    for (int id : {4, 5, 82, 81, 80})
+        KillTimer(id);
+}
+
+void CMainDlg::CloseApp() {
+    if (m_closed) return;
+    m_closed = true;
+    CClientApp& app = theApp();
+    m_login->Cancel();
+    // Nothing of the session may arrive while the windows go.
+    app.StopReceiveThreads();
+    m_update->Shutdown();
+    MarkQueuedUnread();
+    app.SaveLoginState();
+    app.SaveSystemSetting(this);
+    app.SaveUserList();
+    if (CLoginDlg* login = app.m_pLoginDlg.release()) {
+        // The close button of the dialog may be what runs this.
+        login->hide();
+        login->deleteLater();
+    }
+    if (m_tray) m_tray->hide();
+    // The windows' workers go before their windows and before the agent.
+    WindowFactory().StopWorkers();
+    DeleteChatWindows();
+    if (m_hotKey) m_hotKey->Unregister();
+    StopSessionTimers();
+    KillTimer(10);
+    NotifyPopups().CloseAll();
+    HideDriftWindow();
+    hide();
+    QCoreApplication::quit();
+}
+
+void CMainDlg::DestroyWindowParts() {
+    if (m_tray) m_tray->hide();
+    WindowFactory().StopWorkers();
+    // Nothing may use the engine once it goes.
+    m_voiceGlue->DetachEngine();
+    CClientApp* app = qobject_cast<CClientApp*>(QCoreApplication::instance());
+    if (app && app->m_pAgent) SaveInbox();
+    if (app && app->m_pAudioEngine == m_voice->engine.get()) app->m_pAudioEngine = nullptr;
+    if (app && m_buddyList) app->m_roster.SetLayoutChanged(nullptr);
+    ReleaseVoiceEngine(*m_voice);
+    m_chatWnds.clear();
 }

@@ -29,16 +29,6 @@ Placement PlaceMainWindow(const RectRecord& stored, const QRect& workArea, QSize
     return p;
 }
 
-Snap SnapToTop(int newTop, int screenTop, bool docked) {
-    const int limit = docked ? 4 : 15;
-    if (newTop - screenTop < limit) return {screenTop, true};
-    return {newTop, docked};
-}
-
-bool StaysDocked(int top, int screenTop, bool docked) {
-    return docked && top - screenTop <= 4;
-}
-
 QRegion RoundedWindowRegion(QSize client) {
     const int w = client.width();
     const int h = client.height();

@@ -1,6 +1,6 @@
 #pragma once
 // The main window's rules, kept apart from the widget so they are tested
-// without a display: placement, docking, shape, the mouse map of the window,
+// without a display: placement, shape, the mouse map of the window,
 // the blinking and the address watch behind its timers, the tray clicks, the
 // server-error table and the own status codes.
 
@@ -33,16 +33,6 @@ struct Placement {
     bool store = false; // the rectangle becomes the stored one
 };
 Placement PlaceMainWindow(const RectRecord& stored, const QRect& workArea, QSize design);
-
-// Snapping to the top edge while the window is dragged: a new top less than
-// 15 pixels below the screen's top (4 while docked) goes to the top and docks.
-struct Snap {
-    int top = 0;
-    bool docked = false;
-};
-Snap SnapToTop(int newTop, int screenTop, bool docked);
-// After a move: the dock mark stays while the top is at most 4 pixels below.
-bool StaysDocked(int top, int screenTop, bool docked);
 
 // The window's shape: a rectangle of the client size with rounded corners
 // (corner ellipses 13 x 13).

@@ -100,9 +100,7 @@ CDriftDlg::CDriftDlg(QWidget* parent) : CSkinDialog(parent) {
     // A floating tool window: on top, no task-bar button, no frame.
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setWindowTitle(QStringLiteral("Talvex"));
-    m_font = QFont(QStringLiteral("Arial"));
-    m_font.setPixelSize(14);
-    m_font.setWeight(QFont::Light);
+    m_font = KitFont(14);
     setMouseTracking(true);
 }
 

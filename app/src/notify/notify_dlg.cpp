@@ -4,6 +4,7 @@
 #include "uikit/bitmap_file.h"
 #include "uikit/colorref.h"
 #include "uikit/gbk_length.h"
+#include "uikit/skin_button.h"
 
 #include <QGuiApplication>
 
@@ -78,9 +79,7 @@ CNotifyDlg::CNotifyDlg(int mode, int face, std::string sender, const QString& ni
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_DeleteOnClose);
     setFocusPolicy(Qt::NoFocus);
-    m_font = QFont(QStringLiteral("Arial"));
-    m_font.setPixelSize(14);
-    m_font.setWeight(QFont::Light);
+    m_font = KitFont(14);
     setFont(m_font);
     for (size_t i = 0; i < m_faces.size(); ++i)
         m_faces[i] = FaceImage(LoadBitmapFile(QString::fromUtf8(kFaceFiles[i])));

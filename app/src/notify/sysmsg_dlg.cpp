@@ -18,9 +18,7 @@ constexpr QSize kSize(250, 200);
 } // namespace
 
 CSysMsgDlg::CSysMsgDlg(QWidget* parent) : CSkinDialog(parent) {
-    m_font = QFont(QStringLiteral("Arial"));
-    m_font.setPixelSize(14);
-    m_font.setWeight(QFont::Light);
+    m_font = KitFont(14);
     SetPaintMode(kPaintBlit);
     resize(kSize);
 }

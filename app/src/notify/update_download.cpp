@@ -3,7 +3,7 @@
 #include "app/bridge_payloads.h"
 #include "app/client_app.h"
 #include "app/window_messages.h"
-#include "main/system_sender.h"
+#include "app/system_sender.h"
 #include "uikit/skin_message_box.h"
 #include "vesksrc/vesk_api.h"
 #include "vesksrc/vesk_msg.h"

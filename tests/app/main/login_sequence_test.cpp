@@ -65,7 +65,9 @@ struct View : ILoginView {
         events.push_back("dispatched " + n.toStdString());
     }
     void OnLoginFailed(bool show) override { events.push_back(show ? "failed, dialog" : "failed"); }
-    void OnLoginSent() override { events.push_back("sent"); }
+    void OnLoginSent(bool automatic) override {
+        events.push_back(automatic ? "sent automatically" : "sent");
+    }
 };
 
 CLoginSequence::Request Manual() {

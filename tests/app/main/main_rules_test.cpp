@@ -42,27 +42,6 @@ TEST(MainPlacement, WorkAreaOffsetCounts) {
     EXPECT_EQ(p.rect.topLeft(), QPoint(100 + (1180 - 283) * 2 / 3, 30 + (970 - 582) / 2));
 }
 
-TEST(MainDocking, SnapsWithinFifteenAndLeavesPastFour) {
-    struct Case {
-        int top;
-        bool docked;
-        int expectedTop;
-        bool expectedDocked;
-    } cases[] = {
-        {14, false, 0, true}, {15, false, 15, false}, {-20, false, 0, true},
-        {3, true, 0, true},   {4, true, 4, true},     {200, true, 200, true},
-    };
-    for (const Case& c : cases) {
-        const Snap s = SnapToTop(c.top, 0, c.docked);
-        EXPECT_EQ(s.top, c.expectedTop) << c.top << " docked " << c.docked;
-        EXPECT_EQ(s.docked, c.expectedDocked) << c.top << " docked " << c.docked;
-    }
-    EXPECT_TRUE(StaysDocked(4, 0, true));
-    EXPECT_FALSE(StaysDocked(5, 0, true));
-    EXPECT_FALSE(StaysDocked(0, 0, false));
-    EXPECT_EQ(SnapToTop(40, 30, false).top, 30); // a screen that does not start at 0
-}
-
 TEST(MainShape, RoundedCorners) {
     const QRegion r = RoundedWindowRegion(QSize(283, 582));
     EXPECT_EQ(r.boundingRect(), QRect(0, 0, 283, 582));

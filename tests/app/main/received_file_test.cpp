@@ -20,10 +20,11 @@ class ReceivedFiles : public ::testing::Test {
         dir.write("outside.txt", "x");
         std::filesystem::create_symlink(dir / "outside.txt", dir / "data/link.txt");
         std::filesystem::create_symlink(dir / "data/a.amr", dir / "data/inside-link.amr");
-        SetUrlLauncher([this](const QUrl& url) {
+        const auto record = [this](const QUrl& url) {
             opened.push_back(url.toString().toStdString());
             return true;
-        });
+        };
+        SetUrlLauncher(record);
     }
     void TearDown() override { SetUrlLauncher(nullptr); }
 

@@ -274,28 +274,6 @@ TEST(BuddyListExport, OnlyTheSpecialGroupsGiveAnEmptyRoot) {
     EXPECT_TRUE(error.isEmpty());
 }
 
-TEST(WriteFileAtomically, ReplacesWhole0600OrLeavesTheOldFile) {
-    testsupport::TempDir dir;
-    const QString path = QString::fromStdString((dir.path() / "list.xml").string());
-    ASSERT_TRUE(WriteFileAtomically(path, "first"));
-    ASSERT_TRUE(WriteFileAtomically(path, "second"));
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), QByteArray("second"));
-    struct stat st {};
-    ASSERT_EQ(::stat(path.toLocal8Bit().constData(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
-    // A folder that does not exist: nothing written, reported.
-    EXPECT_FALSE(WriteFileAtomically(path + QStringLiteral(".d/x.xml"), "x"));
-    // Only the file itself is left: no temporary copy.
-    int entries = 0;
-    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
-        (void)e;
-        ++entries;
-    }
-    EXPECT_EQ(entries, 1);
-}
-
 // ---- the dispatcher ----------------------------------------------------
 
 class Host : public IMainCommandHost {
@@ -795,6 +773,17 @@ TEST_F(Commands, ExportWritesTheFileOrSaysItFailed) {
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), WriteBuddyListXml(theApp().m_roster));
     EXPECT_TRUE(boxes.shown.empty());
+    struct stat st {};
+    ASSERT_EQ(::stat(ui->exportFile.toLocal8Bit().constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    // Exported again over the old file: replaced whole, no copy left beside it.
+    commands->ExportBuddyList();
+    int entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+        (void)e;
+        ++entries;
+    }
+    EXPECT_EQ(entries, 1);
     ui->exportFile = QString::fromStdString((dir.path() / "missing" / "b.xml").string());
     commands->ExportBuddyList();
     EXPECT_EQ(boxes.shown.size(), 1u);

@@ -5,8 +5,8 @@
 #include "notify/update_download.h"
 
 #include "app/client_app.h"
+#include "app/system_sender.h"
 #include "app/window_messages.h"
-#include "main/system_sender.h"
 #include "testsupport/tempdir.h"
 #include "throttled_http_server.h"
 #include "uikit/skin_message_box.h"
@@ -258,14 +258,20 @@ class UpdateLife : public requests_test::Requests {
 
     // A notice from `sender` whose link is `link`, filed in the inbox and in
     // the unread list; the record.
-    UnreadMessage* Notice(const std::string& sender, const std::string& link) {
-        std::string stanza = "<message from='" + sender + "'><body>新版本</body>";
+    UnreadMessage* Notice(const std::string& sender, const std::string& link,
+                          const std::string& type = "") {
+        std::string stanza = "<message from='" + sender + "'" +
+                             (type.empty() ? "" : " type='" + type + "'") + "><body>新版本</body>";
         if (!link.empty()) stanza += "<x xmlns='jabber:x:oob'><url>" + link + "</url><desc/></x>";
         feed(stanza + "</message>");
         auto record = std::make_unique<UnreadMessage>();
-        record->sender = sender;
-        record->message = vesk_agent_inbox_get(agent, vesk_agent_inbox_count(agent) - 1);
+        // A room's messages are filed apart from the others.
+        const int list = type == "groupchat" ? VESK_INBOX_ROOMS : VESK_INBOX_MESSAGES;
+        record->message =
+            vesk_inbox_get(agent->inbox, list, vesk_inbox_count(agent->inbox, list) - 1);
         EXPECT_NE(record->message, nullptr);
+        // As the routing keeps it: the sender the library filed.
+        record->sender = record->message ? vesk_msg_get_sender(record->message) : sender;
         UnreadMessage* raw = record.get();
         theApp().m_unreadList.push_front(std::move(record));
         return raw;
@@ -443,19 +449,22 @@ TEST_F(UpdateLife, NoticesThatOfferNothingDownloadNothing) {
     ThrottledHttpServer server(Package(10), 10, 0);
     struct Case {
         const char* name;
-        std::string sender, link;
-        int flags = 0;
+        std::string from, link, type;
     } cases[] = {
-        {"a gateway address", "vesk1@msn.vesk", server.Url("/zel-setup.exe")},
-        {"a buddy", "10002@vesk", server.Url("/zel-setup.exe")},
-        {"a room nickname", "vesk1", server.Url("/zel-setup.exe"),
-         VESK_MSG_ROOM | VESK_MSG_GROUPCHAT},
-        {"no installer", "vesksys@vesk", server.Url("/readme.txt")},
-        {"no link", "vesksys@vesk", ""},
+        {"a gateway address", "vesk1@msn.vesk", server.Url("/zel-setup.exe"), ""},
+        {"a buddy", "10002@vesk", server.Url("/zel-setup.exe"), ""},
+        // The library files a room message under the nickname.
+        {"a room nickname", "lobby@conference.vesk/vesk1", server.Url("/zel-setup.exe"),
+         "groupchat"},
+        {"no installer", "vesksys@vesk", server.Url("/readme.txt"), ""},
+        {"no link", "vesksys@vesk", "", ""},
     };
     for (const Case& c : cases) {
-        UnreadMessage* notice = Notice(c.sender, c.link);
-        if (c.flags) vesk_msg_set_flag(notice->message, c.flags);
+        UnreadMessage* notice = Notice(c.from, c.link, c.type);
+        if (c.type == "groupchat") {
+            EXPECT_EQ(notice->sender, "vesk1");
+            EXPECT_TRUE(vesk_msg_get_flag(notice->message) & VESK_MSG_ROOM);
+        }
         EXPECT_EQ(download->OnNoticeConfirmed(*notice), CUpdateDownload::Result::NotAnOffer)
             << c.name;
     }

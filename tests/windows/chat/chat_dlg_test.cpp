@@ -14,7 +14,11 @@
 #include <QTextBlock>
 #include <QTextDocument>
 
+#include <arpa/inet.h>
 #include <filesystem>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -350,6 +354,61 @@ TEST_F(ChatWindow, AcceptingAndSavingALocalOffer) {
     ClickOfferWord(QStringLiteral("另存为"));
     EXPECT_TRUE(Shown().endsWith(QStringLiteral("接收文件, 将文件另存为 ,  拒绝该文件\n\n")));
     EXPECT_TRUE(std::filesystem::exists(dir / "data/c.txt"));
+}
+
+// A listening socket that never answers: a download from it blocks until it
+// is cancelled.
+class SilentServer {
+  public:
+    SilentServer() {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+            ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len) == 0 &&
+            ::listen(m_fd, 4) == 0)
+            m_port = ntohs(a.sin_port);
+    }
+    ~SilentServer() { ::close(m_fd); }
+    int port() const { return m_port; }
+
+  private:
+    int m_fd = -1;
+    int m_port = 0;
+};
+
+TEST_F(ChatWindow, ADownloadThatBlocksEndsWithTheWindowAndWithTheProgram) {
+    SilentServer server;
+    ASSERT_NE(server.port(), 0);
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/f/a.doc";
+    for (const bool closeProgram : {false, true}) {
+        vesk_msg* m = Receive("<message from='10002@vesk/pc' to='10001@vesk'><body/>"
+                              "<x xmlns='jabber:x:oob'><url>" +
+                              url + "</url></x></message>");
+        ASSERT_NE(m, nullptr);
+        auto r = Record(m, QString());
+        window->show();
+        window->ShowReceivedMessage(r.get());
+        ClickOfferWord(QStringLiteral("接收"));
+        ASSERT_TRUE(window->WorkerRuns());
+        EXPECT_TRUE(CTransferCenter::Instance().Busy());
+        // A second transfer is refused while it blocks.
+        window->OnSendFile();
+        EXPECT_EQ(boxes.texts.back(), "请等待当前附件传送完毕!");
+        QElapsedTimer t;
+        t.start();
+        if (closeProgram)
+            CTransferCenter::Instance().StopAll();
+        else
+            window.reset();
+        EXPECT_LT(t.elapsed(), 2000);
+        EXPECT_EQ(CTransferCenter::Instance().WorkerCount(), 0u);
+        EXPECT_FALSE(CTransferCenter::Instance().Busy());
+        QCoreApplication::sendPostedEvents();
+        if (!window) window = std::make_unique<CChatDlg>(Bob());
+    }
 }
 
 TEST_F(ChatWindow, AVoiceFileShowsItsLength) {

@@ -6,6 +6,7 @@
 #include "uikit/control_ids.h"
 #include "uikit/skin_button.h"
 #include "voice/audio_engine.h"
+#include "voice_test_host.h"
 
 #include <QProgressBar>
 #include <QTest>
@@ -16,15 +17,6 @@
 namespace {
 
 using namespace chat_test;
-
-struct Host : IVoiceGlueHost {
-    QWidget window;
-    QWidget* Window() override { return &window; }
-    const BuddyRecord* SelectedBuddy() override { return nullptr; }
-    void ReleasePttButton() override {}
-    void SetProgressText(const QString&) override {}
-    void DeliverMessage(std::unique_ptr<UnreadMessage>) override {}
-};
 
 // Forwards the voice events to the glue and the transfer results to the
 // transfer center, as the main window does.
@@ -78,7 +70,7 @@ class ChatVoice : public ChatAgent {
 
     std::shared_ptr<fakes::FakeDevices> devices;
     VoiceEngineSlot slot;
-    Host host;
+    NoMainWindow host;
     VoiceForward voiceTarget;
     std::unique_ptr<CVoiceGlue> glue;
     std::unique_ptr<CChatDlg> window;

@@ -14,6 +14,10 @@ void vesk_port_free(void* p);
 
 // Files. Paths longer than 2000 bytes and modes longer than 100 are refused.
 FILE* vesk_port_fopen(const char* path, const char* mode);
+// A file of the user's data made anew for reading and writing ("wb+"), which
+// only the user may read (0600, also when it existed before); a symbolic link
+// in its place is not followed. Null on failure.
+FILE* vesk_port_fcreate_private(const char* path);
 size_t vesk_port_fwrite(FILE* file, const void* data, size_t n);
 size_t vesk_port_fread(FILE* file, void* data, size_t n);
 int vesk_port_fclose(FILE* file);

@@ -19,6 +19,11 @@ class CVeskWindowFactory : public CWindowFactory {
                                 std::function<void(const QString& picture)> picked) override;
     void StopWorkers() override;
 
+    // The multi-person chat and the chat history.
+    IMultiChatWindow* CreateMultiChatWindow(const std::string& clusterId,
+                                            bool createdByMe) override;
+    void OpenChatHistory(const std::string& buddyId) override;
+
     std::optional<QString> RunSmsQuiet(QWidget* parent, const QString& choice) override;
     std::unique_ptr<IUpdateProgressDialog> CreateUpdateProgressDialog(QWidget* parent) override;
 

@@ -7,6 +7,8 @@
 #include "app/link_finder.h"
 #include "app/received_file.h"
 #include "app/text_convert.h"
+#include "app/vesk_html_view.h"
+#include "chat/chat_display.h"
 #include "chat/chat_text.h"
 #include "chat/emoticon_dlg.h"
 #include "chat/emoticons.h"
@@ -38,20 +40,6 @@ constexpr uint32_t kBlack = 0x000000;
 constexpr uint32_t kBlue = 0xFF0000;
 constexpr uint32_t kGreen = 0x408000;
 constexpr uint32_t kFrameColor = 0xC69B75;
-constexpr int kInputLimit = 500;
-
-// "\r\n" and a lone "\r" are line breaks of the display.
-QString DisplayLines(QString text) {
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return text;
-}
-
-QImage LoadPortrait(const QString& path) {
-    QImage picture = path.isEmpty() ? QImage() : DecodePictureFile(path);
-    if (picture.isNull()) picture = LoadBitmapFile(QStringLiteral("SkinBmp\\默认头像.bmp"));
-    return picture;
-}
 
 } // namespace
 
@@ -66,14 +54,11 @@ CChatDlg::CChatDlg(const BuddyRecord& peer, QWidget* parent) : CSkinDialog(paren
     m_arial = KitFont(14);
     m_arialUnderlined = m_arial;
     m_arialUnderlined.setUnderline(true);
-    m_verdana.setFamilies({QStringLiteral("Verdana"), QStringLiteral("WenQuanYi Micro Hei")});
-    m_verdana.setPixelSize(16);
     m_defaultFormat = DefaultChatFormat();
     const ChatCharFormat& saved = theApp().m_charFormat;
     m_userFormat = IsFormatSet(saved) ? saved : ChatCharFormat{};
 
-    m_frameActive = ActiveFrame();
-    m_frameUnfocused = UnfocusedFrame();
+    m_frames.Keep(*this);
     setMinimumSize(kChatMinimumSize);
     resize(kChatMinimumSize);
     SetResizable(true);
@@ -99,11 +84,8 @@ CChatDlg::~CChatDlg() {
 }
 
 void CChatDlg::BuildControls() {
-    auto button = [this](int id, const QString& caption) {
-        auto* b = new CSkinButton(caption, this);
-        b->setObjectName(ControlName(id));
-        b->setFocusPolicy(Qt::NoFocus);
-        return b;
+    const auto button = [this](int id, const QString& caption) {
+        return MakeChatButton(this, id, caption);
     };
     m_cancel = button(kIdChatCancel, QStringLiteral("点击取消发送"));
     m_minimize = button(kIdChatMinimize, QStringLiteral("最小化"));
@@ -119,37 +101,11 @@ void CChatDlg::BuildControls() {
     m_ownArrow = button(kIdChatOwnArrow, QStringLiteral("单击查看选项"));
     m_peerArrow = button(kIdChatPeerArrow, QStringLiteral("单击查看选项"));
 
-    m_display = new CChatRichEdit(this);
-    m_display->setObjectName(ControlName(kIdChatDisplay));
-    m_display->setReadOnly(true);
-    m_display->setFrameStyle(QFrame::NoFrame);
-    m_display->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_display->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_display->setFont(m_verdana);
-    m_display->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-
-    m_input = new CChatRichEdit(this);
-    m_input->setObjectName(ControlName(kIdChatInput));
-    m_input->setFrameStyle(QFrame::NoFrame);
-    m_input->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_input->setFont(m_verdana);
-    m_input->setCurrentCharFormat(
-        ToTextFormat(IsFormatSet(m_userFormat) ? m_userFormat : m_defaultFormat));
-    m_input->installEventFilter(this);
-    connect(m_input, &QTextEdit::textChanged, this, [this] {
-        // The box holds at most 500 characters.
-        QTextDocument* doc = m_input->document();
-        if (doc->characterCount() - 1 <= kInputLimit) return;
-        QTextCursor c(doc);
-        c.setPosition(kInputLimit);
-        c.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-        c.removeSelectedText();
-    });
-    for (CChatRichEdit* box : {m_display, m_input}) {
-        QPalette pal = box->palette();
-        pal.setColor(QPalette::Base, Qt::white);
-        box->setPalette(pal);
-    }
+    const ChatBoxes boxes =
+        MakeChatBoxes(this, kIdChatDisplay, kIdChatInput,
+                      IsFormatSet(m_userFormat) ? m_userFormat : m_defaultFormat);
+    m_display = boxes.display;
+    m_input = boxes.input;
 
     m_voiceProgress = new CSkinProgressCtrl(m_input);
     m_voiceProgress->setObjectName(ControlName(kIdChatRecordBar));
@@ -177,15 +133,13 @@ void CChatDlg::BuildControls() {
     m_labelSign = label(kIdChatLabelSign, QStringLiteral("%"));
     HideTransferProgress();
 
-    m_ownPortraitView = new QLabel(this);
-    m_peerPortraitView = new QLabel(this);
-    for (QLabel* pane : {m_ownPortraitView, m_peerPortraitView}) {
+    m_ownPortraitView = new CVeskHtmlView(this);
+    m_peerPortraitView = new CVeskHtmlView(this);
+    for (CVeskHtmlView* pane : {m_ownPortraitView, m_peerPortraitView})
         pane->setObjectName(ControlName(kIdChatPortrait));
-        pane->setScaledContents(true);
-        pane->setContextMenuPolicy(Qt::PreventContextMenu);
-    }
-    m_peerPortraitView->setPixmap(QPixmap::fromImage(LoadPortrait(QString())));
-    m_ownPortraitView->setPixmap(QPixmap::fromImage(LoadPortrait(theApp().m_ownPortraitPath)));
+    m_ownPortraitView->SetOwnPortrait(true);
+    ShowPortraits(true);
+    ShowPortraits(false);
 
     connect(m_minimize, &QPushButton::clicked, this, &QWidget::showMinimized);
     connect(m_maximize, &QPushButton::clicked, this, &CChatDlg::OnMaximize);
@@ -228,35 +182,19 @@ void CChatDlg::BuildControls() {
 }
 
 void CChatDlg::SkinControls() {
-    const auto skin = [](CSkinButton* b, const char* normal, const char* hover, const char* down) {
-        SetButtonSkin(b, QString::fromUtf8(normal), QString::fromUtf8(hover),
-                      QString::fromUtf8(down), QString::fromUtf8(normal));
-    };
-    skin(m_cancel, "SkinBmp\\chatclosethread_normal.bmp", "SkinBmp\\chatclosethread_on.bmp",
-         "SkinBmp\\chatclosethread_normal.bmp");
-    skin(m_minimize, "SkinBmp\\titlemin_normal.bmp", "SkinBmp\\titlemin_on.bmp",
-         "SkinBmp\\titlemin_down.bmp");
-    skin(m_maximize, "SkinBmp\\titlemax_normal.bmp", "SkinBmp\\titlemax_on.bmp",
-         "SkinBmp\\titlemax_down.bmp");
-    skin(m_restore, "SkinBmp\\titlemax_normal.bmp", "SkinBmp\\titlemax_on.bmp",
-         "SkinBmp\\titlemax_down.bmp");
-    skin(m_close, "SkinBmp\\titleclose_normal.bmp", "SkinBmp\\titleclose_on.bmp",
-         "SkinBmp\\titleclose_down.bmp");
-    skin(m_hide, "SkinBmp\\hidedlg_normal.bmp", "SkinBmp\\hidedlg_on.bmp",
-         "SkinBmp\\hidedlg_down.bmp");
-    skin(m_emoticon, "SkinBmp\\sendface_normal.bmp", "SkinBmp\\sendface_on.bmp",
-         "SkinBmp\\sendface_down.bmp");
-    skin(m_file, "SkinBmp\\发送图片-正常.bmp", "SkinBmp\\发送图片-划过.bmp",
-         "SkinBmp\\发送图片-点击.bmp");
-    skin(m_font, "SkinBmp\\changefont_normal.bmp", "SkinBmp\\changefont_on.bmp",
-         "SkinBmp\\changefont_down.bmp");
-    skin(m_talk, "SkinBmp\\发送语音-正常.bmp", "SkinBmp\\发送语音-划过.bmp",
-         "Skinbmp\\发送语音-点击.bmp");
-    skin(m_send, "SkinBmp\\sendim_normal.bmp", "SkinBmp\\sendim_on.bmp",
-         "SkinBmp\\sendim_down.bmp");
+    SkinChatButton(m_cancel, "SkinBmp\\chatclosethread_normal.bmp",
+                   "SkinBmp\\chatclosethread_on.bmp", "SkinBmp\\chatclosethread_normal.bmp");
+    SkinCaptionButtons(m_minimize, m_maximize, m_restore, m_close);
+    SkinInputButtons(m_emoticon, m_font, m_send);
+    SkinChatButton(m_hide, "SkinBmp\\hidedlg_normal.bmp", "SkinBmp\\hidedlg_on.bmp",
+                   "SkinBmp\\hidedlg_down.bmp");
+    SkinChatButton(m_file, "SkinBmp\\发送图片-正常.bmp", "SkinBmp\\发送图片-划过.bmp",
+                   "SkinBmp\\发送图片-点击.bmp");
+    SkinChatButton(m_talk, "SkinBmp\\发送语音-正常.bmp", "SkinBmp\\发送语音-划过.bmp",
+                   "Skinbmp\\发送语音-点击.bmp");
     for (CSkinButton* arrow : {m_ownArrow, m_peerArrow}) {
-        skin(arrow, "SkinBmp\\chat_arrow_normal.bmp", "SkinBmp\\chat_arrow_on.bmp",
-             "SkinBmp\\chat_arrow_down.bmp");
+        SkinChatButton(arrow, "SkinBmp\\chat_arrow_normal.bmp", "SkinBmp\\chat_arrow_on.bmp",
+                       "SkinBmp\\chat_arrow_down.bmp");
         arrow->resize(17, 17);
     }
     m_restore->hide();
@@ -298,10 +236,7 @@ bool CChatDlg::OnInitDialog() {
 
 void CChatDlg::resizeEvent(QResizeEvent* event) {
     CSkinDialog::resizeEvent(event);
-    SetActiveFrame(m_frameActive);
-    SetUnfocusedFrame(m_frameUnfocused);
-    ResizeFrameBitmaps();
-    ApplyFrameRegion();
+    m_frames.Apply(*this);
     PlaceControls();
     update();
 }
@@ -352,7 +287,33 @@ bool CChatDlg::IsOnScreen() const {
 }
 
 void CChatDlg::ShowOwnPortrait(const QString& localPath) {
-    m_ownPortraitView->setPixmap(QPixmap::fromImage(LoadPortrait(localPath)));
+    m_ownPortraitView->SetPageMode(CVeskHtmlView::kModeLocal);
+    m_ownPortraitView->SetPicturePath(localPath);
+    m_ownPortraitView->NavigateResource(kPortraitPageId);
+}
+
+void CChatDlg::ShowPortraits(bool own) {
+    CClientApp& app = theApp();
+    CVeskHtmlView* pane = own ? m_ownPortraitView : m_peerPortraitView;
+    if (own && !app.m_ownPortraitPath.isEmpty()) {
+        ShowOwnPortrait(app.m_ownPortraitPath);
+        return;
+    }
+    std::string id = own ? app.m_ownJid.toStdString() : m_peer.fullId;
+    if (own) AppendJidDomain(id);
+    QString url;
+    {
+        AgentLock hold(app.m_agentLock);
+        if (app.m_pAgent && !id.empty())
+            url = QString::fromUtf8(vesk_agent_portrait_url(app.m_pAgent, id.c_str()));
+    }
+    pane->SetPageMode(CVeskHtmlView::kModeRemote);
+    if (url.isEmpty() || !pane->Navigate2(url)) {
+        // No portrait address yet: the default portrait.
+        pane->SetPageMode(CVeskHtmlView::kModeLocal);
+        pane->SetPicturePath(CVeskHtmlView::DefaultPortraitPath());
+        pane->NavigateResource(kPortraitPageId);
+    }
 }
 
 void CChatDlg::OnMaximize() {
@@ -401,33 +362,13 @@ void CChatDlg::focusInEvent(QFocusEvent* event) {
 }
 
 void CChatDlg::keyPressEvent(QKeyEvent* event) {
-    switch (ClassifyChatKey(event->key(), event->modifiers())) {
-    case ChatKey::Send:
-        OnSend();
-        return;
-    case ChatKey::NewLine: {
-        QTextCursor c = m_input->textCursor();
-        c.movePosition(QTextCursor::End);
-        c.insertBlock();
-        m_input->setTextCursor(c);
-        return;
-    }
-    case ChatKey::Swallow:
-        return;
-    case ChatKey::Pass:
-        break;
-    }
-    CSkinDialog::keyPressEvent(event);
+    if (!TakeChatKey(event, m_input, [this] { OnSend(); })) CSkinDialog::keyPressEvent(event);
 }
 
 bool CChatDlg::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_input && event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (ClassifyChatKey(key->key(), key->modifiers()) != ChatKey::Pass) {
-            keyPressEvent(key);
-            return true;
-        }
-    }
+    if (watched == m_input && event->type() == QEvent::KeyPress &&
+        TakeChatKey(static_cast<QKeyEvent*>(event), m_input, [this] { OnSend(); }))
+        return true;
     return CSkinDialog::eventFilter(watched, event);
 }
 
@@ -459,7 +400,10 @@ void CChatDlg::DrawContent(QPainter& p) {
     p.drawText(Ltrb(56, 40, W - 285, 56), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                m_peer.nickname);
     p.setFont(m_arial);
-    p.drawText(l.hint, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, PeerHint(m_peer));
+    // Right-aligned in the hint's place; a hint wider than it runs on to the
+    // left, up to the end of the addressee line, instead of being cut.
+    p.drawText(QRect(QPoint(l.addressee.right() + 1, l.hint.top()), l.hint.bottomRight()),
+               Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, PeerHint(m_peer));
 
     p.setPen(pen);
     p.setBrush(Qt::NoBrush);
@@ -526,14 +470,7 @@ void CChatDlg::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void CChatDlg::ShowHelpMenu(QPoint global) {
-    CBmpMenu menu(this);
-    menu.LoadStripBitmap();
-    menu.AddItem(kCmdHelpIntroduction, QStringLiteral("什么是Talvex"));
-    menu.AddItem(kCmdHelpVoice, QStringLiteral("如何发送语音"));
-    menu.AddItem(kCmdHelpPictures, QStringLiteral("如何发送图片"));
-    menu.AddItem(kCmdHelpGuide, QStringLiteral("Talvex使用指南"));
-    connect(&menu, &CBmpMenu::Command, this, &CChatDlg::OnCommand);
-    menu.TrackPopupMenu(0, global.x(), global.y(), this);
+    ShowChatHelpMenu(this, global, [this](int id) { OnCommand(id); });
 }
 
 void CChatDlg::OnCommand(int id) {
@@ -559,19 +496,8 @@ void CChatDlg::OnCommand(int id) {
     case kCmdPeerProfile:
         WindowFactory().RunBuddyInfo(m_peer.fullId, m_peer.groupName);
         break;
-    case kCmdHelpIntroduction:
-        WindowFactory().ShowInfo(this, 0);
-        break;
-    case kCmdHelpVoice:
-        WindowFactory().ShowInfo(this, 1);
-        break;
-    case kCmdHelpPictures:
-        WindowFactory().ShowInfo(this, 2);
-        break;
-    case kCmdHelpGuide:
-        OpenWebLink(theApp().m_service.guideUrl);
-        break;
     default:
+        RunChatHelpCommand(this, id);
         break;
     }
 }
@@ -613,69 +539,25 @@ const CChatDlg::DisplayItem* CChatDlg::Item(uint32_t key) const {
 }
 
 void CChatDlg::AppendPlain(const QString& text, uint32_t colorRef) {
-    m_display->AppendText(DisplayLines(text), ColorRef(colorRef));
+    AppendDisplayText(m_display, text, colorRef);
 }
 
 void CChatDlg::AppendPicture(const QString& relative, uint32_t key) {
-    QTextCursor end(m_display->document());
-    end.movePosition(QTextCursor::End);
-    m_display->setTextCursor(end);
-    if (m_display->InsertImageFile(ProgramPath(relative), key)) return;
-    // A missing picture still takes its one character, so the places of an
-    // offer's words stay where its actions look for them.
-    const QUrl name(QStringLiteral("vesk-blank://%1").arg(relative));
-    QImage blank(16, 16, QImage::Format_RGB32);
-    blank.fill(Qt::white);
-    m_display->document()->addResource(QTextDocument::ImageResource, name, blank);
-    QTextImageFormat f;
-    f.setName(name.toString());
-    f.setWidth(16);
-    f.setHeight(16);
-    f.setProperty(uikit::kPictureUserValue, QVariant::fromValue<quint32>(key));
-    end.insertImage(f);
-    m_display->setTextCursor(end);
+    AppendDisplayPicture(m_display, relative, key);
 }
 
 void CChatDlg::ScrollToBottom() {
-    QScrollBar* bar = m_display->verticalScrollBar();
-    bar->setValue(bar->maximum());
+    ScrollDisplayToBottom(m_display);
 }
 
 void CChatDlg::AppendReceivedHeader(const QString& header, uint32_t colorRef) {
-    QScrollBar* bar = m_display->verticalScrollBar();
-    bool atEnd = bar->maximum() < 1 || bar->value() >= bar->maximum();
-    if (!m_scrollSeen && bar->maximum() >= 1) {
-        m_scrollSeen = true;
-        atEnd = true;
-    }
-    m_followEnd = atEnd;
-    AppendPlain(header, colorRef);
-    if (m_followEnd) ScrollToBottom();
+    m_scroll.AppendReceivedHeader(m_display, header, colorRef);
 }
 
 void CChatDlg::AppendWithEmoticons(const QString& text, bool own) {
     const ChatCharFormat format = own ? (IsFormatSet(m_userFormat) ? m_userFormat : m_defaultFormat)
                                       : ReceivedFormat(m_recvFontDesc, m_defaultFormat);
-    const QTextCharFormat run = ToTextFormat(format);
-    for (const EmoticonRun& piece : SplitEmoticons(text)) {
-        if (piece.emoticon >= 0) {
-            AppendPicture(EmoticonPicture(piece.emoticon), 0);
-            continue;
-        }
-        const QString lines = DisplayLines(piece.text);
-        qsizetype at = 0;
-        for (const TextLink& link : FindLinks(lines)) {
-            if (link.start > at) m_display->AppendFormatted(lines.mid(at, link.start - at), run);
-            QTextCharFormat anchor = run;
-            anchor.setAnchor(true);
-            anchor.setAnchorHref(lines.mid(link.start, link.length));
-            anchor.setFontUnderline(true);
-            anchor.setForeground(QColor(Qt::blue));
-            m_display->AppendFormatted(lines.mid(link.start, link.length), anchor);
-            at = link.start + link.length;
-        }
-        if (at < lines.size()) m_display->AppendFormatted(lines.mid(at), run);
-    }
+    AppendDisplayEmoticons(m_display, text, ToTextFormat(format));
 }
 
 int CChatDlg::ShowReceivedMessage(const UnreadMessage* record) {

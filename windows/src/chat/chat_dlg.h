@@ -7,7 +7,9 @@
 #include "app/chat_char_format.h"
 #include "app/voice_session.h"
 #include "app/window_factory.h"
+#include "chat/chat_display.h"
 #include "chat/chat_layout.h"
+#include "chat/chat_window_parts.h"
 #include "chat/transfer.h"
 #include "uikit/skin_dialog.h"
 
@@ -26,6 +28,7 @@
 class CChatRichEdit;
 class CSkinButton;
 class CSkinProgressCtrl;
+class CVeskHtmlView;
 class QLabel;
 struct vesk_msg;
 
@@ -55,11 +58,8 @@ enum ChatControl {
 };
 
 // Menu commands the window handles.
+// (The help menu's commands are those of chat_window_parts.h.)
 enum ChatCommand {
-    kCmdHelpIntroduction = 32804,
-    kCmdHelpPictures = 32805,
-    kCmdHelpVoice = 32806,
-    kCmdHelpGuide = 32809,
     kCmdAttachDelete = 32810,
     kCmdAttachOpen = 32811,
     kCmdAttachSaveAs = 32812,
@@ -90,10 +90,10 @@ class CChatDlg : public CSkinDialog,
     void FocusInput() override;
     bool IsOnScreen() const override;
     void ShowOwnPortrait(const QString& localPath) override;
+    void ClearDisplay() override;
 
     // -1 for a null record, else 0.
     int ShowReceivedMessage(const UnreadMessage* record);
-    void ClearDisplay();
     void SetTransferProgress(int64_t done, int64_t total);
 
     // ITransferOwner
@@ -142,9 +142,6 @@ class CChatDlg : public CSkinDialog,
     using FileChooser = std::function<QString(FileQuestion question, const QString& suggestion,
                                               const QString& extension)>;
     static void SetFileChooser(FileChooser chooser);
-    // The font dialog (tests replace it): true with the chosen format.
-    using FontChooser = std::function<bool(ChatCharFormat* format)>;
-    static void SetFontChooser(FontChooser chooser);
 
   protected:
     bool OnInitDialog() override;
@@ -188,6 +185,8 @@ class CChatDlg : public CSkinDialog,
     void DrawContent(QPainter& p);
     void OnFlashTimer();
     void ShowHelpMenu(QPoint global);
+    // Fills the own (true) or the peer's portrait pane.
+    void ShowPortraits(bool own);
 
     MessageView ReadMessage(vesk_msg* message) const;
     bool MessageInInbox(vesk_msg* message) const;
@@ -222,7 +221,6 @@ class CChatDlg : public CSkinDialog,
     QString AbsoluteLocal(const QString& link) const;
 
     QString ChooseFile(FileQuestion question, const QString& suggestion, const QString& extension);
-    void SaveChatFormat(const ChatCharFormat& format);
 
     // Voice.
     void ReleaseTalkButton();
@@ -233,8 +231,7 @@ class CChatDlg : public CSkinDialog,
 
     BuddyRecord m_peer;
     ChatLayout m_layout;
-    QImage m_frameActive;
-    QImage m_frameUnfocused;
+    CResizableFrames m_frames;
 
     CSkinButton* m_minimize = nullptr;
     CSkinButton* m_maximize = nullptr;
@@ -254,14 +251,13 @@ class CChatDlg : public CSkinDialog,
     QLabel* m_labelProgress = nullptr;
     QLabel* m_labelPercent = nullptr;
     QLabel* m_labelSign = nullptr;
-    QLabel* m_ownPortraitView = nullptr;
-    QLabel* m_peerPortraitView = nullptr;
+    CVeskHtmlView* m_ownPortraitView = nullptr;
+    CVeskHtmlView* m_peerPortraitView = nullptr;
     CChatRichEdit* m_input = nullptr;
     CChatRichEdit* m_display = nullptr;
 
     QFont m_arial;
     QFont m_arialUnderlined;
-    QFont m_verdana;
     ChatCharFormat m_defaultFormat{};
     ChatCharFormat m_userFormat{};
     QString m_fontDesc;
@@ -290,6 +286,5 @@ class CChatDlg : public CSkinDialog,
     std::map<uint32_t, QTextCursor> m_pendingVoice;
 
     QTimer m_flashTimer;
-    bool m_followEnd = false;
-    bool m_scrollSeen = false;
+    CDisplayScroll m_scroll;
 };

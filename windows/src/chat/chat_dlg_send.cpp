@@ -18,24 +18,12 @@
 #include "vesksrc/vesk_msg.h"
 #include "vesksrc/vesk_requests.h"
 
-#include <QColorDialog>
-#include <QFontDialog>
-
 namespace {
 
 constexpr uint32_t kBlack = 0x000000;
 constexpr uint32_t kBlue = 0xFF0000;
 
-CChatDlg::FontChooser& FontChooserHook() {
-    static CChatDlg::FontChooser chooser;
-    return chooser;
-}
-
 } // namespace
-
-void CChatDlg::SetFontChooser(FontChooser chooser) {
-    FontChooserHook() = std::move(chooser);
-}
 
 void CChatDlg::OnSend() {
     CClientApp& app = theApp();
@@ -128,54 +116,15 @@ void CChatDlg::AppendOwnText(const QString& text, vesk_msg* message, int kind) {
 }
 
 void CChatDlg::OnChangeFont() {
-    ChatCharFormat chosen = IsFormatSet(m_userFormat) ? m_userFormat : ChatCharFormat{};
-    bool ok = false;
-    if (FontChooserHook()) {
-        ok = FontChooserHook()(&chosen);
-    } else {
-        const QFont initial =
-            IsFormatSet(m_userFormat) ? ToFont(m_userFormat) : ToFont(m_defaultFormat);
-        const QFont font = QFontDialog::getFont(&ok, initial, this);
-        if (ok) {
-            const QColor start =
-                IsFormatSet(m_userFormat) ? ColorRef(m_userFormat.crTextColor) : QColor(Qt::black);
-            const QColor color = QColorDialog::getColor(start, this);
-            chosen = FromFontChoice(font, color.isValid() ? color : start);
-        }
-    }
-    if (ok && IsFormatSet(chosen)) {
-        m_input->setCurrentCharFormat(ToTextFormat(chosen));
-        SaveChatFormat(chosen);
-        m_userFormat = chosen;
-    }
+    ChangeInputFont(this, m_input, m_defaultFormat, &m_userFormat);
     FocusInput();
 }
 
 void CChatDlg::OnEmoticon() {
-    if (FacePicker()) return;
-    CEmoticonDlg* picker = OpenFacePicker(this, m_emoticon->mapToGlobal(QPoint(0, 0)));
-    if (picker)
-        connect(picker, &CEmoticonDlg::Picked, this, &CChatDlg::OnEmoticonPicked,
-                Qt::QueuedConnection);
+    OpenPickerFor(this, m_emoticon, [this](bool chosen) { OnEmoticonPicked(chosen); });
 }
 
 void CChatDlg::OnEmoticonPicked(bool chosen) {
-    CEmoticonDlg* picker = FacePicker();
-    if (chosen && picker && picker->SelectedIndex() >= 0) {
-        const int index = picker->SelectedIndex();
-        // Without its picture the code itself goes into the box.
-        if (!m_input->InsertImageFile(ProgramPath(picker->GetSelectedPath()),
-                                      static_cast<uint32_t>(index)))
-            m_input->insertPlainText(EmoticonCodeText(index));
-    }
-    CloseFacePicker();
+    InsertPickedEmoticon(m_input, chosen);
     FocusInput();
-}
-
-void CChatDlg::SaveChatFormat(const ChatCharFormat& format) {
-    CClientApp& app = theApp();
-    app.SaveCharFormat(&format);
-    // New windows copy the application's format, also when no account folder
-    // could take the file; open ones keep their own.
-    app.m_charFormat = format;
 }

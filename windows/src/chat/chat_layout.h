@@ -4,6 +4,7 @@
 // a key does.
 
 #include "app/roster_records.h"
+#include "dialogs/dialog_parts.h" // Ltrb
 
 #include <QPoint>
 #include <QRect>
@@ -36,11 +37,6 @@ struct ChatLayout {
     QPoint ownArrow, peerArrow;
     QPoint transferBar, transferCancel, labelProgress, labelPercent, labelSign;
 };
-
-// Rectangles from left, top, right and bottom, right and bottom excluded.
-inline QRect Ltrb(int left, int top, int right, int bottom) {
-    return QRect(left, top, right - left, bottom - top);
-}
 
 ChatLayout ComputeLayout(QSize client);
 

@@ -39,11 +39,7 @@ QString VoiceLengthText(int64_t ms) {
 }
 
 QString VoiceLengthFromHundredths(int64_t hundredths) {
-    if (hundredths < 0) hundredths = 0;
-    return QStringLiteral("%1.%2 %3")
-        .arg(hundredths / 100)
-        .arg((hundredths % 100) / 10)
-        .arg(QStringLiteral("秒"));
+    return VoiceLengthText(hundredths * 10);
 }
 
 int64_t VoiceFileMs(int64_t fileSize) {

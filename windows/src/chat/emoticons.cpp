@@ -81,7 +81,7 @@ int MatchAt(const QString& text, qsizetype i) {
 
 } // namespace
 
-std::vector<EmoticonRun> SplitEmoticons(const QString& text) {
+std::vector<EmoticonRun> SplitEmoticons(const QString& text, EmoticonBreak rule) {
     std::vector<EmoticonRun> runs;
     qsizetype runStart = 0;
     qsizetype i = 0;
@@ -98,8 +98,13 @@ std::vector<EmoticonRun> SplitEmoticons(const QString& text) {
         flush(i);
         runs.push_back({QString(), k});
         i += g_emoticonCodes[k].codeLength;
-        // The line-break rule counts bytes as the text would be in GBK.
-        if (i < n && text.at(i) == QLatin1Char('\n') && GbkByteLength(text.mid(i, 3)) >= 3) ++i;
+        if (rule == EmoticonBreak::Chat) {
+            // The rule counts bytes as the text would be in GBK.
+            if (i < n && text.at(i) == QLatin1Char('\n') && GbkByteLength(text.mid(i, 3)) >= 3) ++i;
+        } else if (i + 2 < n && text.at(i) == QLatin1Char('\r') &&
+                   text.at(i + 1) == QLatin1Char('\n')) {
+            i += 2;
+        }
         runStart = i;
     }
     flush(n);

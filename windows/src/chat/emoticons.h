@@ -44,9 +44,18 @@ struct EmoticonRun {
     int emoticon = -1; // the index in the set, -1 for plain text
 };
 
+// What happens to a line break right after an emoticon.
+enum class EmoticonBreak {
+    // The chat windows: a "\n" is dropped when at least three GBK bytes (the
+    // break and two more) remain from it on.
+    Chat,
+    // The history's message box: a "\r\n" is dropped unless it ends the text.
+    History,
+};
+
 // Splits a text into plain runs and emoticons. The walk goes over characters:
 // a code starts only at one of the lead characters (exactly), and matches
-// without regard to letter case, the first code of the table winning. A line
-// break right after an emoticon is dropped when at least three GBK bytes
-// (the break and two more) remain from it on. The whole text is walked.
-std::vector<EmoticonRun> SplitEmoticons(const QString& text);
+// without regard to letter case, the first code of the table winning. The
+// whole text is walked.
+std::vector<EmoticonRun> SplitEmoticons(const QString& text,
+                                        EmoticonBreak rule = EmoticonBreak::Chat);

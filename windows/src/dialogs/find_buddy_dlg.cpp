@@ -14,6 +14,8 @@
 #include <QLineEdit>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace {
 
 constexpr QSize kSize(205, 393);
@@ -308,9 +310,13 @@ void CFindBuddyDlg::paintEvent(QPaintEvent* event) {
     p.drawText(band, Qt::AlignCenter | Qt::TextDontClip, m_title);
     p.setPen(ColorRef(kLabelColor));
     const QStringList labels = ModeLabels();
-    for (int row = 0; row < labels.size(); ++row)
-        p.drawText(QRect(kLabelX, kFieldsTop + row * kRowStep, kFieldX - kLabelX, kFieldHeight),
+    for (int row = 0; row < labels.size(); ++row) {
+        // A label wider than its place ends before the field instead of under it.
+        const int width = p.fontMetrics().horizontalAdvance(labels[row]);
+        const int left = std::min(kLabelX, kFieldX - 2 - width);
+        p.drawText(QRect(left, kFieldsTop + row * kRowStep, width, kFieldHeight),
                    Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, labels[row]);
+    }
     if (m_searchMode == kFindSameCity) {
         p.setBrush(Qt::NoBrush);
         p.drawRect(m_region->geometry().adjusted(-1, -1, 0, 0));

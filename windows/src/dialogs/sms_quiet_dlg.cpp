@@ -19,9 +19,7 @@ const QString kExplanation = QStringLiteral("如果您设置了免打扰时段�
 } // namespace
 
 CSmsQuietDlg::CSmsQuietDlg(QWidget* parent) : CSkinDialog(parent) {
-    m_font = QFont(QStringLiteral("Arial"));
-    m_font.setPixelSize(14);
-    m_font.setWeight(QFont::Light);
+    m_font = KitFont(14);
     setFont(m_font);
     SetPaintMode(kPaintBlit);
     resize(kSize);

@@ -1,0 +1,411 @@
+// The one-to-one chat between the program (10001: the application core, the
+// chat window, the voice glue) and a harness client (10002) through the local
+// service: text with its headers, styles and pieces, files both ways, offers,
+// and push-to-talk live over UDP and as a file link through an HTTP proxy.
+#include "support/core_session.h"
+
+#include "app/text_convert.h"
+#include "chat/chat_dlg.h"
+#include "chat/font_description.h"
+#include "chat/transfer.h"
+#include "fake_devices.h"
+#include "main/voice_glue.h"
+#include "proxies.h"
+#include "uikit/bitmap_file.h"
+#include "uikit/chat_rich_edit.h"
+#include "vesksrc/vesk_inbox.h"
+#include "vesksrc/vesk_msg.h"
+#include "vesksrc/vesk_voice.h"
+#include "voice/audio_engine.h"
+
+#include <QTextDocument>
+
+#include <fstream>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string ReadAll(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// Stands in for the main window: the core's share of each event first, then
+// the voice glue, the chat transfers, and the routing of chat messages to
+// the open chat window (or the unread list).
+class Router : public QObject, public IVoiceGlueHost {
+  public:
+    CChatDlg* window = nullptr;
+    CVoiceGlue* glue = nullptr;
+    QWidget main;
+    int rosters = 0;
+
+    QWidget* Window() override { return &main; }
+    const BuddyRecord* SelectedBuddy() override { return nullptr; }
+    void ReleasePttButton() override {}
+    void SetProgressText(const QString&) override {}
+    void DeliverMessage(std::unique_ptr<UnreadMessage> record) override {
+        CClientApp& app = theApp();
+        if (window &&
+            QString::fromStdString(record->sender)
+                    .compare(QString::fromStdString(window->PeerId()), Qt::CaseInsensitive) == 0) {
+            window->ShowReceivedMessage(*record);
+            AgentLock lock(app.m_agentLock);
+            if (record->message && vesk_agent_inbox_index(app.m_pAgent, record->message) >= 0)
+                vesk_msg_set_flag(record->message, VESK_MSG_READ);
+            return;
+        }
+        app.m_unreadList.push_front(std::move(record));
+    }
+
+  protected:
+    bool event(QEvent* e) override {
+        if (e->type() != CAppEvent::EventType()) return QObject::event(e);
+        auto* ev = static_cast<CAppEvent*>(e);
+        CClientApp& app = theApp();
+        if (app.OnCoreEvent(ev)) return true;
+        if (glue && glue->HandleEvent(*ev)) return true;
+        if (CTransferCenter::Instance().HandleEvent(*ev)) return true;
+        if (ev->Id() == WM_IM_BUDDYLIST) ++rosters;
+        if (ev->Id() == WM_IM_MESSAGE) {
+            auto* message = reinterpret_cast<vesk_msg*>(ev->LParam());
+            auto record = std::make_unique<UnreadMessage>();
+            {
+                AgentLock lock(app.m_agentLock);
+                if (!app.m_pAgent || vesk_agent_inbox_index(app.m_pAgent, message) < 0) return true;
+                record->text = QString::fromUtf8(vesk_msg_get_body(message));
+                record->sender = vesk_msg_get_sender(message);
+                record->time = vesk_msg_get_sent_time(message);
+                record->message = message;
+            }
+            if (const auto* style = ev->PayloadAs<MessageStylePayload>())
+                record->style = style->style;
+            DeliverMessage(std::move(record));
+        }
+        return true;
+    }
+};
+
+class ChatEndToEnd : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        oldCwd = std::filesystem::current_path();
+        std::filesystem::current_path(work.path());
+        std::filesystem::create_directory("data");
+        CClientApp& a = theApp();
+        a.m_appDir = QString::fromStdString(work.str()) + QLatin1Char('/');
+        a.m_ownNick = QStringLiteral("Me");
+        a.m_ownJid = QStringLiteral("10001");
+        a.m_unreadList.clear();
+        SetProgramFolder(QStringLiteral(VESK_PROGRAM_DIR));
+        ASSERT_TRUE(apptest::PrepareCore(service, &boxes));
+        SetEventTarget(&router);
+    }
+    void TearDown() override {
+        window.reset();
+        router.window = nullptr;
+        router.glue = nullptr;
+        glue.reset();
+        ReleaseVoiceEngine(slot);
+        CTransferCenter::Instance().StopAll();
+        theApp().ExitInstance();
+        QCoreApplication::sendPostedEvents(&router);
+        SetEventTarget(nullptr);
+        apptest::ReleaseCore();
+        theApp().m_unreadList.clear();
+        std::filesystem::current_path(oldCwd);
+    }
+
+    void Login(e2e::Transport bobTransport = e2e::Transport::Tls) {
+        ASSERT_EQ(apptest::LoginCore("10001", "111111"), 0);
+        ASSERT_TRUE(Pump([&] { return router.rosters > 0; }));
+        ASSERT_TRUE(bob.login(bobTransport));
+    }
+    void OpenWindow() {
+        BuddyRecord peer;
+        peer.nickname = QStringLiteral("Bob");
+        peer.number = QStringLiteral("10002");
+        peer.fullId = "10002@vesk";
+        peer.groupName = kGroupMyBuddies;
+        peer.status = 1;
+        peer.terminalType = 2;
+        peer.voiceCapable = true;
+        window = std::make_unique<CChatDlg>(peer);
+        router.window = window.get();
+        window->FlushPendingMessages();
+        window->ShowChatWindow(ChatShowMode::Normal);
+    }
+    void StartVoice() {
+        devices = std::make_shared<fakes::FakeDevices>(voice::SystemClock());
+        ASSERT_EQ(InitVoiceEngine(slot, devices), 0);
+        glue = std::make_unique<CVoiceGlue>(router);
+        glue->AttachEngine(slot.engine.get());
+        router.glue = glue.get();
+    }
+    void FromBob(const std::string& body, const char* style = nullptr, const char* file = nullptr) {
+        vesk_agent_contacts_clear_flags(bob.agent());
+        vesk_agent_contact_mark(bob.agent(), "10001@vesk");
+        vesk_agent_set_chat_mode(bob.agent(), nullptr, 0);
+        if (style) vesk_agent_set_string1(bob.agent(), style);
+        if (file)
+            ASSERT_NE(vesk_agent_send_file(bob.agent(), body.c_str(), file), nullptr);
+        else
+            ASSERT_NE(vesk_agent_send_text(bob.agent(), body.c_str()), nullptr);
+    }
+    bool Pump(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() >= deadline) return false;
+            bob.step(2);
+            QCoreApplication::sendPostedEvents(&router);
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+            if (std::chrono::steady_clock::now() - lastTick >= 50ms) {
+                lastTick = std::chrono::steady_clock::now();
+                CClientApp& a = theApp();
+                AgentLock lock(a.m_agentLock);
+                if (a.m_connMode == kConnHttpProxy) vesk_agent_keepalive(a.m_pAgent);
+                vesk_agent_tick(a.m_pAgent);
+            }
+            std::this_thread::sleep_for(2ms);
+        }
+        return true;
+    }
+    QString Shown() const { return window->Display()->document()->toPlainText(); }
+    // Bob's messages with a link, newest last.
+    const e2e::Message* BobsLastLink() const {
+        for (auto it = bob.messages.rbegin(); it != bob.messages.rend(); ++it)
+            if (!it->link.empty()) return &*it;
+        return nullptr;
+    }
+    void ClickOfferWord(const QString& word) {
+        QTextDocument* doc = window->Display()->document();
+        const QTextCursor at = doc->find(word, doc->characterCount(), QTextDocument::FindBackward);
+        ASSERT_FALSE(at.isNull());
+        const auto spots = window->Display()->Pictures();
+        ASSERT_FALSE(spots.empty());
+        window->OnFileOfferClick(at.selectionStart(), at.selectionEnd(),
+                                 spots.back().topLeft + QPoint(20, 4));
+    }
+
+    testsupport::TempDir work;
+    std::filesystem::path oldCwd;
+    e2e::Service service{std::string()};
+    e2e::Client bob{service, "10002", "222222"};
+    Router router;
+    QStringList boxes;
+    std::unique_ptr<CChatDlg> window;
+    std::shared_ptr<fakes::FakeDevices> devices;
+    VoiceEngineSlot slot;
+    std::unique_ptr<CVoiceGlue> glue;
+    std::chrono::steady_clock::time_point lastTick;
+};
+
+TEST_F(ChatEndToEnd, TextBothWaysWithHeadersStylesAndPendingRecordsFirst) {
+    Login();
+    const char* style = "<font name='Arial',size='240',color='255',bold='yes',italic='no',"
+                        "underline='no',strike-out='no'/>";
+    FromBob("first <b>x</b>", style);
+    FromBob("second :)");
+    ASSERT_TRUE(Pump([&] { return theApp().m_unreadList.size() == 2; }));
+    OpenWindow();
+    EXPECT_TRUE(theApp().m_unreadList.empty());
+    FromBob("third");
+    ASSERT_TRUE(Pump([&] { return Shown().contains(QStringLiteral("third")); }));
+    const QString text = Shown();
+    EXPECT_TRUE(text.startsWith(QStringLiteral(" Bob["))) << text.toStdString();
+    EXPECT_LT(text.indexOf(QStringLiteral("first <b>x</b>")),
+              text.indexOf(QStringLiteral("second")));
+    EXPECT_LT(text.indexOf(QStringLiteral("second")), text.indexOf(QStringLiteral("third")));
+    // The style came along and is applied; the smile is a picture.
+    EXPECT_EQ(window->ReceivedFontDescription(), QString::fromUtf8(style));
+    QTextDocument* doc = window->Display()->document();
+    EXPECT_EQ(doc->find(QStringLiteral("first")).charFormat().fontWeight(), QFont::Bold);
+    EXPECT_FALSE(text.contains(QStringLiteral(":)")));
+
+    // And back: the own text with the own header and the window's font.
+    window->Input()->setPlainText(QStringLiteral("hello Bob"));
+    window->OnSend();
+    ASSERT_TRUE(Pump([&] { return !bob.messages.empty(); }));
+    EXPECT_EQ(bob.messages.back().from, "10001@vesk");
+    EXPECT_EQ(bob.messages.back().body, "hello Bob");
+    EXPECT_EQ(bob.messages.back().style, BuildFontDescription(DefaultChatFormat()).toStdString());
+    // The own header: the own nickname (as the own profile gave it), a blank before "说".
+    EXPECT_TRUE(Shown().contains(theApp().m_ownNick + QLatin1Char('[')));
+    EXPECT_TRUE(Shown().contains(QStringLiteral("] 说: \n")));
+}
+
+TEST_F(ChatEndToEnd, FiveHundredChineseCharactersArriveInTwoStyledPieces) {
+    Login();
+    OpenWindow();
+    const QString text(500, QChar(0x4E2D));
+    window->Input()->setPlainText(text);
+    window->OnSend();
+    ASSERT_TRUE(Pump([&] { return bob.messages.size() >= 2; }));
+    ASSERT_EQ(bob.messages.size(), 2u);
+    EXPECT_EQ(ToGbk(QString::fromStdString(bob.messages[0].body)).size(), 600);
+    EXPECT_EQ(ToGbk(QString::fromStdString(bob.messages[1].body)).size(), 400);
+    for (const e2e::Message& m : bob.messages)
+        EXPECT_EQ(m.style, BuildFontDescription(DefaultChatFormat()).toStdString());
+}
+
+TEST_F(ChatEndToEnd, AFileWhoseNameHasABlankArrivesByteIdentical) {
+    Login();
+    OpenWindow();
+    std::string content(50000, '\0');
+    for (size_t i = 0; i < content.size(); ++i)
+        content[i] = static_cast<char>(i * 31 + 7);
+    const std::string path = work.write("my photo.jpg", content).string();
+    CChatDlg::SetFileChooser([&](CChatDlg::FileQuestion, const QString&, const QString&) {
+        return QString::fromStdString(path);
+    });
+    window->OnSendFile();
+    CChatDlg::SetFileChooser(nullptr);
+    window->OnSend();
+    EXPECT_TRUE(window->WorkerRuns());
+    ASSERT_TRUE(Pump([&] { return BobsLastLink() != nullptr; }, 15s));
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
+    const e2e::Message* m = BobsLastLink();
+    EXPECT_NE(m->link.find("myphoto.jpg"), std::string::npos) << m->link;
+    char local[256] = {};
+    const char* fetched = vesk_agent_http_get(bob.agent(), m->record, local, sizeof local);
+    ASSERT_TRUE(fetched && *fetched);
+    EXPECT_EQ(ReadAll(fetched), content);
+    EXPECT_TRUE(Shown().contains(QStringLiteral(" 附件信息[jpg]")));
+    EXPECT_TRUE(window->AttachPath().isEmpty());
+    EXPECT_FALSE(window->WorkerRuns());
+}
+
+TEST_F(ChatEndToEnd, AnOfferIsAcceptedSavedAsAndRefused) {
+    Login();
+    OpenWindow();
+    const std::string content(30000, 'q');
+    work.write("offer.doc", content);
+    FromBob("", nullptr, "offer.doc");
+    ASSERT_TRUE(
+        Pump([&] { return Shown().contains(QStringLiteral("好友向您发送文件：offer.doc")); }));
+    std::filesystem::remove("offer.doc");
+
+    // Accept: downloaded into data/ and reported.
+    ClickOfferWord(QStringLiteral("接收"));
+    ASSERT_TRUE(Pump([&] { return Shown().contains(QStringLiteral("文件接收完成")); }, 15s));
+    EXPECT_TRUE(Shown().contains(QStringLiteral("   您同意接收文件! ")));
+    EXPECT_EQ(ReadAll(work.path() / "data/offer.doc"), content);
+
+    // Save as: the download goes to the chosen place.
+    FromBob("", nullptr, nullptr);
+    work.write("second.txt", "second offer");
+    FromBob("", nullptr, "second.txt");
+    std::filesystem::remove("second.txt");
+    ASSERT_TRUE(
+        Pump([&] { return Shown().contains(QStringLiteral("好友向您发送文件：second.txt")); }));
+    const QString target = QString::fromStdString((work.path() / "saved.txt").string());
+    CChatDlg::SetFileChooser(
+        [&](CChatDlg::FileQuestion, const QString&, const QString&) { return target; });
+    ClickOfferWord(QStringLiteral("另存为"));
+    CChatDlg::SetFileChooser(nullptr);
+    ASSERT_TRUE(
+        Pump([&] { return Shown().contains(QStringLiteral("保存位置：%1").arg(target)); }, 15s));
+    EXPECT_EQ(ReadAll(work.path() / "saved.txt"), "second offer");
+    EXPECT_FALSE(std::filesystem::exists(work.path() / "data/second.txt"));
+
+    // Refuse: nothing is fetched.
+    work.write("third.txt", "third");
+    FromBob("", nullptr, "third.txt");
+    std::filesystem::remove("third.txt");
+    ASSERT_TRUE(
+        Pump([&] { return Shown().contains(QStringLiteral("好友向您发送文件：third.txt")); }));
+    ClickOfferWord(QStringLiteral("拒绝"));
+    EXPECT_TRUE(Shown().contains(QStringLiteral("   您已经拒绝了好友发送的文件!")));
+    EXPECT_FALSE(window->WorkerRuns());
+    Pump([] { return false; }, 300ms);
+    EXPECT_FALSE(std::filesystem::exists(work.path() / "data/third.txt"));
+}
+
+TEST_F(ChatEndToEnd, PushToTalkGoesOutLiveWithEqualFrames) {
+    Login();
+    EXPECT_GE(theApp().m_udpSocket, 0);
+    bob.openVoice();
+    StartVoice();
+    OpenWindow();
+    const std::vector<int16_t> speech = fakes::LoadSpeech();
+    ASSERT_FALSE(speech.empty());
+    // Six chunks of 200 ms of speech.
+    ASSERT_GE(speech.size() * 2, 3200u * 6);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(speech.data());
+    devices->capture->PushPcm(std::vector<uint8_t>(bytes, bytes + 3200 * 6), 3200);
+    window->OnTalkButtonDown();
+    ASSERT_TRUE(glue->m_pttPressed);
+    ASSERT_TRUE(Pump([&] { return window->AttachName() == QStringLiteral("1.2 秒"); }));
+    window->OnTalkButtonUp();
+    // The end of the live message comes back as the own voice echo.
+    ASSERT_TRUE(Pump([&] { return Shown().contains(QStringLiteral("语音信息[1.2 秒]")); }, 15s));
+    const std::string recorded = ReadAll(work.path() / glue->VoicePath());
+    ASSERT_GT(recorded.size(), 6u);
+    std::string received;
+    ASSERT_TRUE(Pump(
+        [&] {
+            received.clear();
+            for (const std::string& piece : bob.voiceFrames)
+                received += piece;
+            return received.size() >= recorded.size() - 6;
+        },
+        15s));
+    EXPECT_EQ(received, recorded.substr(6));
+}
+
+TEST_F(ChatEndToEnd, PushToTalkThroughAnHttpProxyGoesAsAnAmrLink) {
+    e2e::HttpProxy proxy(e2e::HttpProxy::Mode::Relay, service.port());
+    CClientApp& a = theApp();
+    a.m_setting.nConnType = kConnHttpProxy;
+    std::strcpy(a.m_setting.szHttpHost, "127.0.0.1");
+    a.m_setting.nHttpPort = static_cast<uint16_t>(proxy.port());
+    Login();
+    EXPECT_LT(a.m_udpSocket, 0);
+    StartVoice();
+    OpenWindow();
+    devices->capture->PushPcm(std::vector<uint8_t>(3200 * 4, 0), 3200);
+    window->OnTalkButtonDown();
+    ASSERT_TRUE(Pump([&] { return window->AttachName() == QStringLiteral("0.8 秒"); }));
+    window->OnTalkButtonUp();
+    ASSERT_TRUE(Pump([&] { return BobsLastLink() != nullptr; }, 20s));
+    const e2e::Message* m = BobsLastLink();
+    EXPECT_EQ(m->link.rfind("http://", 0), 0u) << m->link;
+    EXPECT_EQ(m->link.substr(m->link.size() - 4), ".amr") << m->link;
+    ASSERT_TRUE(Pump([&] { return Shown().contains(QStringLiteral(" 语音信息[0.8 秒]")); }));
+    char local[256] = {};
+    const char* fetched = vesk_agent_http_get(bob.agent(), m->record, local, sizeof local);
+    ASSERT_TRUE(fetched && *fetched);
+    EXPECT_EQ(ReadAll(fetched), ReadAll(work.path() / glue->VoicePath()));
+}
+
+TEST_F(ChatEndToEnd, AReceivedLiveStreamIsPlayedAndLeavesItsLength) {
+    Login();
+    bob.openVoice();
+    StartVoice();
+    OpenWindow();
+    std::string amr;
+    for (int f = 0; f < 50; ++f) {
+        amr += '\x04';
+        for (int b = 0; b < 12; ++b)
+            amr += static_cast<char>(f * 13 + b);
+    }
+    vesk_agent_contacts_clear_flags(bob.agent());
+    vesk_agent_contact_mark(bob.agent(), "10001@vesk");
+    vesk_agent_set_chat_mode(bob.agent(), nullptr, 0);
+    ASSERT_TRUE(vesk_agent_voice_begin(bob.agent()));
+    vesk_agent_voice_feed(bob.agent(), amr.data(), static_cast<int>(amr.size()));
+    vesk_agent_voice_end(bob.agent());
+    ASSERT_TRUE(Pump([&] { return glue->m_voiceIncoming; }, 15s));
+    ASSERT_TRUE(Pump(
+        [&] {
+            const auto played = devices->playback->Played();
+            return std::any_of(played.begin(), played.end(), [](uint8_t b) { return b != 0; });
+        },
+        15s));
+    ASSERT_TRUE(Pump([&] { return Shown().contains(QStringLiteral("语音信息[1.0 秒]")); }, 15s))
+        << Shown().toStdString();
+    ASSERT_TRUE(Pump([&] { return !glue->m_voiceIncoming; }, 15s));
+}
+
+} // namespace

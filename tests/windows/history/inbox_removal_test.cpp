@@ -1,0 +1,79 @@
+#include "app/inbox_removal.h"
+#include "history_test_support.h"
+
+#include <filesystem>
+
+namespace {
+
+using namespace history_test;
+
+// Records what it was told, checking that the messages still exist then.
+class Watcher : public IInboxWatcher {
+  public:
+    void OnInboxMessagesRemoving(const InboxMessageSet& messages) override {
+        told = messages;
+        AgentLock lock(theApp().m_agentLock);
+        for (const vesk_msg* m : messages)
+            stillThere = stillThere && vesk_agent_inbox_index(theApp().m_pAgent, m) >= 0;
+        if (drop) RemoveInboxWatcher(drop);
+    }
+    void OnInboxMessagesRemoved() override {
+        ++removedCalls;
+        AgentLock lock(theApp().m_agentLock);
+        countAfter = vesk_agent_inbox_count(theApp().m_pAgent);
+    }
+    InboxMessageSet told;
+    bool stillThere = true;
+    int removedCalls = 0;
+    int countAfter = -1;
+    IInboxWatcher* drop = nullptr;
+};
+
+class InboxRemoval : public HistoryAgent {};
+
+TEST_F(InboxRemoval, HoldersAreToldBeforeTheMessagesGoAndTheInboxIsSaved) {
+    Watcher first, second;
+    AddInboxWatcher(&first);
+    AddInboxWatcher(&second);
+    AddInboxWatcher(&first); // once only
+    // The first watcher's turn takes the second one away: it is not called.
+    first.drop = &second;
+    vesk_msg* bobText = Message(0);
+    vesk_msg* carolText = Message(4);
+    CClientApp& app = theApp();
+    for (vesk_msg* m : {bobText, carolText, static_cast<vesk_msg*>(nullptr)}) {
+        auto r = std::make_unique<UnreadMessage>();
+        r->message = m;
+        app.m_unreadList.push_back(std::move(r));
+    }
+    std::filesystem::remove(dir / "ptt/10001/inbox.dat");
+
+    EXPECT_EQ(RemoveInboxMessagesOf("10002@vesk"), 5);
+
+    EXPECT_EQ(first.told.size(), 5u);
+    EXPECT_TRUE(first.told.count(bobText));
+    EXPECT_FALSE(first.told.count(carolText));
+    EXPECT_TRUE(first.stillThere);
+    EXPECT_EQ(first.removedCalls, 1);
+    EXPECT_EQ(first.countAfter, 2);
+    EXPECT_TRUE(second.told.empty());
+    EXPECT_EQ(second.removedCalls, 0);
+    // Unread records of the removed messages went; the others stay in order.
+    ASSERT_EQ(app.m_unreadList.size(), 2u);
+    EXPECT_EQ(app.m_unreadList.front()->message, carolText);
+    EXPECT_EQ(app.m_unreadList.back()->message, nullptr);
+    const auto all = StoredHistory();
+    EXPECT_EQ(InboxFile(), InboxBytes({all[4], all[5]}));
+
+    // Nothing to remove: nobody is told, nothing is written.
+    first.told.clear();
+    std::filesystem::remove(dir / "ptt/10001/inbox.dat");
+    EXPECT_EQ(RemoveInboxMessagesOf("10002@vesk"), 0);
+    EXPECT_EQ(RemoveInboxMessagesOf(""), 0);
+    EXPECT_TRUE(first.told.empty());
+    EXPECT_FALSE(std::filesystem::exists(dir / "ptt/10001/inbox.dat"));
+    RemoveInboxWatcher(&first);
+    app.m_unreadList.clear();
+}
+
+} // namespace

@@ -1,0 +1,286 @@
+#include "app/inbox_removal.h"
+#include "chat/emoticons.h"
+#include "multichat_test_support.h"
+#include "uikit/bitmap_file.h"
+#include "uikit/control_ids.h"
+#include "uikit/skin_button.h"
+#include "vesksrc/vesk_agent.h"
+#include "vesksrc/vesk_requests.h"
+
+#include <QPointer>
+#include <QTest>
+#include <QTreeWidget>
+
+namespace {
+
+using namespace chat_test;
+using namespace multichat_test;
+
+const char kOwn[] = "10001-1700000000-1";
+const char kJoined[] = "10002-1700000000-7";
+
+class MultiChatWindow : public MultiChatAgent {
+  protected:
+    void TearDown() override {
+        delete window.data();
+        MultiChatAgent::TearDown();
+    }
+    CMultiChatDlg* Open(const std::string& session, bool own) {
+        window = new CMultiChatDlg(session, own);
+        return window.data();
+    }
+    void Invite(std::vector<BuddyRecord> buddies) {
+        factory.answer.clear();
+        for (const BuddyRecord& b : buddies)
+            factory.answer.push_back(Candidate(b));
+        window->OnInvite();
+    }
+    void Type(const QString& text) { window->Input()->setPlainText(text); }
+    bool InviteShown() const {
+        return !window->findChild<QWidget*>(ControlName(kIdMultiInvite))->isHidden();
+    }
+
+    QPointer<CMultiChatDlg> window;
+    MessageBoxes boxes;
+};
+
+TEST_F(MultiChatWindow, AnOwnSessionSendsToItsInvitedBuddiesWithStyleAndSessionId) {
+    Open(kOwn, true);
+    // The user opened it: the invitation comes at once, with no participants yet.
+    factory.answer = {Candidate(bob), Candidate(carol)};
+    window->StartInvite();
+    ASSERT_EQ(factory.asked.size(), 1u);
+    EXPECT_TRUE(factory.asked[0].empty());
+    EXPECT_EQ(ListTexts(*window),
+              (std::vector<QString>{QStringLiteral("Bob"), QStringLiteral("Carol")}));
+    // The invitation itself sends nothing.
+    EXPECT_TRUE(Take().empty());
+
+    Type(QStringLiteral("hi"));
+    window->OnSend();
+    const auto stanzas = Take();
+    ASSERT_EQ(stanzas.size(), 1u);
+    const Stanza s(stanzas[0]);
+    EXPECT_EQ(s.Attr("to"), "10002@vesk;10003@vesk");
+    EXPECT_EQ(s.Child("body"), "hi");
+    EXPECT_EQ(s.Child("gsid"), kOwn);
+    EXPECT_EQ(s.Child("style"), window->OutgoingFontDescription().toStdString());
+    EXPECT_FALSE(window->OutgoingFontDescription().isEmpty());
+    // The own echo has the unpadded time and a blank before "说".
+    const QString shown = Shown(*window);
+    EXPECT_TRUE(shown.startsWith(QStringLiteral(" Me["))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("] 说: \n\uFFFChi"))) << shown.toStdString();
+    EXPECT_TRUE(window->Input()->toPlainText().isEmpty());
+    EXPECT_EQ(vesk_agent_contacts_count_flagged(agent), 0);
+    EXPECT_EQ(agent->string1, nullptr);
+    EXPECT_EQ(agent->string2, nullptr);
+    // An own session keeps its invitation.
+    EXPECT_TRUE(InviteShown());
+}
+
+TEST_F(MultiChatWindow, AnOwnSessionNeedsTwoAddressableBuddies) {
+    Open(kOwn, true);
+    factory.accept = false;
+    window->StartInvite();
+    EXPECT_TRUE(window->Participants().empty());
+    Type(QStringLiteral("hi"));
+    window->OnSend();
+    EXPECT_TRUE(Take().empty());
+    EXPECT_EQ(boxes.texts, std::vector<std::string>{"请邀请两位以上好友！"});
+    EXPECT_EQ(window->Input()->toPlainText(), QStringLiteral("hi"));
+    EXPECT_EQ(vesk_agent_contacts_count_flagged(agent), 0);
+
+    // One buddy and a blocked user make one addressable participant: still too few.
+    factory.accept = true;
+    Invite({bob, Buddy("10009", "Mallory", 2, kGroupBlacklist)});
+    window->OnSend();
+    EXPECT_TRUE(Take().empty());
+    EXPECT_EQ(boxes.texts.size(), 2u);
+
+    // With Carol the two buddies get it; the blocked user is listed, never addressed.
+    Invite({carol});
+    window->OnSend();
+    const auto stanzas = Take();
+    ASSERT_EQ(stanzas.size(), 1u);
+    EXPECT_EQ(Stanza(stanzas[0]).Attr("to"), "10002@vesk;10003@vesk");
+    EXPECT_EQ(window->Participants().size(), 3u);
+}
+
+TEST_F(MultiChatWindow, AJoinedSessionAnswersTheParticipantsOfTheLastMessage) {
+    Open(kJoined, false);
+    window->StartInvite(); // not the user's own: no invitation
+    EXPECT_TRUE(factory.asked.empty());
+    vesk_msg* m = FromBob(kJoined, "hello all");
+    ASSERT_NE(m, nullptr);
+    auto r = Record(m, QStringLiteral("hello all"));
+    EXPECT_EQ(window->ShowReceived(r.get()), 0);
+    EXPECT_FALSE(InviteShown());
+    EXPECT_EQ(window->LastMessage(), m);
+    EXPECT_EQ(ListTexts(*window),
+              (std::vector<QString>{QStringLiteral("Bob"), QStringLiteral("Carol")}));
+    EXPECT_TRUE(Shown(*window).startsWith(QStringLiteral(" Bob["))) << Shown(*window).toStdString();
+    EXPECT_TRUE(Shown(*window).contains(QStringLiteral("]说: \n\uFFFChello all")));
+
+    Type(QStringLiteral("reply"));
+    window->OnSend();
+    const auto stanzas = Take();
+    ASSERT_EQ(stanzas.size(), 1u);
+    const Stanza s(stanzas[0]);
+    EXPECT_EQ(s.Attr("to"), "10002@vesk;10003@vesk");
+    EXPECT_EQ(s.Child("gsid"), kJoined);
+    EXPECT_EQ(s.Child("body"), "reply");
+    EXPECT_EQ(agent->chat_msg, nullptr);
+}
+
+TEST_F(MultiChatWindow, ALongSessionIdIsKeptWhole) {
+    const std::string session = "10002-" + std::string(120, '7');
+    vesk_msg* m = FromBob(session, "long");
+    ASSERT_NE(m, nullptr);
+    theApp().m_unreadList.push_front(Record(m, QStringLiteral("long")));
+    Open(session, false);
+    EXPECT_EQ(window->ClusterId(), session);
+    window->FlushPendingMessages();
+    EXPECT_TRUE(theApp().m_unreadList.empty());
+    Type(QStringLiteral("ok"));
+    window->OnSend();
+    const auto stanzas = Take();
+    ASSERT_EQ(stanzas.size(), 1u);
+    EXPECT_EQ(Stanza(stanzas[0]).Child("gsid"), session);
+}
+
+TEST_F(MultiChatWindow, ALongTextGoesInPiecesEachWithStyleAndSession) {
+    Open(kJoined, false);
+    auto r = Record(FromBob(kJoined, "x"), QStringLiteral("x"));
+    window->ShowReceived(r.get());
+    // 500 characters hold 1,300 bytes: 400 pictures of a three-byte code and 100 letters.
+    for (int i = 0; i < 400; ++i)
+        ASSERT_TRUE(window->Input()->InsertImageFile(
+            ProgramPath(QString::fromLatin1(g_emoticonTable[4].path)), 4));
+    window->Input()->insertPlainText(QString(100, QLatin1Char('a')));
+    window->OnSend();
+    const auto stanzas = Take();
+    ASSERT_EQ(stanzas.size(), 3u);
+    const size_t sizes[] = {600, 600, 100};
+    for (size_t i = 0; i < 3; ++i) {
+        const Stanza s(stanzas[i]);
+        EXPECT_EQ(s.Child("body").size(), sizes[i]) << i;
+        EXPECT_EQ(s.Child("body").substr(0, 3), i < 2 ? "(H)" : "aaa") << i;
+        EXPECT_EQ(s.Child("gsid"), kJoined) << i;
+        EXPECT_FALSE(s.Child("style").empty()) << i;
+    }
+    EXPECT_EQ(Shown(*window).count(QStringLiteral("] 说: ")), 3) << Shown(*window).toStdString();
+}
+
+TEST_F(MultiChatWindow, ADeletedLastMessageMakesTheSendFailWithoutLeakingItsStrings) {
+    Open(kJoined, false);
+    auto r = Record(FromBob(kJoined, "x"), QStringLiteral("x"));
+    window->ShowReceived(r.get());
+    r.reset();
+    EXPECT_GT(RemoveInboxMessagesOf("10002@vesk"), 0);
+    EXPECT_EQ(window->LastMessage(), nullptr);
+
+    Type(QStringLiteral("anyone?"));
+    window->OnSend();
+    EXPECT_TRUE(Take().empty());
+    EXPECT_EQ(boxes.texts, std::vector<std::string>{"发送失败！"});
+    EXPECT_EQ(window->Input()->toPlainText(), QStringLiteral("anyone?"));
+    EXPECT_FALSE(Shown(*window).contains(QStringLiteral("anyone?")));
+    EXPECT_EQ(agent->string1, nullptr);
+    EXPECT_EQ(agent->string2, nullptr);
+
+    // The next one-to-one message carries no session id of this window.
+    vesk_agent_set_chat_mode(agent, nullptr, VESK_CHAT_SELECTED);
+    vesk_agent_contact_mark(agent, "10003@vesk");
+    ASSERT_NE(vesk_agent_send_text(agent, "to carol"), nullptr);
+    const auto stanzas = Take();
+    ASSERT_EQ(stanzas.size(), 1u);
+    EXPECT_FALSE(Stanza(stanzas[0]).Has("gsid")) << stanzas[0];
+}
+
+TEST_F(MultiChatWindow, PendingRecordsOfTheSessionComeOldestFirstAndOthersStay) {
+    CClientApp& app = theApp();
+    // Newest at the head: b2, o1, b1, o0 (o: another session).
+    vesk_msg* o0 = FromBob("10002-9-9", "other 0");
+    vesk_msg* b1 = FromBob(kJoined, "mine 1");
+    vesk_msg* o1 = FromBob("10002-9-9", "other 1");
+    vesk_msg* b2 = FromBob(kJoined, "mine 2");
+    for (auto [m, text] :
+         {std::pair{o0, "other 0"}, {b1, "mine 1"}, {o1, "other 1"}, {b2, "mine 2"}})
+        app.m_unreadList.push_front(Record(m, QString::fromUtf8(text)));
+    Open(kJoined, false);
+    window->FlushPendingMessages();
+    const QString shown = Shown(*window);
+    EXPECT_LT(shown.indexOf(QStringLiteral("mine 1")), shown.indexOf(QStringLiteral("mine 2")));
+    EXPECT_FALSE(shown.contains(QStringLiteral("other")));
+    EXPECT_EQ(vesk_msg_get_flag(b1) & VESK_MSG_READ, VESK_MSG_READ);
+    EXPECT_EQ(vesk_msg_get_flag(b2) & VESK_MSG_READ, VESK_MSG_READ);
+    EXPECT_EQ(vesk_msg_get_flag(o0) & VESK_MSG_READ, 0);
+    ASSERT_EQ(app.m_unreadList.size(), 2u);
+    EXPECT_EQ(app.m_unreadList.front()->message, o1);
+    EXPECT_EQ(app.m_unreadList.back()->message, o0);
+    EXPECT_EQ(window->LastMessage(), b2);
+}
+
+TEST_F(MultiChatWindow, ReceivedTextKeepsItsStyleAndShowsLinksAsText) {
+    Open(kOwn, true);
+    const QString style = QStringLiteral("<font name='Arial',size='240',color='255',bold='yes',"
+                                         "italic='no',underline='no',strike-out='no'/>");
+    vesk_msg* m =
+        Receive("<message from='10002@vesk/pc' to='10001@vesk' list='10003@vesk'>"
+                "<body></body><gsid>" +
+                std::string(kOwn) +
+                "</gsid>"
+                "<x xmlns='jabber:x:oob'><url>http://127.0.0.1:9/f/a.jpg</url></x></message>");
+    ASSERT_NE(m, nullptr);
+    auto r = Record(m, QStringLiteral("<b>x</b> :) http://127.0.0.1:9/f/a.jpg"), style);
+    window->ShowReceived(r.get());
+    EXPECT_EQ(window->ReceivedFontDescription(), style);
+    const QString shown = Shown(*window);
+    EXPECT_TRUE(shown.contains(QStringLiteral("<b>x</b> "))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("http://127.0.0.1:9/f/a.jpg")));
+    // An own session keeps its invitation; its participants follow the message.
+    EXPECT_TRUE(InviteShown());
+    EXPECT_EQ(window->Participants().size(), 2u);
+    EXPECT_EQ(window->ShowReceived(nullptr), -1);
+}
+
+TEST_F(MultiChatWindow, KeysCommandsAndTheParticipantList) {
+    Open(kOwn, true);
+    window->show();
+    QWidget* input = window->Input();
+    input->setFocus();
+    QTest::keyClick(input, Qt::Key_A);
+    QTest::keyClick(input, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(window->Input()->document()->blockCount(), 2);
+    QTest::keyClick(input, Qt::Key_Escape);
+    EXPECT_TRUE(window->isVisible());
+    window->Input()->clear();
+    QTest::keyClick(input, Qt::Key_Return);
+    EXPECT_EQ(boxes.texts, std::vector<std::string>{"发送内容不能为空"});
+    window->OnCommand(kIdMultiFile);
+    EXPECT_EQ(boxes.texts.back(), "不能发送文件，对方终端类型不支持!");
+    EXPECT_EQ(boxes.types.back() & 0xF0u, unsigned(kMbIconStop));
+
+    Invite({bob});
+    window->OnCommand(0);
+    QTreeWidget* list = window->ParticipantList();
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    window->OnParticipantDblClk(list->topLevelItem(0));
+    EXPECT_EQ(opened, std::vector<std::string>{"10002@vesk"});
+    window->OnParticipantDblClk(nullptr);
+    EXPECT_EQ(opened.size(), 1u);
+}
+
+TEST_F(MultiChatWindow, TheCloseButtonDestroysTheWindow) {
+    Open(kOwn, true);
+    window->show();
+    window->resize(300, 200);
+    EXPECT_EQ(window->size(), kMultiChatSize);
+    auto* close = window->findChild<CSkinButton*>(ControlName(kIdMultiClose));
+    ASSERT_NE(close, nullptr);
+    close->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull());
+}
+
+} // namespace

@@ -1,0 +1,147 @@
+#include "multichat/multichat_rules.h"
+
+#include "app/text_convert.h"
+#include "chat/chat_layout.h"
+#include "chat/font_description.h"
+
+#include "vesksrc/vesk_agent.h"
+#include "vesksrc/vesk_api.h"
+#include "vesksrc/vesk_msg.h"
+
+#include <strings.h>
+
+namespace {
+
+constexpr uint32_t kLinkBit = 0x00000020;
+
+// The identifier as a key: no resource, "@vesk" for one without a domain.
+std::string ParticipantKey(std::string id) {
+    const size_t slash = id.find('/');
+    if (slash != std::string::npos) id.resize(slash);
+    if (!id.empty() && id.find('@') == std::string::npos) id += kJidSuffix;
+    for (char& c : id)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return id;
+}
+
+QString DisplayName(const char* utf8) {
+    return StripJidDomain(QString::fromUtf8(utf8 ? utf8 : ""));
+}
+
+} // namespace
+
+MultiChatLayout ComputeMultiChatLayout(QSize client) {
+    const int W = client.width();
+    const int H = client.height();
+    MultiChatLayout l;
+    l.client = QRect(0, 0, W, H);
+    l.display = Ltrb(11, 60, W - 164, H - 101);
+    l.input = Ltrb(11, H - 74, W - 233, H - 13);
+    l.sendArea = Ltrb(W - 233, H - 74, W - 164, H - 13);
+    l.participants = Ltrb(W - 157, 60, W - 12, H - 13);
+    l.sendLabel = Ltrb(11, 40, W - 120, 56);
+    l.participantsLabel = Ltrb(W - 157, 40, W - 12, 60);
+    l.minimize = QPoint(W - 90, 0);
+    l.maximize = QPoint(W - 50, 0);
+    l.close = QPoint(W - 30, 0);
+    l.emoticon = QPoint(10, H - 100);
+    l.font = QPoint(60, H - 100);
+    l.invite = QPoint(100, H - 100);
+    l.send = QPoint(W - 227, H - 50);
+    return l;
+}
+
+ChatCharFormat MultiChatDefaultFormat() {
+    ChatCharFormat f = DefaultChatFormat();
+    f.dwMask |= kCfmStrikeOut | kLinkBit;
+    f.dwEffects &= ~(kCfeBold | kCfeItalic | kCfeUnderline | kCfeStrikeOut | kLinkBit);
+    return f;
+}
+
+bool SameParticipant(const std::string& a, const std::string& b) {
+    return !a.empty() && ParticipantKey(a) == ParticipantKey(b);
+}
+
+bool AddParticipant(std::vector<Participant>& list, Participant participant) {
+    if (participant.id.empty()) return false;
+    for (const Participant& p : list)
+        if (SameParticipant(p.id, participant.id)) return false;
+    list.push_back(std::move(participant));
+    return true;
+}
+
+const BuddyRecord* FindParticipantBuddy(const CRosterModel& roster, const std::string& id) {
+    if (id.empty()) return nullptr;
+    const BuddyRecord* found = roster.FindBuddyById(id);
+    if (!found) {
+        std::string number = id;
+        StripJidDomain(number);
+        const QString wanted = QString::fromStdString(number);
+        for (const auto& group : roster.m_groupList) {
+            for (const auto& buddy : group->buddies)
+                if (buddy->number == wanted) {
+                    found = buddy.get();
+                    break;
+                }
+            if (found) break;
+        }
+    }
+    if (found && found->groupName == kGroupBlacklist) return nullptr;
+    return found;
+}
+
+std::vector<Participant> ParticipantsOf(vesk_agent* agent, const CRosterModel& roster,
+                                        const vesk_msg* message) {
+    std::vector<Participant> list;
+    if (!agent || !message) return list;
+    const auto add = [&](const std::string& id, const char* otherName) {
+        if (id.empty()) return;
+        Participant p{id, QString(), 0};
+        if (const BuddyRecord* buddy = FindParticipantBuddy(roster, id)) {
+            p.text = DisplayName(vesk_agent_get_name_of(agent, buddy->fullId.c_str()));
+            p.image = buddy->face;
+        } else {
+            p.text = DisplayName(otherName);
+        }
+        AddParticipant(list, std::move(p));
+    };
+    add(vesk_msg_get_from(message), vesk_agent_get_sender_name(agent, message));
+    const int count = vesk_msg_receiver_count(message);
+    for (int i = 0; i < count; ++i)
+        add(vesk_msg_get_receiver(message, i), vesk_msg_receiver_name(agent, message, i));
+    return list;
+}
+
+std::vector<std::string> SendTargets(const std::vector<Participant>& participants,
+                                     const CRosterModel& roster) {
+    std::vector<std::string> ids;
+    for (const Participant& p : participants)
+        if (const BuddyRecord* buddy = FindParticipantBuddy(roster, p.id))
+            ids.push_back(buddy->fullId);
+    return ids;
+}
+
+std::vector<std::string> ReplyTargets(vesk_agent* agent, const vesk_msg* message) {
+    std::vector<std::string> ids;
+    if (!agent || !message) return ids;
+    const std::string sender = vesk_msg_get_from(message);
+    const bool own = (vesk_msg_get_flag(message) & VESK_MSG_OWN) || sender.empty() ||
+                     strcasecmp(sender.c_str(), agent->own_jid) == 0;
+    if (!own) ids.push_back(sender);
+    const int count = vesk_msg_receiver_count(message);
+    for (int i = 0; i < count; ++i) {
+        const std::string id = vesk_msg_get_receiver(message, i);
+        if (!id.empty()) ids.push_back(id);
+    }
+    return ids;
+}
+
+bool AllListed(const std::vector<std::string>& ids, const std::vector<Participant>& participants) {
+    for (const std::string& id : ids) {
+        bool listed = false;
+        for (const Participant& p : participants)
+            listed = listed || SameParticipant(p.id, id);
+        if (!listed) return false;
+    }
+    return true;
+}
