@@ -1,5 +1,6 @@
 // The floor of the start-up: a bare Qt dialog with two edits, a check box and
-// two buttons, the least a login window is.
+// two buttons, the least a login window is. Its texts are Chinese as the
+// login dialog's are, so it pays the same font fallback.
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
@@ -16,10 +17,10 @@ int main(int argc, char** argv) {
     auto* password = new QLineEdit;
     password->setEchoMode(QLineEdit::Password);
     layout->addWidget(password);
-    layout->addWidget(new QCheckBox(QStringLiteral("Remember")));
+    layout->addWidget(new QCheckBox(QStringLiteral("记住密码")));
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(new QPushButton(QStringLiteral("Log in")));
-    buttons->addWidget(new QPushButton(QStringLiteral("Close")));
+    buttons->addWidget(new QPushButton(QStringLiteral("登录")));
+    buttons->addWidget(new QPushButton(QStringLiteral("关闭")));
     layout->addLayout(buttons);
     dialog.show();
     return app.exec();

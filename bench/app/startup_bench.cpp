@@ -26,6 +26,7 @@ constexpr int kRuns = 5;
 struct Start {
     double ms = -1;   // exec to mapped; -1 when nothing was mapped
     double rssMb = 0; // VmRSS 5 s later
+    int width = 0, height = 0; // of the mapped window
 };
 
 double RssMb(pid_t pid) {
@@ -75,8 +76,16 @@ Start Measure(const std::string& program) {
         while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
             if ((e->response_type & 0x7f) == XCB_MAP_NOTIFY && out.ms < 0) {
                 auto* m = reinterpret_cast<xcb_map_notify_event_t*>(e);
-                if (m->event == screen->root && !m->override_redirect)
+                if (m->event == screen->root && !m->override_redirect) {
                     out.ms = duration<double, std::milli>(steady_clock::now() - started).count();
+                    xcb_get_geometry_reply_t* g =
+                        xcb_get_geometry_reply(c, xcb_get_geometry(c, m->window), nullptr);
+                    if (g) {
+                        out.width = g->width;
+                        out.height = g->height;
+                        free(g);
+                    }
+                }
             }
             free(e);
         }
@@ -119,6 +128,7 @@ void RunStartup() {
     const std::string program = Beside("../program/vesk");
     const std::string floor = Beside("vesk_bare_dialog");
     std::vector<double> times, rss, floorTimes, floorRss;
+    int width = 0, height = 0;
     // A first run of each warms the page cache; it does not count.
     Measure(floor);
     Measure(program);
@@ -127,6 +137,7 @@ void RunStartup() {
         const Start p = Measure(program);
         if (f.ms >= 0) floorTimes.push_back(f.ms), floorRss.push_back(f.rssMb);
         if (p.ms >= 0) times.push_back(p.ms), rss.push_back(p.rssMb);
+        if (p.ms >= 0) width = p.width, height = p.height;
     }
     if (times.empty() || floorTimes.empty()) {
         std::printf("%-22s not measured (%s mapped no window)\n", "start-up",
@@ -135,9 +146,9 @@ void RunStartup() {
     }
     const double t = Percentile(times, 50), ft = Percentile(floorTimes, 50);
     const double m = Percentile(rss, 50), fm = Percentile(floorRss, 50);
-    std::printf("%-22s %8.1f ms to the login dialog | bare dialog %8.1f ms | ratio %.2f (goal "
-                "<= 1.50)",
-                "start-up", t, ft, t / ft);
+    std::printf("%-22s %8.1f ms to the login dialog (%dx%d) | bare dialog %8.1f ms | ratio %.2f "
+                "(goal <= 1.50)",
+                "start-up", t, width, height, ft, t / ft);
     std::printf("  %s\n", t / ft <= 1.5 ? "goal met" : "GOAL MISSED");
     std::printf("%-22s %8.1f MB VmRSS 5 s later | bare dialog %8.1f MB | ratio %.2f (goal <= 45 "
                 "MB)  %s\n",
