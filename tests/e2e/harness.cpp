@@ -56,7 +56,12 @@ std::string Service::log() const {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void Service::start(const std::string& accountsText, bool keepLog) {
+Service::Service(const std::string& moreAccounts, const std::vector<std::string>& options) {
+    start(std::string(kAccounts) + moreAccounts, true, options);
+}
+
+void Service::start(const std::string& accountsText, bool keepLog,
+                    const std::vector<std::string>& options) {
     const std::string accounts = m_dir.write("accounts.txt", accountsText).string();
     const std::string ready = (m_dir / "ready").string();
     const std::string data = (m_dir / "data").string();
@@ -69,10 +74,15 @@ void Service::start(const std::string& accountsText, bool keepLog) {
             if (fd >= 0) dup2(fd, STDOUT_FILENO);
         }
         // VESK_E2E_VERBOSE=1 shows the service's log of every exchange.
-        const char* verbose = keepLog || getenv("VESK_E2E_VERBOSE") ? "--verbose" : nullptr;
-        execl(VESK_SERVICE_BIN, VESK_SERVICE_BIN, "--accounts", accounts.c_str(), "--data",
-              data.c_str(), "--ready-file", ready.c_str(), "--port", "0", "--udp-port", "0",
-              verbose, static_cast<char*>(nullptr));
+        std::vector<const char*> argv = {VESK_SERVICE_BIN, "--accounts", accounts.c_str(),
+                                         "--data",         data.c_str(), "--ready-file",
+                                         ready.c_str(),    "--port",     "0",
+                                         "--udp-port",     "0"};
+        if (keepLog || getenv("VESK_E2E_VERBOSE")) argv.push_back("--verbose");
+        for (const std::string& o : options)
+            argv.push_back(o.c_str());
+        argv.push_back(nullptr);
+        execv(VESK_SERVICE_BIN, const_cast<char* const*>(argv.data()));
         _exit(127);
     }
     if (m_pid < 0)
@@ -265,7 +275,7 @@ void Client::step(int waitMs) {
     pumpOnce(waitMs);
     if (steady_clock::now() - m_lastTick >= kTick) {
         m_lastTick = steady_clock::now();
-        if (m_transport == Transport::Http)
+        if (m_transport == Transport::Http && m_tickPolls)
             vesk_agent_keepalive(m_agent);
         vesk_agent_tick(m_agent);
     }

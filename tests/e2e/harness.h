@@ -34,6 +34,8 @@ public:
         std::string path;
     };
     explicit Service(const AccountsFile& file);
+    // The same with further options of the service (the benchmarks' --write-times).
+    Service(const std::string& moreAccounts, const std::vector<std::string>& options);
     ~Service();
     Service(const Service&) = delete;
     Service& operator=(const Service&) = delete;
@@ -47,7 +49,8 @@ public:
     std::string log() const;
 
 private:
-    void start(const std::string& accounts, bool keepLog);
+    void start(const std::string& accounts, bool keepLog,
+               const std::vector<std::string>& options = {});
 
     testsupport::TempDir m_dir;
     int m_pid = -1;
@@ -92,6 +95,9 @@ public:
     void pumpFor(std::chrono::milliseconds span);
     // One round: reads what is there, and ticks when a tick is due.
     void step(int waitMs);
+    // In HTTP session mode each tick also polls, unless the caller polls by
+    // its own rule (the benchmarks poll as the program does).
+    void setTickPolls(bool on) { m_tickPolls = on; }
 
     // Recorded callbacks.
     int rosterCalls = 0;
@@ -128,6 +134,7 @@ private:
     int m_dispatchPort = -1;
     bool m_dispatchDone = false;
     std::chrono::steady_clock::time_point m_lastTick;
+    bool m_tickPolls = true;
 };
 
 // Runs several clients side by side, as their applications would, until the

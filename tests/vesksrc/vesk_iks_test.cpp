@@ -22,6 +22,9 @@ TEST_F(Iks, SplitsIdentifiers) {
         {"123@vesk", "123", "vesk", nullptr, "123@vesk", "123@vesk"},
         {"cluster.vesk", nullptr, "cluster.vesk", nullptr, "cluster.vesk", "cluster.vesk"},
         {"a@b/c/d", "a", "b", "c/d", "a@b", "a@b/c/d"},
+        // An "@" in the resource names no user; empty parts stay empty texts.
+        {"a/b@c", nullptr, "a", "b@c", "a", "a/b@c"},
+        {"@vesk/", "", "vesk", "", "@vesk", "@vesk/"},
     };
     auto eq = [](const char* a, const char* b) {
         return (!a && !b) || (a && b && std::string(a) == b);

@@ -1,4 +1,5 @@
 #include "frontdoor.h"
+#include "writetimes.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -48,7 +49,12 @@ public:
                 if (m_overflowed)
                     return;
                 if (m_socket->bytesToWrite() + bytes.size() <= kPendingLimit) {
+                    noteWrittenMessages(bytes);
                     m_socket->write(bytes);
+                    // Timed, the bytes go out now, not at the next turn of the
+                    // event loop.
+                    if (writeTimesOn())
+                        m_socket->flush();
                     return;
                 }
                 // Closed later, not here: a sink may be called while the hub
@@ -361,6 +367,8 @@ HttpResponse FrontDoor::loginSid(const HttpRequest& req) {
     HttpSession* raw = hs.get();
     hs->session = std::make_unique<Session>(m_hub, Session::Mode::Http, [raw](const QByteArray& b) {
         if (raw->outbox.size() < 2000 && raw->outboxBytes + b.size() <= kPendingLimit) {
+            // In HTTP mode a stanza is written into the answer of the next poll.
+            noteWrittenMessages(b);
             raw->outbox.append(b);
             raw->outboxBytes += b.size();
         }

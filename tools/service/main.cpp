@@ -7,6 +7,7 @@
 #include "frontdoor.h"
 #include "hub.h"
 #include "voicerelay.h"
+#include "writetimes.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -62,7 +63,11 @@ int main(int argc, char** argv) {
     QCommandLineOption hash(QStringLiteral("hash-password"),
                             QStringLiteral("Print the stored form of a password and exit."),
                             QStringLiteral("password"));
-    cli.addOptions({listen, port, altPort, udpPort, accounts, data, ready, verbose, hash});
+    QCommandLineOption writeTimes(
+        QStringLiteral("write-times"),
+        QStringLiteral("Note each message stanza written to a client as \"<monotonic ns> <body>\" here."),
+        QStringLiteral("file"));
+    cli.addOptions({listen, port, altPort, udpPort, accounts, data, ready, verbose, hash, writeTimes});
     cli.process(app);
 
     if (cli.isSet(hash)) {
@@ -71,6 +76,8 @@ int main(int argc, char** argv) {
     }
     if (!cli.isSet(accounts))
         return fail(QStringLiteral("--accounts is required (see --help)"));
+    if (cli.isSet(writeTimes) && !startWriteTimes(cli.value(writeTimes)))
+        return fail(QStringLiteral("cannot open %1").arg(cli.value(writeTimes)));
 
     AccountStore store;
     QString error;

@@ -217,7 +217,7 @@ int vesk_audio_cache_is_open_for(const vesk_audio_cache* cache, uint32_t session
 }
 
 void vesk_audio_cache_close(vesk_audio_cache* cache) {
-    vesk_log("vesk_audio_cache_close\n");
+    VESK_LOG("vesk_audio_cache_close\n");
     if (!cache || !cache->owner || cache->open_state == VESK_AUDIO_COMPLETE) return;
     vesk_msg* owner = cache->owner;
     if (cache->highest > 0) {
@@ -236,7 +236,7 @@ void vesk_audio_cache_close(vesk_audio_cache* cache) {
         cache->expected = 0;
     }
     cache->open_state = VESK_AUDIO_COMPLETE;
-    vesk_log("vesk_audio_cache_close set COMPLETE_AUDIO\n");
+    VESK_LOG("vesk_audio_cache_close set COMPLETE_AUDIO\n");
 }
 
 int vesk_audio_cache_write_amr(const vesk_audio_cache* cache, const char* path) {

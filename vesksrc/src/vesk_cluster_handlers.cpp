@@ -233,7 +233,7 @@ int vesk_cluster_on_notify(vesk_clusterlist* list, ikspak* pak) {
 int vesk_cluster_on_category(vesk_clusterlist* list, ikspak* pak) {
     if (!list || !pak || !pak->query) return 0;
     if (vesk_cluster_categories_parse(list, iks_find_cdata(pak->query, "CATEGORY")) != 0)
-        vesk_log("vesk_cluster_on_category: out of memory\n");
+        VESK_LOG("vesk_cluster_on_category: out of memory\n");
     return 1;
 }
 

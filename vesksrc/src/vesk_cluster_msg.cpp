@@ -9,7 +9,7 @@
 void vesk_cluster_clear_messages(vesk_cluster* cluster) {
     for (int i = 0; i < cluster->messages.count; ++i) {
         auto* msg = static_cast<vesk_msg*>(vesk_ptrarray_get(&cluster->messages, i));
-        vesk_log("vesk_msg_destroy: %s:%d\n", __FILE__, __LINE__);
+        VESK_LOG("vesk_msg_destroy: %s:%d\n", __FILE__, __LINE__);
         vesk_msg_destroy(msg);
     }
     cluster->messages.count = 0;

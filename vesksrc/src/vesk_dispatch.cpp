@@ -224,7 +224,7 @@ int vesk_agent_dispatch(vesk_agent* a, const char* number, const char* version, 
         const char* host = a->dispatch_host[0] ? a->dispatch_host : VESK_DEFAULT_DISPATCH_HOST;
         int port = a->dispatch_port ? a->dispatch_port : VESK_DEFAULT_DISPATCH_PORT;
         if (!vesk_host_is_plain(host, sizeof a->dispatch_host)) {
-            vesk_log("dispatch: refused, the dispatch host is no host name");
+            VESK_LOG("dispatch: refused, the dispatch host is no host name");
             return -1;
         }
         n = a->extra_header[0]
@@ -279,7 +279,7 @@ void vesk_agent_on_dispatch(vesk_agent* a, const char* data, int len) {
     copyHost(host, sizeof host, r.server);
     int port = static_cast<int>(r.server.port);
     // The password is never logged.
-    vesk_log("dispatch: id %s server %s port %d", r.id, host, port);
+    VESK_LOG("dispatch: id %s server %s port %d", r.id, host, port);
     vesk_agent_set_server_address(a, host, port);
     if (a->dispatch_cb) {
         memcpy(a->dispatch_id, r.id, strlen(r.id) + 1);

@@ -70,7 +70,7 @@ vesk_form* vesk_form_parse(const char* text, iks_struct* element) {
         form->option_count = form->options ? count : 0;
     }
     form->next = nullptr;
-    vesk_log("form: type = <0x%p><%s><%d>\n", static_cast<void*>(form), type ? type : "",
+    VESK_LOG("form: type = <0x%p><%s><%d>\n", static_cast<void*>(form), type ? type : "",
              form->type);
     return form;
 }

@@ -113,10 +113,10 @@ Headers read_headers(vesk_stream* in) {
         int n = read_line(in, line, sizeof line, &cut, &budget);
         if (n <= 0 && !cut) break;
         if (cut) {
-            vesk_log("http: over-long header line dropped\n");
+            VESK_LOG("http: over-long header line dropped\n");
             continue;
         }
-        vesk_log("http header: %.*s\n", static_cast<int>(strcspn(line, ":")), line);
+        VESK_LOG("http header: %.*s\n", static_cast<int>(strcspn(line, ":")), line);
         const char* value = nullptr;
         if (header_is(line, "Content-Length", &value)) {
             char* end = nullptr;
@@ -210,7 +210,7 @@ int read_status(vesk_http* c) {
     bool cut = false;
     int budget = kMaxHeaderBytes;
     if (read_line(&c->stream.in, line, sizeof line, &cut, &budget) < 0) line[0] = '\0';
-    vesk_log("[%s]\n", line);
+    VESK_LOG("[%s]\n", line);
     return vesk_http_status(line);
 }
 
@@ -309,7 +309,7 @@ FILE* create_unique(const char* name, char* path, size_t cap) {
 
 // An address without its query and fragment, for the log.
 void log_address(const char* what, const char* url) {
-    vesk_log("%s <%.*s>\n", what, static_cast<int>(strcspn(url, "?#;")), url);
+    VESK_LOG("%s <%.*s>\n", what, static_cast<int>(strcspn(url, "?#;")), url);
 }
 
 } // namespace
@@ -464,7 +464,7 @@ const char* vesk_http_get(vesk_http* c, const char* url) {
     if (!c) return "";
     c->result[0] = '\0';
     if (!url_ok(url)) {
-        vesk_log("http get: address refused\n");
+        VESK_LOG("http get: address refused\n");
         return c->result;
     }
     copy_bounded(c->result, sizeof c->result, url);
@@ -499,7 +499,7 @@ const char* vesk_http_get(vesk_http* c, const char* url) {
         }
     }
     close_connection(c);
-    vesk_log("http get: %s\n", c->result[0] ? c->result : "failed");
+    VESK_LOG("http get: %s\n", c->result[0] ? c->result : "failed");
     return c->result;
 }
 
@@ -507,7 +507,7 @@ const char* vesk_http_upload(vesk_http* c, const char* base_url, const char* pat
     if (!c) return "";
     c->result[0] = '\0';
     long size = path ? vesk_port_filesize(path) : 0;
-    vesk_log("upload file: SIZE = <%ld>\n", size);
+    VESK_LOG("upload file: SIZE = <%ld>\n", size);
     if (size <= 0 || !base_url) {
         vesk_http_set_header(c, nullptr);
         return c->result;
@@ -524,7 +524,7 @@ const char* vesk_http_upload(vesk_http* c, const char* base_url, const char* pat
     bool fits = enc_len < static_cast<int>(sizeof encoded) - 3 &&
                 url_len < static_cast<int>(sizeof url) && *name;
     if (!fits || !url_ok(url)) {
-        vesk_log("upload file: address refused\n");
+        VESK_LOG("upload file: address refused\n");
         vesk_http_set_header(c, nullptr);
         return c->result;
     }

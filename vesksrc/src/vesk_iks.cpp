@@ -224,21 +224,34 @@ iksid* iks_id_new(ikstack* s, const char* text) {
     auto* id = static_cast<iksid*>(iks_stack_alloc(s, sizeof(iksid)));
     if (!id) return nullptr;
     memset(id, 0, sizeof *id);
-    id->full = dupIn(s, text, strlen(text));
-    if (!id->full) return nullptr;
+    // One block for the texts: the whole, then the bare part when a resource
+    // follows, then the user part; the resource and the server are the tails
+    // of the first two. Every sender of every stanza passes here.
+    const size_t len = strlen(text);
     const char* slash = strchr(text, '/');
+    const size_t bare = slash ? static_cast<size_t>(slash - text) : len;
+    const char* at = static_cast<const char*>(memchr(text, '@', bare));
+    const size_t user = at ? static_cast<size_t>(at - text) : 0;
+    char* block = static_cast<char*>(
+        iks_stack_alloc(s, len + 1 + (slash ? bare + 1 : 0) + (at ? user + 1 : 0)));
+    if (!block) return nullptr;
+    memcpy(block, text, len + 1);
+    id->full = block;
+    char* next = block + len + 1;
     if (slash) {
-        id->partial = dupIn(s, text, static_cast<size_t>(slash - text));
-        id->resource = dupIn(s, slash + 1, strlen(slash + 1));
-        if (!id->partial || !id->resource) return nullptr;
+        memcpy(next, text, bare);
+        next[bare] = '\0';
+        id->partial = next;
+        id->resource = block + bare + 1;
+        next += bare + 1;
     } else {
         id->partial = id->full;
     }
-    const char* at = strchr(id->partial, '@');
     if (at) {
-        id->user = dupIn(s, id->partial, static_cast<size_t>(at - id->partial));
-        id->server = dupIn(s, at + 1, strlen(at + 1));
-        if (!id->user || !id->server) return nullptr;
+        memcpy(next, text, user);
+        next[user] = '\0';
+        id->user = next;
+        id->server = id->partial + user + 1;
     } else {
         id->server = id->partial;
     }

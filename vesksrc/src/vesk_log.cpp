@@ -15,6 +15,10 @@ bool logEnabled() {
 
 } // namespace
 
+int vesk_log_enabled(void) {
+    return logEnabled() ? 1 : 0;
+}
+
 int vesk_log(const char* format, ...) {
     if (!format) return 0;
     char line[256];

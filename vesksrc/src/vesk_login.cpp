@@ -152,7 +152,7 @@ int vesk_agent_login(vesk_agent* a, const char* number, const char* password, co
     if (!a) return -1;
     if (!version) version = "";
     if (!argumentsFit(a, number, password, version)) {
-        vesk_log("login: refused, an argument does not fit");
+        VESK_LOG("login: refused, an argument does not fit");
         return -1;
     }
     if (vesk_agent_reset_parser(a) != 0) return -1;

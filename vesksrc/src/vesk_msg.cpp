@@ -30,13 +30,54 @@ bool has_sender(const ikspak* packet) {
     return packet->from && packet->from->partial && *packet->from->partial;
 }
 
-iks* child_x(iks* x, const char* xmlns) {
+// The text of an element, as iks_find_cdata gives it.
+const char* text_of(iks* tag) {
+    iks* c = iks_child(tag);
+    return c && iks_type(c) == IKS_CDATA ? iks_cdata(c) : nullptr;
+}
+
+// What the record reads of a message's children, found in one walk (the
+// first of each kind counts, as a lookup by name would give it).
+struct Children {
+    const char* body = nullptr;
+    const char* style = nullptr;
+    const char* gsid = nullptr;
+    const char* thread = nullptr;
+    iks* oob = nullptr;
+    iks* delay = nullptr;
+    iks* form = nullptr;
+};
+
+Children read_children(iks* x) {
+    Children r;
+    bool body = false, style = false, gsid = false, thread = false;
     for (iks* c = iks_first_tag(x); c; c = iks_next_tag(c)) {
-        if (strcmp(iks_name(c), "x") != 0) continue;
-        const char* ns = iks_find_attrib(c, "xmlns");
-        if (ns && strcmp(ns, xmlns) == 0) return c;
+        const char* name = iks_name(c);
+        if (!name) continue;
+        if (strcmp(name, "x") == 0) {
+            const char* ns = iks_find_attrib(c, "xmlns");
+            if (!ns) continue;
+            if (!r.oob && strcmp(ns, "jabber:x:oob") == 0)
+                r.oob = c;
+            else if (!r.delay && strcmp(ns, "jabber:x:delay") == 0)
+                r.delay = c;
+            else if (!r.form && strcmp(ns, "vesk:form") == 0)
+                r.form = c;
+        } else if (!body && strcmp(name, "body") == 0) {
+            body = true;
+            r.body = text_of(c);
+        } else if (!style && strcmp(name, "style") == 0) {
+            style = true;
+            r.style = text_of(c);
+        } else if (!gsid && strcmp(name, "gsid") == 0) {
+            gsid = true;
+            r.gsid = text_of(c);
+        } else if (!thread && strcmp(name, "thread") == 0) {
+            thread = true;
+            r.thread = text_of(c);
+        }
     }
-    return nullptr;
+    return r;
 }
 
 // One path component of letters, digits, "_" and "-".
@@ -132,20 +173,21 @@ vesk_msg* vesk_msg_from_packet(const char* cluster_domain, ikspak* packet, vesk_
     const char* list = iks_find_attrib(x, sender ? "list" : "to");
     bool conference = vesk_msg_is_conference(packet);
     bool cluster = vesk_msg_in_cluster(cluster_domain, packet);
-    iks* oob = child_x(x, "jabber:x:oob");
+    const Children kids = read_children(x);
+    iks* oob = kids.oob;
 
     auto* msg = static_cast<vesk_msg*>(vesk_port_calloc(sizeof(vesk_msg)));
     if (!msg) return nullptr;
     msg->kind = VESK_MSG_KIND_TEXT;
-    const char* body = iks_find_cdata(x, "body");
-    const char* style = iks_find_cdata(x, "style");
-    const char* gsid = iks_find_cdata(x, "gsid");
+    const char* body = kids.body;
+    const char* style = kids.style;
+    const char* gsid = kids.gsid;
 
     uint32_t now = static_cast<uint32_t>(time(nullptr));
     msg->recv_time = now;
     msg->sent_time = now;
     if (sender) {
-        if (iks* delay = child_x(x, "jabber:x:delay"))
+        if (iks* delay = kids.delay)
             msg->sent_time =
                 static_cast<uint32_t>(vesk_port_parse_stamp(iks_find_attrib(delay, "stamp")));
     }
@@ -156,7 +198,7 @@ vesk_msg* vesk_msg_from_packet(const char* cluster_domain, ikspak* packet, vesk_
         read_link(msg, link, url, &live);
         if (live) {
             // Streamed as voice packets: nothing is filed.
-            vesk_log("vesk_msg_destroy: %s:%d\n", __FILE__, __LINE__);
+            VESK_LOG("vesk_msg_destroy: %s:%d\n", __FILE__, __LINE__);
             vesk_msg_destroy(msg);
             return nullptr;
         }
@@ -182,9 +224,9 @@ vesk_msg* vesk_msg_from_packet(const char* cluster_domain, ikspak* packet, vesk_
                 msg->receivers[i] = vesk_strdup(vesk_tokens_get(&tokens, i, one, sizeof one));
         }
     }
-    vesk_log("msg->receiver_count = %d\n", msg->receiver_count);
+    VESK_LOG("msg->receiver_count = %d\n", msg->receiver_count);
 
-    msg->thread = thread_number(iks_find_cdata(x, "thread"));
+    msg->thread = thread_number(kids.thread);
     msg->body = vesk_strdup(body);
 
     if (cluster) {
@@ -196,7 +238,7 @@ vesk_msg* vesk_msg_from_packet(const char* cluster_domain, ikspak* packet, vesk_
         msg->flags |= VESK_MSG_ROOM;
         if (packet->subtype == IKS_TYPE_GROUPCHAT) msg->flags |= VESK_MSG_GROUPCHAT;
     } else if (!(msg->flags & VESK_MSG_OWN)) {
-        if (iks* form = child_x(x, "vesk:form"))
+        if (iks* form = kids.form)
             msg->form = vesk_form_parse(packet->from->partial, form);
     }
 

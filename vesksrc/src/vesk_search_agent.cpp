@@ -76,7 +76,7 @@ int vesk_agent_search(vesk_agent* agent, int mode, int city, const char* birthda
 }
 
 int vesk_agent_update_search(vesk_agent* agent, ikspak* pak) {
-    vesk_log("vesk_agent_update_search\n");
+    VESK_LOG("vesk_agent_update_search\n");
     vesk_results* r = vesk_agent_results(agent);
     if (!r || !pak) return 0;
     if (!renew(&r->search)) return 1;

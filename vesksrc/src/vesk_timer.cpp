@@ -23,7 +23,7 @@ void vesk_timer_tick(vesk_timer* timer) {
     if (!timer->active) return;
     int32_t t = now(timer);
     if (t - timer->start < timer->interval) return;
-    vesk_log("vesk_timer_tick to action! start %d now %d", timer->start, t);
+    VESK_LOG("vesk_timer_tick to action! start %d now %d", timer->start, t);
     if (timer->callback) timer->callback(timer->arg);
 }
 

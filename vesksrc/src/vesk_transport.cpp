@@ -98,7 +98,7 @@ int vesk_agent_recv(vesk_agent* a, const char* data, int len) {
     if (!a->parser) return 0;
     int rc = vesk_iks::iks_stream_parse(a->parser, data, static_cast<size_t>(len));
     if (rc == IKS_BADXML) {
-        vesk_log("xml: bad input at byte %lu, line %lu", iks_nr_bytes(a->parser->parser),
+        VESK_LOG("xml: bad input at byte %lu, line %lu", iks_nr_bytes(a->parser->parser),
                  iks_nr_lines(a->parser->parser));
         vesk_agent_send_raw(a, "</stream:stream>");
     }

@@ -160,8 +160,8 @@ void rewrite_voice(vesk_url* url) {
     if (!mismatch) return;
     char* ours = stack_copy(url->strings, url->codec_type == VESK_CODEC_QCELP ? "qcp" : "amr");
     if (ours) url->ext = ours;
-    vesk_log("ext = %s\n", url->ext ? url->ext : "");
-    vesk_log("iap_type = %d\n", url->codec_type);
+    VESK_LOG("ext = %s\n", url->ext ? url->ext : "");
+    VESK_LOG("iap_type = %d\n", url->codec_type);
     if (!is_scheme(url->scheme, "ptt")) return;
     if (url->sequence_id == 0) {
         url->sequence_id = 32;
@@ -322,7 +322,7 @@ char* vesk_url_build(vesk_url* url, char* out, size_t size) {
         n = snprintf(out, size, "ptt://%s", inner.c_str());
         // The session key is not written to the log.
         if (fits(n, size))
-            vesk_log("print ptt link= ptt://%s:%d/%d_%d\n", or_empty(url->host), url->port,
+            VESK_LOG("print ptt link= ptt://%s:%d/%d_%d\n", or_empty(url->host), url->port,
                      url->session_id, url->message_id);
     } else if (is_scheme(url->scheme, "ptts")) {
         std::string inner = ptt_inner(url);

@@ -81,7 +81,7 @@ void on_request(vesk_agent* agent, const Prefix& h) {
 }
 
 void end_received(vesk_agent* agent, bool with_data) {
-    vesk_log(with_data ? "vesk_agent_parsez, audio done\n" : "vesk_agent_parsez, count==0\n");
+    VESK_LOG(with_data ? "vesk_agent_parsez, audio done\n" : "vesk_agent_parsez, count==0\n");
     vesk_break(agent);
 }
 
@@ -224,7 +224,7 @@ void vesk_agent_voice_listen(vesk_agent* agent, vesk_msg* msg) {
 
 void vesk_break(vesk_agent* agent) {
     if (!agent) return;
-    vesk_log("vesk_break\n");
+    VESK_LOG("vesk_break\n");
     vesk_audio_cache_close(agent->recv_cache);
     vesk_timer_stop(&agent->timer);
     vesk_sesslist_drop_head(agent->sessions);

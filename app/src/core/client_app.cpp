@@ -113,7 +113,8 @@ bool CClientApp::InitInstance() {
     QDir::setCurrent(m_appDir);
     SetProgramFolder(m_appDir);
     m_service = LoadServiceConfig(m_appDir + QStringLiteral("Config/service.conf"), m_appDir);
-    MakeSslContext();
+    // The TLS context is made by the first stream connection: reading the
+    // system's trusted certificates costs more than the rest of the start-up.
     if (!m_secretStore) m_secretStore = MakeKeychainSecretStore(kSecretService);
     setQuitOnLastWindowClosed(false);
 

@@ -1,0 +1,24 @@
+#pragma once
+// The benchmarks of the program (the application over the library): large
+// rosters (Google Benchmark), delivery latency and start-up (own runs, each
+// printing its summary line).
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+// Delivery latency over the core's receive threads and bridge, TLS and
+// HTTP-proxy modes, against the library alone.
+void RunLatency();
+
+// Start-up of the program to its login dialog on the X display, and its
+// resident memory 5 s later, against a bare dialog started the same way.
+void RunStartup();
+
+// The p-th percentile (nearest rank) of the values.
+inline double Percentile(std::vector<double> values, double p) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const size_t rank = size_t(std::ceil(p / 100.0 * double(values.size())));
+    return values[std::min(values.size() - 1, rank == 0 ? 0 : rank - 1)];
+}
