@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -17,6 +18,7 @@
 class CRosterModel {
   public:
     CRosterModel() = default;
+    ~CRosterModel();
     CRosterModel(const CRosterModel&) = delete;
     CRosterModel& operator=(const CRosterModel&) = delete;
 
@@ -46,6 +48,15 @@ class CRosterModel {
     void AppendBuddies(GroupRecord* group, std::vector<std::unique_ptr<BuddyRecord>> buddies);
     // Remembers every group's expanded flag by name, then empties the roster.
     void ClearRoster();
+    // A rebuild that keeps the records of the buddies it finds again: between
+    // BeginRebuild (an update that starts as ClearRoster does) and EndRebuild,
+    // ReuseRecord hands out the old record of an identifier, or a new one.
+    // Their texts need not be made again, and a roster of thousands is not
+    // freed and allocated anew at every roster change. Records not taken
+    // again are freed at EndRebuild.
+    void BeginRebuild();
+    std::unique_ptr<BuddyRecord> ReuseRecord(const char* fullId);
+    void EndRebuild();
     // The flag the last ClearRoster kept for the name; 0 when none.
     int GetSavedGroupState(const QString& name) const;
 
@@ -81,14 +92,27 @@ class CRosterModel {
 
   private:
     void Changed();
+    void ClearGroups();
     void IndexBuddy(BuddyRecord* buddy, GroupRecord* group);
 
     struct Place {
         BuddyRecord* buddy;
         GroupRecord* group;
+        unsigned built = 0; // the rebuild that placed the record
     };
-    // First record of each identifier, over the groups in order.
-    std::unordered_map<std::string, Place> m_byId;
+    // Looks identifiers up without making a string of them.
+    struct IdHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view id) const { return std::hash<std::string_view>{}(id); }
+    };
+    // First record of each identifier, over the groups in order. During a
+    // rebuild it also holds the last build's records (owned here until taken
+    // again or freed at EndRebuild) and the entries ReuseRecord took (no
+    // record until the group takes it).
+    std::unordered_map<std::string, Place, IdHash, std::equal_to<>> m_byId;
+    unsigned m_build = 0;
+    bool m_rebuilding = false;
+    size_t m_placed = 0; // entries of this build with their record
     std::function<void()> m_layoutChanged;
     int m_updateDepth = 0;
     bool m_changedInUpdate = false;

@@ -6,6 +6,10 @@ namespace buddylist {
 
 Layout LayoutRoster(const CRosterModel& roster, int width, int rowHeight) {
     Layout layout;
+    size_t rows = roster.m_groupList.size();
+    for (const auto& group : roster.m_groupList)
+        if (group->expanded) rows += group->buddies.size();
+    layout.rows.reserve(rows);
     int y = 0;
     for (size_t g = 0; g < roster.m_groupList.size(); ++g) {
         const GroupRecord& group = *roster.m_groupList[g];

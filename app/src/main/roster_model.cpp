@@ -2,6 +2,12 @@
 
 #include <algorithm>
 
+CRosterModel::~CRosterModel() {
+    if (m_rebuilding)
+        for (auto& [id, place] : m_byId)
+            if (place.built != m_build) delete place.buddy;
+}
+
 void CRosterModel::BeginUpdate() {
     ++m_updateDepth;
 }
@@ -32,7 +38,66 @@ GroupRecord* CRosterModel::AddGroup(const QString& name, int expanded) {
 }
 
 void CRosterModel::IndexBuddy(BuddyRecord* buddy, GroupRecord* group) {
-    m_byId.try_emplace(buddy->fullId, Place{buddy, group});
+    auto [entry, added] = m_byId.try_emplace(buddy->fullId, Place{buddy, group, m_build});
+    Place& place = entry->second;
+    if (!added) {
+        // Taken by ReuseRecord, or (a rebuild that did not take it) the last
+        // build's: this record is now the identifier's first.
+        if (place.buddy && place.built == m_build) return;
+        if (place.buddy) delete place.buddy;
+        place = Place{buddy, group, m_build};
+    }
+    ++m_placed;
+}
+
+void CRosterModel::BeginRebuild() {
+    BeginUpdate();
+    m_rebuilding = true;
+    ++m_build;
+    m_placed = 0;
+    // The records move into the index's keeping. It holds one record of each
+    // identifier; a second record of one (rare) goes with its group, and only
+    // then is each record looked up.
+    size_t records = 0;
+    for (const auto& group : m_groupList)
+        records += group->buddies.size();
+    const bool allIndexed = records == m_byId.size();
+    for (const auto& group : m_groupList)
+        for (auto& buddy : group->buddies) {
+            if (!allIndexed) {
+                auto found = m_byId.find(std::string_view(buddy->fullId));
+                if (found == m_byId.end() || found->second.buddy != buddy.get()) continue;
+            }
+            (void)buddy.release();
+        }
+    ClearGroups();
+}
+
+std::unique_ptr<BuddyRecord> CRosterModel::ReuseRecord(const char* fullId) {
+    auto found = m_rebuilding && fullId ? m_byId.find(std::string_view(fullId)) : m_byId.end();
+    if (found == m_byId.end() || found->second.built == m_build)
+        return std::make_unique<BuddyRecord>();
+    std::unique_ptr<BuddyRecord> record(found->second.buddy);
+    found->second = Place{nullptr, nullptr, m_build};
+    return record;
+}
+
+void CRosterModel::EndRebuild() {
+    // Most rebuilds find every identifier again; otherwise the entries of
+    // those gone go, with the records no group took.
+    if (m_placed != m_byId.size()) {
+        for (auto it = m_byId.begin(); it != m_byId.end();) {
+            Place& place = it->second;
+            if (place.buddy && place.built == m_build) {
+                ++it;
+                continue;
+            }
+            if (place.built != m_build) delete place.buddy;
+            it = m_byId.erase(it);
+        }
+    }
+    m_rebuilding = false;
+    EndUpdate();
 }
 
 BuddyRecord* CRosterModel::AddBuddyToGroup(const BuddyRecord& buddy) {
@@ -64,7 +129,7 @@ void CRosterModel::AppendBuddies(GroupRecord* group,
     for (auto& record : buddies) {
         if (!record) continue;
         record->dragging = false;
-        record->groupName = group->name;
+        if (!record->groupName.isSharedWith(group->name)) record->groupName = group->name;
         ++group->totalCount;
         IndexBuddy(record.get(), group);
         if (IsOfflineStatus(record->status)) {
@@ -82,14 +147,18 @@ void CRosterModel::AppendBuddies(GroupRecord* group,
     Changed();
 }
 
-void CRosterModel::ClearRoster() {
+void CRosterModel::ClearGroups() {
     m_groupStates.clear();
     m_groupStates.reserve(m_groupList.size());
     for (const auto& group : m_groupList)
         m_groupStates.emplace_back(group->expanded, group->name);
-    m_byId.clear();
     m_groupList.clear();
     Changed();
+}
+
+void CRosterModel::ClearRoster() {
+    m_byId.clear();
+    ClearGroups();
 }
 
 int CRosterModel::GetSavedGroupState(const QString& name) const {

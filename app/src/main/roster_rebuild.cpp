@@ -6,6 +6,8 @@
 #include "vesksrc/vesk_api.h"
 #include "vesksrc/vesk_contacts.h"
 
+#include <QAnyStringView>
+
 #include <memory>
 #include <vector>
 
@@ -26,24 +28,40 @@ int TerminalOf(const vesk_contact* c) {
     return t >= 1 && t <= 6 ? t : 0;
 }
 
+// Assigns only a text that changed: a record used again keeps its strings.
+void SetText(QString& text, const char* utf8) {
+    if (!QAnyStringView::equal(text, QUtf8StringView(utf8))) text = QString::fromUtf8(utf8);
+}
+
 } // namespace
 
-BuddyRecord BuddyFromContact(const vesk_contact* c, const QString& groupName) {
-    BuddyRecord b;
-    if (!c) return b;
+void FillBuddyFromContact(BuddyRecord& b, const vesk_contact* c, const QString& groupName) {
     b.rowKind = kRowKindBuddy;
+    b.dragging = false;
+    b.rowRect = QRect(); // drawn again after the rebuild
     b.face = vesk_record_get_b4(c);
     b.status = vesk_contact_get_presence(c);
     b.pending = vesk_contact_get_b3(c) == VESK_CLASS_ASK;
     b.voiceCapable = vesk_record_get_b5(c) == 1 || vesk_record_get_b6(c) == 1;
-    b.groupName = groupName;
-    b.fullId = c->identifier ? c->identifier : "";
-    b.number = StripJidDomain(QString::fromStdString(b.fullId));
+    if (!b.groupName.isSharedWith(groupName)) b.groupName = groupName;
+    const char* id = c->identifier ? c->identifier : "";
+    if (b.fullId != id) {
+        b.fullId = id;
+        b.number = StripJidDomain(QString::fromUtf8(id));
+    }
     const char* name = vesk_contact_get_name(c);
-    b.nickname = IsNumberNamedGroup(groupName) || !*name ? b.number : QString::fromUtf8(name);
-    b.signature = QString::fromUtf8(vesk_record_get6(c));
+    if (IsNumberNamedGroup(groupName) || !*name)
+        b.nickname = b.number; // shares the number's text
+    else
+        SetText(b.nickname, name);
+    SetText(b.signature, vesk_record_get6(c));
     b.terminalType = TerminalOf(c);
     b.castFlag = vesk_record_get_b9(c) != 0;
+}
+
+BuddyRecord BuddyFromContact(const vesk_contact* c, const QString& groupName) {
+    BuddyRecord b;
+    if (c) FillBuddyFromContact(b, c, groupName);
     return b;
 }
 
@@ -60,8 +78,7 @@ CRosterModel::StatusUpdate StatusFromContact(const vesk_contact* c) {
 }
 
 bool RebuildRoster(vesk_agent* agent, CRosterModel& roster) {
-    roster.BeginUpdate();
-    roster.ClearRoster();
+    roster.BeginRebuild();
     const bool online = agent && vesk_agent_get_im_status(agent, 0) != 0;
     if (online) {
         vesk_contacts* list = vesk_agent_get_groups(agent);
@@ -74,7 +91,8 @@ bool RebuildRoster(vesk_agent* agent, CRosterModel& roster) {
             std::vector<std::unique_ptr<BuddyRecord>> onlineFirst;
             std::vector<std::unique_ptr<BuddyRecord>> offline;
             for (const vesk_contact* c = vesk_group_first_item(g); c; c = c->next) {
-                auto record = std::make_unique<BuddyRecord>(BuddyFromContact(c, name));
+                std::unique_ptr<BuddyRecord> record = roster.ReuseRecord(c->identifier);
+                FillBuddyFromContact(*record, c, group->name);
                 (IsOfflineStatus(record->status) ? offline : onlineFirst)
                     .push_back(std::move(record));
             }
@@ -93,6 +111,6 @@ bool RebuildRoster(vesk_agent* agent, CRosterModel& roster) {
         for (const QString& empty : roster.m_emptyGroups)
             if (!roster.FindGroup(empty)) roster.AddGroup(empty, roster.GetSavedGroupState(empty));
     }
-    roster.EndUpdate();
+    roster.EndRebuild();
     return online;
 }

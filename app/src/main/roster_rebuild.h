@@ -20,6 +20,9 @@ QString GroupDisplayName(const char* libraryName);
 // the nickname is the number; elsewhere the contact's name, or its number when
 // it has none.
 BuddyRecord BuddyFromContact(const vesk_contact* contact, const QString& groupName);
+// The same into a record that may hold an earlier state of the contact.
+void FillBuddyFromContact(BuddyRecord& record, const vesk_contact* contact,
+                          const QString& groupName);
 
 // The presence values of a contact as the roster model takes them.
 CRosterModel::StatusUpdate StatusFromContact(const vesk_contact* contact);

@@ -179,3 +179,46 @@ TEST(RosterNames, GroupNames) {
     EXPECT_EQ(GroupDisplayName("  two"), QStringLiteral(" two")); // only one blank
     EXPECT_EQ(GroupDisplayName(nullptr), QString());
 }
+
+TEST_F(RosterRebuild, ARebuildKeepsTheRecordsOfContactsFoundAgainWithTheirNewValues) {
+    Roster("<item jid='10002@vesk' name='Bob' subscription='both'/>"
+           "<item jid='10003@vesk' subscription='both'><group>同事</group></item>"
+           "<item jid='10004@vesk' subscription='both'/>");
+    RebuildRoster(m_agent, m_roster);
+    const BuddyRecord* bob = m_roster.FindBuddyById("10002@vesk");
+    const BuddyRecord* work = m_roster.FindBuddyById("10003@vesk");
+    // A second record of an identifier, as a stranger's row made by hand.
+    BuddyRecord copy = *bob;
+    copy.groupName = kGroupStrangers;
+    ASSERT_NE(m_roster.AddBuddyToGroup(copy), nullptr);
+
+    // Bob renamed into 同事, 10004 gone, 10005 new, 10003 online with a mood.
+    Feed("<iq type='set' id='p1'><query xmlns='jabber:iq:roster'>"
+         "<item jid='10002@vesk' name='Bobby' subscription='both'><group>同事</group></item>"
+         "<item jid='10005@vesk' name='Eve' subscription='both'/></query></iq>");
+    vesk_contacts_move(m_agent->contacts, vesk_contacts_find(m_agent->contacts, "10004@vesk"),
+                       nullptr);
+    Presence("10003@vesk", "<pc>yes</pc>");
+    vesk_contact_set_descr(vesk_contacts_find(m_agent->contacts, "10003@vesk"), "开会");
+    RebuildRoster(m_agent, m_roster);
+
+    EXPECT_EQ(m_roster.FindBuddyById("10002@vesk"), bob);
+    EXPECT_EQ(bob->nickname, QStringLiteral("Bobby"));
+    EXPECT_EQ(bob->groupName, kWork);
+    EXPECT_EQ(m_roster.GroupOf(bob), m_roster.FindGroup(kWork));
+    EXPECT_EQ(m_roster.FindBuddyById("10003@vesk"), work);
+    EXPECT_EQ(work->signature, QStringLiteral("开会"));
+    EXPECT_FALSE(IsOfflineStatus(work->status));
+    EXPECT_EQ(m_roster.FindBuddyById("10004@vesk"), nullptr);
+    ASSERT_NE(m_roster.FindBuddyById("10005@vesk"), nullptr);
+    EXPECT_EQ(m_roster.FindBuddyById("10005@vesk")->nickname, QStringLiteral("Eve"));
+    EXPECT_EQ(m_roster.BuddyCount(), 3);
+    EXPECT_TRUE(Ids(kGroupStrangers).empty());
+    EXPECT_EQ(Ids(kWork), (std::vector<std::string>{"10003@vesk", "10002@vesk"}));
+
+    // Offline: every record goes; the next login's roster makes new ones.
+    vesk_agent_set_im_status(m_agent, 0, 0);
+    RebuildRoster(m_agent, m_roster);
+    EXPECT_EQ(m_roster.BuddyCount(), 0);
+    EXPECT_EQ(m_roster.FindBuddyById("10002@vesk"), nullptr);
+}
