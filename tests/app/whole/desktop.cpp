@@ -81,7 +81,9 @@ std::string ReadAll(const fs::path& file) {
 
 } // namespace
 
-Child::~Child() { Stop(); }
+Child::~Child() {
+    Stop();
+}
 
 bool Child::Start(const std::vector<std::string>& argv, const Env& env, const std::string& log,
                   int keepFd) {
@@ -201,6 +203,19 @@ std::string Desktop::Missing() {
 }
 
 Desktop::Desktop() {
+    // A server that went at once, or a tray host that could not reach it
+    // (another server starting at the same moment on a busy machine), gets
+    // one more try on a fresh server.
+    for (int attempt = 0; attempt < 3 && !m_ready; ++attempt) {
+        if (attempt > 0) {
+            m_tray.Stop();
+            m_server.Stop();
+        }
+        Start();
+    }
+}
+
+void Desktop::Start() {
     // The server names its display when it is ready to take clients.
     int ready[2];
     if (::pipe2(ready, O_CLOEXEC) != 0) return;
@@ -228,7 +243,7 @@ Desktop::Desktop() {
                   "120", "--heighttype", "pixel", "--height", "24", "--transparent", "false",
                   "--SetDockType", "false", "--SetPartialStrut", "false"},
                  {{"DISPLAY", m_display}}, log);
-    while (steady_clock::now() < deadline) {
+    while (steady_clock::now() < deadline && m_server.Running() && m_tray.Running()) {
         const RunResult r = Xdo({"search", "--onlyvisible", "--class", "^trayer$"});
         std::istringstream ids(r.out);
         unsigned long id = 0;
@@ -255,7 +270,9 @@ Desktop::~Desktop() {
     m_server.Stop();
 }
 
-std::string Desktop::Log() const { return ReadAll(m_dir / "desktop.log"); }
+std::string Desktop::Log() const {
+    return ReadAll(m_dir / "desktop.log");
+}
 
 RunResult Desktop::Xdo(const std::vector<std::string>& args) {
     std::vector<std::string> argv{"xdotool"};
@@ -277,7 +294,8 @@ std::vector<XWindow> Desktop::Windows(pid_t pid, const std::string& title) {
         while (std::getline(lines, line))
             if (const size_t eq = line.find('='); eq != std::string::npos)
                 v[line.substr(0, eq)] = std::atoi(line.c_str() + eq + 1);
-        if (v.count("WIDTH")) windows.push_back({id, QRect(v["X"], v["Y"], v["WIDTH"], v["HEIGHT"])});
+        if (v.count("WIDTH"))
+            windows.push_back({id, QRect(v["X"], v["Y"], v["WIDTH"], v["HEIGHT"])});
     }
     return windows;
 }
@@ -300,7 +318,29 @@ void Desktop::DoubleClick(QPoint at) {
          "--delay", "80", "1"});
 }
 
-void Desktop::Type(const std::string& text) { Xdo({"type", "--delay", "30", text}); }
+void Desktop::Type(const std::string& text) {
+    // xdotool types a character the keyboard map lacks by binding it to a
+    // spare key for the moment; with several such characters in one run, a
+    // busy server may read a press after the key was bound again, and the
+    // character is lost or another one comes. One run per such character.
+    std::string ascii;
+    auto flush = [&] {
+        if (!ascii.empty()) Xdo({"type", "--delay", "30", ascii});
+        ascii.clear();
+    };
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char lead = static_cast<unsigned char>(text[i]);
+        const size_t n = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+        if (n == 1) {
+            ascii += text[i];
+        } else {
+            flush();
+            Xdo({"type", "--delay", "30", text.substr(i, n)});
+        }
+        i += n;
+    }
+    flush();
+}
 
 void Desktop::Key(const std::string& keys) {
     std::vector<std::string> args{"key", "--delay", "60"};
@@ -320,10 +360,11 @@ bool Desktop::Shot(const std::string& path) {
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     const int w = screen->width_in_pixels;
     const int h = screen->height_in_pixels;
-    xcb_get_image_reply_t* reply = xcb_get_image_reply(
-        c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, 0, 0, uint16_t(w), uint16_t(h),
-                         ~0u),
-        nullptr);
+    xcb_get_image_reply_t* reply =
+        xcb_get_image_reply(c,
+                            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, 0, 0,
+                                          uint16_t(w), uint16_t(h), ~0u),
+                            nullptr);
     bool saved = false;
     // 24-bit depth comes as 32 bits a pixel, blue first.
     if (reply && xcb_get_image_data_length(reply) >= w * h * 4) {

@@ -98,6 +98,7 @@ class Desktop {
     bool Shot(const std::string& path);
 
   private:
+    void Start();
     RunResult Xdo(const std::vector<std::string>& args);
 
     testsupport::TempDir m_dir;

@@ -7,6 +7,7 @@
 // once through SOCKS5. A screenshot of every step lies in the build tree.
 #include "desktop.h"
 #include "harness.h"
+#include "program_run.h"
 #include "proxies.h"
 
 #include "app/store_files.h"
@@ -42,13 +43,8 @@ struct Mode {
     const char* name;
 };
 
-// Where the user clicks, in the windows' own coordinates: the places the
-// login dialog and the main window lay their parts out at.
-constexpr QSize kLoginSize(262, 607);
-constexpr QPoint kAccountField(80, 227);
-constexpr QPoint kAutoLoginBox(34, 335);
+// Where the user clicks, in the windows' own coordinates.
 constexpr QPoint kBuddyListOrigin(33, 115);
-constexpr QSize kMainMinimum(283, 582);
 constexpr QPoint kEditOkButton(60, -22); // from the dialog's bottom left
 
 const std::string kPassword = "111111";
@@ -58,39 +54,18 @@ std::string Read(const fs::path& file) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The program folder as the build made it, with a folder of its own for the
-// user's files: the executable linked in (the program folder is the
-// executable's), the skin, sounds and tables linked to the built ones.
-void MakeProgramFolder(const fs::path& built, const fs::path& folder) {
-    fs::remove_all(folder);
-    fs::create_directories(folder / "Config");
-    for (const auto& entry : fs::directory_iterator(built)) {
-        const std::string name = entry.path().filename().string();
-        if (name == "Config" || name == "ptt" || name == "data" || name == "tempdir") continue;
-        if (name == "vesk") {
-            std::error_code ec;
-            fs::create_hard_link(entry.path(), folder / name, ec);
-            if (ec) fs::copy_file(entry.path(), folder / name);
-        } else {
-            fs::create_symlink(entry.path(), folder / name);
-        }
-    }
-}
-
 class WholeProgram : public ::testing::TestWithParam<Mode> {
   protected:
     void SetUp() override {
         const std::string missing = Desktop::Missing();
-        if (!missing.empty()) GTEST_SKIP() << "not installed (scripts/setup installs it): " << missing;
+        if (!missing.empty())
+            GTEST_SKIP() << "not installed (scripts/setup installs it): " << missing;
         m_run = fs::path(VESK_WHOLE_DIR) / GetParam().name;
         m_folder = m_run / "program";
         m_shots = m_run / "shots";
         fs::remove_all(m_run);
         fs::create_directories(m_shots);
-        fs::create_directories(m_run / "home");
-        fs::create_directories(m_run / "runtime");
-        fs::permissions(m_run / "runtime", fs::perms::owner_all);
-        MakeProgramFolder(VESK_PROGRAM_DIR, m_folder);
+        whole::MakeProgramFolder(VESK_PROGRAM_DIR, m_folder);
         m_log = (m_run / "program.log").string();
     }
 
@@ -103,11 +78,7 @@ class WholeProgram : public ::testing::TestWithParam<Mode> {
     // Config/service.conf as scripts/run writes it, and for a proxy the
     // settings file the proxy page would have written.
     void WriteConfig(const e2e::Service& service, int conn, int proxyPort) {
-        std::ofstream conf(m_folder / "Config/service.conf");
-        conf << "dispatch_host=127.0.0.1\n"
-             << "dispatch_port=" << service.port() << "\n"
-             << "service_name=vesk\n"
-             << "ca_file=" << service.caFile() << "\n";
+        whole::WriteServiceConf(m_folder, service);
         if (conn == kConnDirect) return;
         SystemSetting s = DefaultSystemSetting();
         s.nConnType = conn;
@@ -123,26 +94,15 @@ class WholeProgram : public ::testing::TestWithParam<Mode> {
             .write(bytes.constData(), bytes.size());
     }
 
-    whole::Env ProgramEnvironment() const {
-        return {{"DISPLAY", m_desktop->Display()},
-                {"QT_QPA_PLATFORM", ""}, // the program picks xcb itself
-                {"HOME", (m_run / "home").string()},
-                {"XDG_RUNTIME_DIR", (m_run / "runtime").string()},
-                {"XDG_CONFIG_HOME", ""},
-                {"XDG_DATA_HOME", ""},
-                // No session bus: no secret store and no bus tray, so the
-                // passwords live for the session only and the icon goes
-                // into the tray host.
-                {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (m_run / "no-bus").string()}};
-    }
-
     // Polls until the condition holds, the harness client kept alive.
     bool Until(const std::function<bool()>& done, milliseconds limit = seconds(20)) {
         const auto deadline = steady_clock::now() + limit;
         while (!done()) {
             if (steady_clock::now() >= deadline) return false;
-            if (m_peer) m_peer->step(20);
-            else std::this_thread::sleep_for(milliseconds(20));
+            if (m_peer)
+                m_peer->step(20);
+            else
+                std::this_thread::sleep_for(milliseconds(20));
         }
         return true;
     }
@@ -153,19 +113,10 @@ class WholeProgram : public ::testing::TestWithParam<Mode> {
 
     std::optional<XWindow> Find(pid_t pid, const std::string& title,
                                 const std::function<bool(const QRect&)>& fits) {
-        for (const XWindow& w : m_desktop->Windows(pid, title))
-            if (fits(w.rect)) return w;
-        return std::nullopt;
+        return whole::FindWindow(*m_desktop, pid, title, fits);
     }
-    std::optional<XWindow> LoginDialog(pid_t pid) {
-        return Find(pid, "^Talvex$", [](const QRect& r) { return r.size() == kLoginSize; });
-    }
-    std::optional<XWindow> MainWindow(pid_t pid) {
-        return Find(pid, "^Talvex$", [](const QRect& r) {
-            return r.width() >= kMainMinimum.width() && r.height() >= kMainMinimum.height() &&
-                   r.size() != kLoginSize;
-        });
-    }
+    std::optional<XWindow> LoginDialog(pid_t pid) { return whole::LoginDialog(*m_desktop, pid); }
+    std::optional<XWindow> MainWindow(pid_t pid) { return whole::MainWindow(*m_desktop, pid); }
     // The program's icon in the tray host's panel.
     std::optional<XWindow> TrayIcon(pid_t pid) {
         const QRect area = m_desktop->TrayArea();
@@ -255,7 +206,8 @@ void WholeProgram::RunTheProgram(const e2e::Service& service) {
     m_peer = &peer;
 
     whole::Child program;
-    ASSERT_TRUE(program.Start({(m_folder / "vesk").string()}, ProgramEnvironment(), m_log));
+    ASSERT_TRUE(program.Start({(m_folder / "vesk").string()},
+                              whole::ProgramEnvironment(*m_desktop, m_run), m_log));
     const pid_t first = program.Pid();
 
     // The login dialog: the number, the password, automatic login, Enter.
@@ -264,11 +216,8 @@ void WholeProgram::RunTheProgram(const e2e::Service& service) {
         << Read(m_log);
     Shot("1-login");
     const QPoint origin = login->rect.topLeft();
-    m_desktop->Click(origin + kAutoLoginBox);
-    m_desktop->Click(origin + kAccountField);
-    m_desktop->Type("10001");
-    m_desktop->Key("Tab");
-    m_desktop->Type(kPassword);
+    m_desktop->Click(origin + whole::kAutoLoginBox);
+    whole::FillInLogin(*m_desktop, *login, "10001", kPassword);
     Shot("2-login-typed");
     m_desktop->Key("Return");
 
@@ -277,7 +226,8 @@ void WholeProgram::RunTheProgram(const e2e::Service& service) {
     ASSERT_TRUE(Until([&] { return bool(main = MainWindow(first)); }, seconds(40)))
         << Read(m_log) << service.log();
     EXPECT_TRUE(Until([&] { return !LoginDialog(first); })) << "the login dialog goes";
-    EXPECT_TRUE(Until([&] { return PeerSaw([](int s) { return s > 0; }); })) << "小红 sees 小明 online";
+    EXPECT_TRUE(Until([&] { return PeerSaw([](int s) { return s > 0; }); }))
+        << "小红 sees 小明 online";
     const QPoint buddies = main->rect.topLeft() + kBuddyListOrigin;
     const int header = buddylist::kHeaderHeight;
     // 我的好友, 陌生人, 黑名单, 同事: the last first, so the first stays in place.
@@ -293,14 +243,15 @@ void WholeProgram::RunTheProgram(const e2e::Service& service) {
     ASSERT_TRUE(OpenMenuAt(first, buddies + QPoint(60, header + 12))) << "no buddy menu";
     m_desktop->Key("Down Down Down Down Down Return");
     std::optional<XWindow> edit;
-    ASSERT_TRUE(Until([&] { return bool(edit = Find(first, "^修改昵称$", [](const QRect&) {
-                                            return true;
-                                        })); }, seconds(10)))
+    ASSERT_TRUE(Until(
+        [&] { return bool(edit = Find(first, "^修改昵称$", [](const QRect&) { return true; })); },
+        seconds(10)))
         << "no nickname dialog";
     Shot("4-nickname-dialog");
     m_desktop->Type(nickname); // the new-name edit has the caret
     m_desktop->Click(edit->rect.bottomLeft() + kEditOkButton);
-    ASSERT_TRUE(Until([&] { return !Find(first, "^修改昵称$", [](const QRect&) { return true; }); }));
+    ASSERT_TRUE(
+        Until([&] { return !Find(first, "^修改昵称$", [](const QRect&) { return true; }); }));
     m_desktop->Move(main->rect.topLeft() - QPoint(10, 10));
 
     // 小红's message opens her chat window, named as she was renamed.
@@ -365,7 +316,7 @@ void WholeProgram::RunTheProgram(const e2e::Service& service) {
     ASSERT_TRUE(Until(
         [&] {
             for (const XWindow& w : m_desktop->Windows(0, "^Talvex$"))
-                if (w.rect.size() == kLoginSize) second = m_desktop->WindowPid(w.id);
+                if (w.rect.size() == whole::kLoginSize) second = m_desktop->WindowPid(w.id);
             return second > 0 && second != first;
         },
         seconds(40)))
