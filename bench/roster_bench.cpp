@@ -55,5 +55,5 @@ void BM_Roster(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_RosterFloor)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Roster)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RosterFloor)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_Roster)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)->Repetitions(3);

@@ -9,9 +9,14 @@ SummaryReporter::SummaryReporter() : ConsoleReporter(isatty(1) ? OO_ColorTabular
 
 void SummaryReporter::ReportRuns(const std::vector<Run>& runs) {
     for (const Run& r : runs) {
-        if (r.run_type != Run::RT_Iteration) continue;
+        // A benchmark run several times is summed up by its median, which a
+        // passing build or a frequency step on this shared machine moves least.
+        const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+        if (r.run_type != Run::RT_Iteration && !median) continue;
         std::string name = r.run_name.function_name;
         if (!r.run_name.args.empty()) name += "/" + r.run_name.args;
+        if (!median && m_medians.count(name)) continue;
+        if (median) m_medians.insert(name);
         Result& out = m_results[name];
         out.failed = r.error_occurred;
         out.seconds = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);

@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@ class SummaryReporter : public benchmark::ConsoleReporter {
 
   private:
     std::map<std::string, Result> m_results;
+    std::set<std::string> m_medians; // names whose figure is a median of repetitions
 };
 
 void verdict(bool met);

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <sys/types.h>
 #include <vector>
 
 // Delivery latency over the core's receive threads and bridge, TLS and
@@ -14,6 +16,15 @@ void RunLatency();
 // Start-up of the program to its login dialog on the X display, and its
 // resident memory 5 s later, against a bare dialog started the same way.
 void RunStartup();
+
+// Resident memory of the program logged in with the sample roster and with
+// 10,000 contacts in 50 groups, logged in through its login dialog.
+void RunLoggedInMemory();
+
+// A process's VmRSS in MB (0 when it is gone).
+double RssMb(pid_t pid);
+// A file beside this benchmark's executable.
+std::string Beside(const char* name);
 
 // The p-th percentile (nearest rank) of the values.
 inline double Percentile(std::vector<double> values, double p) {

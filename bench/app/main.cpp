@@ -1,7 +1,7 @@
 // Runs the program's benchmarks: the roster paths under Google Benchmark,
-// then the delivery latency and the start-up, and prints one summary line per
+// then the delivery latency, the start-up and the logged-in memory, and prints one summary line per
 // path with its figure, its floor or smaller case, its ratio and its goal.
-// --skip-latency and --skip-startup leave those runs out.
+// --skip-latency, --skip-startup and --skip-memory leave those runs out.
 #include "app_bench.h"
 #include "bench_data.h"
 #include "summary.h"
@@ -16,13 +16,15 @@
 #include <vector>
 
 int main(int argc, char** argv) {
-    bool latency = true, startup = true;
+    bool latency = true, startup = true, memory = true;
     std::vector<char*> args;
     for (int i = 0; i < argc; ++i) {
         if (std::strcmp(argv[i], "--skip-latency") == 0)
             latency = false;
         else if (std::strcmp(argv[i], "--skip-startup") == 0)
             startup = false;
+        else if (std::strcmp(argv[i], "--skip-memory") == 0)
+            memory = false;
         else
             args.push_back(argv[i]);
     }
@@ -42,8 +44,7 @@ int main(int argc, char** argv) {
     std::printf("\nSummary\n");
     bench::scaling_line(reporter, "roster rebuild", "BM_RosterRebuild", "", 5000, 10000);
     bench::scaling_line(reporter, "presence change", "BM_PresenceChange", "", 5000, 10000, "us");
-    bench::scaling_line(reporter, "buddy list repaint", "BM_BuddyListPaint", "", 5000, 10000,
-                        "us");
+    bench::scaling_line(reporter, "buddy list repaint", "BM_BuddyListPaint", "", 5000, 10000, "us");
     std::fflush(stdout);
     if (latency) RunLatency();
     std::fflush(stdout);
@@ -53,5 +54,7 @@ int main(int argc, char** argv) {
         else
             RunStartup();
     }
+    std::fflush(stdout);
+    if (memory) RunLoggedInMemory();
     return 0;
 }

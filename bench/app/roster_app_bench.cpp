@@ -125,6 +125,6 @@ void BM_BuddyListPaint(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_RosterRebuild)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PresenceChange)->Arg(5000)->Arg(10000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BuddyListPaint)->Arg(5000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RosterRebuild)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_PresenceChange)->Arg(5000)->Arg(10000)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+BENCHMARK(BM_BuddyListPaint)->Arg(5000)->Arg(10000)->Unit(benchmark::kMicrosecond)->Repetitions(5);

@@ -4,6 +4,9 @@
 // two buttons started the same way. Runs alternate, the median counts.
 #include "app_bench.h"
 
+#include "program_run.h"
+#include "testsupport/tempdir.h"
+
 #include <xcb/xcb.h>
 
 #include <chrono>
@@ -24,24 +27,10 @@ namespace {
 constexpr int kRuns = 5;
 
 struct Start {
-    double ms = -1;   // exec to mapped; -1 when nothing was mapped
-    double rssMb = 0; // VmRSS 5 s later
+    double ms = -1;            // exec to mapped; -1 when nothing was mapped
+    double rssMb = 0;          // VmRSS 5 s later
     int width = 0, height = 0; // of the mapped window
 };
-
-double RssMb(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    std::string key;
-    while (in >> key) {
-        if (key == "VmRSS:") {
-            double kb = 0;
-            in >> kb;
-            return kb / 1024.0;
-        }
-        std::getline(in, key);
-    }
-    return 0;
-}
 
 // Watches the root window for a map of a top-level window, then starts the
 // program (its folder as the working folder) and times exec to that map.
@@ -112,6 +101,22 @@ Start Measure(const std::string& program) {
     return out;
 }
 
+} // namespace
+
+double RssMb(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string key;
+    while (in >> key) {
+        if (key == "VmRSS:") {
+            double kb = 0;
+            in >> kb;
+            return kb / 1024.0;
+        }
+        std::getline(in, key);
+    }
+    return 0;
+}
+
 std::string Beside(const char* name) {
     char self[4096];
     const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
@@ -121,11 +126,12 @@ std::string Beside(const char* name) {
     return dir.substr(0, dir.rfind('/') + 1) + name;
 }
 
-} // namespace
-
 void RunStartup() {
-    // The program lies in the program folder beside the build's bin/.
-    const std::string program = Beside("../program/vesk");
+    // The program in a folder of its own made from the build's program
+    // folder (beside bin/), so no remembered account of the user's logs in.
+    testsupport::TempDir run;
+    whole::MakeProgramFolder(Beside("../program"), run.path() / "program");
+    const std::string program = (run.path() / "program/vesk").string();
     const std::string floor = Beside("vesk_bare_dialog");
     std::vector<double> times, rss, floorTimes, floorRss;
     int width = 0, height = 0;
