@@ -1,13 +1,16 @@
 // The whole program as its user runs it, against the local service: the
 // login dialog, the main window with its routing and voice glue, and the
-// real chat windows of the window factory; 10002 is a harness client. The
-// voice engine runs on fake devices.
+// real chat windows of the window factory with their emoticon picker; 10002
+// is a harness client. The voice engine runs on fake devices.
 #include "e2e_main_support.h"
 
 #include "chat/chat_dlg.h"
+#include "chat/emoticon_dlg.h"
 #include "fake_devices.h"
 #include "main/voice_glue.h"
 #include "uikit/chat_rich_edit.h"
+#include "uikit/control_ids.h"
+#include "uikit/skin_button.h"
 #include "voice/audio_engine.h"
 #include "windows/vesk_window_factory.h"
 
@@ -86,6 +89,39 @@ TEST_F(ProgramChat, AMessageOpensTheChatWindowAndTheAnswerAndTheVoiceGoBack) {
     ASSERT_TRUE(
         Until([&] { return Shown().contains(QStringLiteral("语音信息[0.6 秒]")); }, 10000, {&bob}));
     ASSERT_TRUE(Until([&] { return !bob.voiceFrames.empty(); }, 10000, {&bob}));
+    EXPECT_TRUE(m_boxes.empty()) << ::testing::PrintToString(m_boxes);
+}
+
+TEST_F(ProgramChat, AnEmoticonFromThePickerReachesThePeerAsItsCode) {
+    Start();
+    TypeLogin(QStringLiteral("10001"), QStringLiteral("111111"));
+    ASSERT_TRUE(Until([&] { return LoggedIn(); })) << ::testing::PrintToString(m_boxes);
+    Client bob(m_service, "10002", "222222");
+    ASSERT_TRUE(bob.login(Transport::Tls));
+
+    // Bob's window, opened as a double-click on him opens it.
+    const BuddyRecord* buddy = theApp().m_roster.FindBuddyById("10002@vesk");
+    ASSERT_NE(buddy, nullptr);
+    ASSERT_EQ(m_main->OpenChatWindowFor(*buddy), 0);
+    CChatDlg* window = Window();
+    ASSERT_NE(window, nullptr);
+
+    // The emoticon button opens the picker; its second picture is ":D".
+    auto* button = window->findChild<CSkinButton*>(ControlName(kIdChatEmoticon));
+    ASSERT_NE(button, nullptr);
+    button->click();
+    CEmoticonDlg* picker = FacePicker();
+    ASSERT_NE(picker, nullptr);
+    QTest::mouseClick(picker, Qt::LeftButton, Qt::NoModifier,
+                      emoticon_picker::CellRect(1).center());
+    ASSERT_TRUE(Until([] { return FacePicker() == nullptr; }, 5000, {&bob}));
+    window->Input()->insertPlainText(QStringLiteral("好的"));
+    window->OnSend();
+    ASSERT_TRUE(Until([&] { return !bob.messages.empty(); }, 10000, {&bob}));
+    EXPECT_EQ(bob.messages.back().body, ":D好的");
+    // The own echo shows the picture, not the code.
+    EXPECT_TRUE(Shown().contains(QStringLiteral("好的")));
+    EXPECT_FALSE(Shown().contains(QStringLiteral(":D")));
     EXPECT_TRUE(m_boxes.empty()) << ::testing::PrintToString(m_boxes);
 }
 
