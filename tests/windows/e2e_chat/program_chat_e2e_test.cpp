@@ -1,18 +1,24 @@
 // The whole program as its user runs it, against the local service: the
 // login dialog, the main window with its routing and voice glue, and the
-// real chat windows of the window factory with their emoticon picker; 10002
-// is a harness client. The voice engine runs on fake devices.
+// real chat windows and dialogs of the window factory (the emoticon picker,
+// the buddy-request dialog); 10002 and 10003 are harness clients. The voice
+// engine runs on fake devices.
 #include "e2e_main_support.h"
 
 #include "chat/chat_dlg.h"
 #include "chat/emoticon_dlg.h"
+#include "dialogs/buddy_request_dlg.h"
 #include "fake_devices.h"
 #include "main/voice_glue.h"
 #include "uikit/chat_rich_edit.h"
 #include "uikit/control_ids.h"
 #include "uikit/skin_button.h"
+#include "uikit/small_controls.h"
+#include "vesksrc/vesk_requests.h"
 #include "voice/audio_engine.h"
 #include "windows/vesk_window_factory.h"
+
+#include "support/while_shown.h"
 
 #include <QTextDocument>
 
@@ -122,6 +128,52 @@ TEST_F(ProgramChat, AnEmoticonFromThePickerReachesThePeerAsItsCode) {
     // The own echo shows the picture, not the code.
     EXPECT_TRUE(Shown().contains(QStringLiteral("好的")));
     EXPECT_FALSE(Shown().contains(QStringLiteral(":D")));
+    EXPECT_TRUE(m_boxes.empty()) << ::testing::PrintToString(m_boxes);
+}
+
+TEST_F(ProgramChat, ARequestToAddTheUserIsAgreedInItsDialogAndAddsTheRequesterBack) {
+    Start();
+    TypeLogin(QStringLiteral("10001"), QStringLiteral("111111"));
+    ASSERT_TRUE(Until([&] { return LoggedIn(); })) << ::testing::PrintToString(m_boxes);
+    ASSERT_EQ(theApp().m_roster.FindBuddyById("10003@vesk"), nullptr);
+    Client carol(m_service, "10003", "333333");
+    ASSERT_TRUE(carol.login(Transport::Tls));
+
+    // Carol asks with a note; the dialog shows both, and the user agrees and
+    // adds her back.
+    ASSERT_EQ(vesk_agent_add_contact(carol.agent(), "我的好友", "10001@vesk", "Alice", "我是Carol"),
+              0);
+    QString requester, note;
+    EXPECT_TRUE(WhileShown<CBuddyRequestDlg>(
+        [&](CBuddyRequestDlg& d) {
+            requester = d.m_requester;
+            note = d.MessageLines().first + d.MessageLines().second;
+            d.AnswerGroup()->SelectItem(QStringLiteral("同意并添加对方"));
+            d.findChild<QPushButton*>(ControlName(kIdRequestOk))->click();
+        },
+        [&] {
+            Until([&] { return theApp().m_roster.FindBuddyById("10003@vesk") != nullptr; }, 10000,
+                  {&carol});
+        }));
+    EXPECT_EQ(requester, QStringLiteral("10003"));
+    EXPECT_EQ(note, QStringLiteral("我是Carol"));
+
+    // Carol was granted: she sees the user online.
+    EXPECT_TRUE(Until(
+        [&] {
+            const vesk_contact* c = vesk_agent_find_contact(carol.agent(), "10001@vesk");
+            return c && vesk_contact_get_presence(c) > 0;
+        },
+        10000, {&carol}));
+    // The request in return is granted by her side at once, as she asked
+    // first: the program's roster holds her as a buddy, online.
+    EXPECT_TRUE(Until(
+        [&] {
+            const BuddyRecord* b = theApp().m_roster.FindBuddyById("10003@vesk");
+            return b && !b->pending && b->status == 1;
+        },
+        10000, {&carol}))
+        << m_service.log();
     EXPECT_TRUE(m_boxes.empty()) << ::testing::PrintToString(m_boxes);
 }
 
