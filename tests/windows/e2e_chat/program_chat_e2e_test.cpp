@@ -9,6 +9,8 @@
 #include "chat/emoticon_dlg.h"
 #include "dialogs/buddy_request_dlg.h"
 #include "fake_devices.h"
+#include "main/buddy_list_rules.h"
+#include "main/buddy_list_wnd.h"
 #include "main/voice_glue.h"
 #include "uikit/chat_rich_edit.h"
 #include "uikit/control_ids.h"
@@ -45,6 +47,27 @@ class ProgramChat : public e2emain::ProgramFixture {
         };
         Start();
     }
+    // Clicks a row of the main window's buddy list, as the user does: the
+    // header of a group (opening or closing it) or a buddy (selecting him).
+    bool ClickRow(const std::function<bool(const buddylist::Row&)>& which) {
+        CBuddyListWnd* list = m_main->BuddyList();
+        for (const buddylist::Row& row : list->CurrentLayout().rows) {
+            if (!which(row)) continue;
+            QTest::mouseClick(list, Qt::LeftButton, {},
+                              row.rect.center() - QPoint(0, list->ScrollPosition()));
+            QTest::mouseRelease(list, Qt::LeftButton);
+            return true;
+        }
+        return false;
+    }
+    static bool IsGroup(const buddylist::Row& row, const QString& name) {
+        return row.header && theApp().m_roster.m_groupList[row.group]->name == name;
+    }
+    static bool IsBuddy(const buddylist::Row& row, const std::string& id) {
+        return !row.header &&
+               theApp().m_roster.m_groupList[row.group]->buddies[row.buddy]->fullId == id;
+    }
+
     CChatDlg* Window() const {
         return dynamic_cast<CChatDlg*>(m_main ? m_main->FindChatWindow("10002@vesk") : nullptr);
     }
@@ -175,6 +198,51 @@ TEST_F(ProgramChat, ARequestToAddTheUserIsAgreedInItsDialogAndAddsTheRequesterBa
         10000, {&carol}))
         << m_service.log();
     EXPECT_TRUE(m_boxes.empty()) << ::testing::PrintToString(m_boxes);
+}
+
+TEST_F(ProgramChat, TheMainWindowsTalkButtonSpeaksLiveToTheSelectedBuddy) {
+    StartWithVoice();
+    TypeLogin(QStringLiteral("10001"), QStringLiteral("111111"));
+    ASSERT_TRUE(Until([&] { return LoggedIn(); })) << ::testing::PrintToString(m_boxes);
+    Client bob(m_service, "10002", "222222");
+    ASSERT_TRUE(bob.login(Transport::Tls));
+    bob.openVoice();
+    CSkinButton* talk = m_main->Button(kIdTalkButton);
+    ASSERT_NE(talk, nullptr);
+
+    // Nobody selected: the press is refused and records nothing.
+    QTest::mousePress(talk, Qt::LeftButton);
+    QTest::mouseRelease(talk, Qt::LeftButton);
+    EXPECT_EQ(m_boxes, std::vector<std::string>{"请选择要发送的好友。"});
+
+    // Bob selected in his opened group, the press speaks to him live.
+    auto isBob = [](const buddylist::Row& row) { return IsBuddy(row, "10002@vesk"); };
+    if (!ClickRow(isBob)) {
+        ASSERT_TRUE(ClickRow([](const auto& row) { return IsGroup(row, kGroupMyBuddies); }));
+        ASSERT_TRUE(ClickRow(isBob));
+    }
+    ASSERT_NE(m_main->BuddyList()->SelectedBuddy(), nullptr);
+    ASSERT_EQ(m_main->BuddyList()->SelectedBuddy()->fullId, "10002@vesk");
+    devices->capture->PushPcm(std::vector<uint8_t>(3200 * 3, 0), 3200);
+    QTest::mousePress(talk, Qt::LeftButton);
+    ASSERT_TRUE(Until([&] { return !bob.voiceFrames.empty(); }, 10000, {&bob}));
+    QTest::mouseRelease(talk, Qt::LeftButton);
+    // Bob gets the recording's frames, the file's header left out.
+    CVoiceGlue* glue = m_main->VoiceGlue();
+    ASSERT_TRUE(Until([&] { return !glue->m_recordActive; }, 10000, {&bob}));
+    const std::string recorded = testsupport::TempDir::read(m_dir / glue->VoicePath());
+    ASSERT_GT(recorded.size(), 6u);
+    std::string received;
+    EXPECT_TRUE(Until(
+        [&] {
+            received.clear();
+            for (const std::string& piece : bob.voiceFrames)
+                received += piece;
+            return received.size() >= recorded.size() - 6;
+        },
+        10000, {&bob}));
+    EXPECT_EQ(received, recorded.substr(6));
+    EXPECT_EQ(m_boxes.size(), 1u) << ::testing::PrintToString(m_boxes);
 }
 
 } // namespace
