@@ -47,6 +47,11 @@ class ProgramChat : public e2emain::ProgramFixture {
         };
         Start();
     }
+    // 10001 logs in through the login dialog.
+    void LogIn() {
+        TypeLogin(QStringLiteral("10001"), QStringLiteral("111111"));
+        ASSERT_TRUE(Until([&] { return LoggedIn(); })) << ::testing::PrintToString(m_boxes);
+    }
     // Clicks a row of the main window's buddy list, as the user does: the
     // header of a group (opening or closing it) or a buddy (selecting him).
     bool ClickRow(const std::function<bool(const buddylist::Row&)>& which) {
@@ -83,8 +88,7 @@ class ProgramChat : public e2emain::ProgramFixture {
 
 TEST_F(ProgramChat, AMessageOpensTheChatWindowAndTheAnswerAndTheVoiceGoBack) {
     StartWithVoice();
-    TypeLogin(QStringLiteral("10001"), QStringLiteral("111111"));
-    ASSERT_TRUE(Until([&] { return LoggedIn(); })) << ::testing::PrintToString(m_boxes);
+    ASSERT_NO_FATAL_FAILURE(LogIn());
     Client bob(m_service, "10002", "222222");
     ASSERT_TRUE(bob.login(Transport::Tls));
     bob.openVoice();
@@ -123,8 +127,7 @@ TEST_F(ProgramChat, AMessageOpensTheChatWindowAndTheAnswerAndTheVoiceGoBack) {
 
 TEST_F(ProgramChat, AnEmoticonFromThePickerReachesThePeerAsItsCode) {
     Start();
-    TypeLogin(QStringLiteral("10001"), QStringLiteral("111111"));
-    ASSERT_TRUE(Until([&] { return LoggedIn(); })) << ::testing::PrintToString(m_boxes);
+    ASSERT_NO_FATAL_FAILURE(LogIn());
     Client bob(m_service, "10002", "222222");
     ASSERT_TRUE(bob.login(Transport::Tls));
 
@@ -156,8 +159,7 @@ TEST_F(ProgramChat, AnEmoticonFromThePickerReachesThePeerAsItsCode) {
 
 TEST_F(ProgramChat, ARequestToAddTheUserIsAgreedInItsDialogAndAddsTheRequesterBack) {
     Start();
-    TypeLogin(QStringLiteral("10001"), QStringLiteral("111111"));
-    ASSERT_TRUE(Until([&] { return LoggedIn(); })) << ::testing::PrintToString(m_boxes);
+    ASSERT_NO_FATAL_FAILURE(LogIn());
     ASSERT_EQ(theApp().m_roster.FindBuddyById("10003@vesk"), nullptr);
     Client carol(m_service, "10003", "333333");
     ASSERT_TRUE(carol.login(Transport::Tls));
@@ -202,8 +204,7 @@ TEST_F(ProgramChat, ARequestToAddTheUserIsAgreedInItsDialogAndAddsTheRequesterBa
 
 TEST_F(ProgramChat, TheMainWindowsTalkButtonSpeaksLiveToTheSelectedBuddy) {
     StartWithVoice();
-    TypeLogin(QStringLiteral("10001"), QStringLiteral("111111"));
-    ASSERT_TRUE(Until([&] { return LoggedIn(); })) << ::testing::PrintToString(m_boxes);
+    ASSERT_NO_FATAL_FAILURE(LogIn());
     Client bob(m_service, "10002", "222222");
     ASSERT_TRUE(bob.login(Transport::Tls));
     bob.openVoice();
