@@ -4,7 +4,7 @@
 // push-to-talk live over UDP and as a file link through an HTTP proxy, and
 // received voice, live and as a file.
 #include "support/core_session.h"
-#include "support/held_http.h"
+#include "support/tiny_http.h"
 
 #include "app/text_convert.h"
 #include "chat/chat_dlg.h"
@@ -423,9 +423,10 @@ TEST_F(ChatEndToEnd, AReceivedVoiceFileIsFetchedShowsItsLengthAndPlaysOnAClick) 
         for (int b = 0; b < 12; ++b)
             amr += static_cast<char>(f * 7 + b);
     }
-    HeldHttp web;
-    web.Serve("/v/hello.amr", QByteArray::fromStdString(amr));
-    FromBob("", nullptr, web.Url("/v/hello.amr").c_str());
+    TinyHttp web;
+    web.SetHeld(true);
+    web.Answer("/v/hello.amr", TinyHttp::Response(200, QByteArray::fromStdString(amr)));
+    FromBob("", nullptr, web.Url(QStringLiteral("/v/hello.amr")).toUtf8().constData());
     ASSERT_TRUE(Pump([&] { return web.waiting() == 1; }));
     EXPECT_TRUE(Shown().contains(QStringLiteral("  语音信息[0.0 秒]\n"))) << Shown().toStdString();
 

@@ -28,7 +28,7 @@
 
 #include "harness.h"
 #include "support/core_session.h"
-#include "support/held_http.h"
+#include "support/tiny_http.h"
 #include "testsupport/tempdir.h"
 #include "vesksrc/vesk_agent.h"
 #include "vesksrc/vesk_api.h"
@@ -415,16 +415,19 @@ class HistoryFiles : public MultiChatSession {
 
 TEST_F(HistoryFiles, AFileOfTheHistoryIsFetchedOffTheLockAndOpenedOnlyWhenSafe) {
     std::ofstream("outside.txt") << "not ours";
-    HeldHttp web;
-    web.Serve("/f/notes.txt", "some notes");
-    web.Serve("/f/run.desktop", "[Desktop Entry]\nType=Application\nExec=sh -c id\n");
-    web.Serve("/f/tool", "#!/bin/sh\necho hi\n");
+    TinyHttp web;
+    web.SetHeld(true);
+    web.Answer("/f/notes.txt", TinyHttp::Response(200, "some notes"));
+    web.Answer("/f/run.desktop",
+               TinyHttp::Response(200, "[Desktop Entry]\nType=Application\nExec=sh -c id\n"));
+    web.Answer("/f/tool", TinyHttp::Response(200, "#!/bin/sh\necho hi\n"));
     const size_t before = theApp().m_unreadList.size();
     for (const char* path : {"/f/notes.txt", "/f/run.desktop", "/f/tool"}) {
         vesk_agent* a = m_carol->agent();
         vesk_agent_set_chat_mode(a, nullptr, VESK_CHAT_SELECTED);
         vesk_agent_contact_mark(a, "10001@vesk");
-        ASSERT_NE(vesk_agent_send_file(a, "", web.Url(path).c_str()), nullptr);
+        const QByteArray url = web.Url(QString::fromLatin1(path)).toUtf8();
+        ASSERT_NE(vesk_agent_send_file(a, "", url.constData()), nullptr);
         vesk_agent_contacts_clear_flags(a);
     }
     ASSERT_TRUE(Pump([&] { return theApp().m_unreadList.size() == before + 3; }));
