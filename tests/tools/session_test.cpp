@@ -12,7 +12,10 @@
 #include <QElapsedTimer>
 #include <QUdpSocket>
 #include <QUrl>
+
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 using namespace svc;
 
@@ -217,6 +220,8 @@ TEST_F(LocalService, GatewayLoginsAndSmsInvitationsAreAnsweredAndLoggedWithoutPa
 TEST_F(LocalService, SubscriptionMakesBuddiesOnBothSidesAndBlockedSendersAreDropped) {
     Client alice(*hub, QStringLiteral("10001"), QStringLiteral("111111"));
     Client carol(*hub, QStringLiteral("10003"), QStringLiteral("333333"));
+    alice.send("<presence><status>Online</status></presence>");
+    carol.send("<presence><show>away</show></presence>");
     alice.send("<presence type='subscribe' to='10003@vesk'><status>hello</status></presence>");
     const NodePtr ask = carol.last(QStringLiteral("presence"));
     ASSERT_TRUE(ask);
@@ -227,6 +232,15 @@ TEST_F(LocalService, SubscriptionMakesBuddiesOnBothSidesAndBlockedSendersAreDrop
     ASSERT_TRUE(store.find(QStringLiteral("10003"))->item(QStringLiteral("10001")));
     const NodePtr push = alice.last(QStringLiteral("iq"));
     EXPECT_EQ(push->attr(QStringLiteral("type")), QStringLiteral("set"));
+    // The new buddies see each other as they are, without waiting for a change.
+    for (const auto& [who, from, show] : {std::tuple{&alice, "10003@vesk/vesk", "away"},
+                                          std::tuple{&carol, "10001@vesk/vesk", ""}}) {
+        const NodePtr seen = who->last(QStringLiteral("presence"));
+        ASSERT_TRUE(seen);
+        EXPECT_EQ(seen->attr(QStringLiteral("from")), QLatin1String(from));
+        EXPECT_FALSE(seen->hasAttr(QStringLiteral("type")));
+        EXPECT_EQ(seen->childText(QStringLiteral("show")), QLatin1String(show));
+    }
 
     carol.send("<iq type='set' id='jcl-5'><query xmlns='jabber:iq:blacklist'>"
                "<item jid='10001@vesk' status='block'/></query></iq>");

@@ -2,6 +2,7 @@
 
 #include <QTextStream>
 #include <cstdio>
+#include <utility>
 
 namespace svc {
 
@@ -96,6 +97,26 @@ void Hub::sendBuddyPresences(Session* s) {
     const QList<NodePtr> kept = m_offline.take(s->number());
     for (const NodePtr& stanza : kept)
         s->send(*stanza);
+}
+
+void Hub::exchangePresences(const QString& a, const QString& b) {
+    for (const auto& [from, to] : {std::pair{a, b}, std::pair{b, a}}) {
+        const auto src = m_online.constFind(from);
+        const auto dst = m_online.constFind(to);
+        if (src == m_online.constEnd() || src->isEmpty() || dst == m_online.constEnd())
+            continue;
+        const Account* receiver = m_accounts.find(to);
+        const Account* sender = m_accounts.find(from);
+        if (!receiver || !sender || receiver->blocked.contains(from) ||
+            sender->blocked.contains(to))
+            continue;
+        const Session* s = src->first();
+        if (!s->presence())
+            continue;
+        const NodePtr p = presenceOf(s, to);
+        for (Session* t : *dst)
+            t->send(*p);
+    }
 }
 
 void Hub::pushRosterItem(const QString& owner, const RosterItem& item, const QString& ns) {

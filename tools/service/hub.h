@@ -44,6 +44,9 @@ public:
     void broadcastPresence(Session* from);
     // Sends the presences of the online buddies of s to s.
     void sendBuddyPresences(Session* s);
+    // Two accounts that just became buddies: each online side's presence
+    // goes to the other's sessions at once.
+    void exchangePresences(const QString& a, const QString& b);
     void pushRosterItem(const QString& owner, const RosterItem& item, const QString& ns);
     bool isOnline(const QString& number) const;
     // A new login of the account: its other sessions end with the service's

@@ -390,6 +390,7 @@ void Session::onSubscription(const Node& pres, const QString& type) {
         m_hub.pushRosterItem(m_number, *mine, kRoster);
         m_hub.pushRosterItem(target, *theirs, kRoster);
         m_hub.deliver(target, forward, true);
+        m_hub.exchangePresences(m_number, target);
     } else if (type == QLatin1String("unsubscribe")) {
         // Removing a buddy removes the pair on both sides.
         for (Account* a : {self, other}) {

@@ -2,11 +2,15 @@
 // TLS, SOCKS5 and the HTTP proxy mode, the buddy list with its special
 // groups, messages of buddies and strangers, presence after the quiet period,
 // a refused password and a second try, a login elsewhere, peers' error
-// stanzas, and the remembered accounts written at the end.
+// stanzas, the drift window while the main window is hidden, and the
+// remembered accounts written at the end.
 #include "e2e_main_support.h"
 
+#include "../support/while_shown.h"
+#include "app/command_ids.h"
 #include "main/login_rules.h"
 #include "notify/notify_dlg.h"
+#include "notify/sysmsg_dlg.h"
 #include "vesksrc/vesk_agent.h"
 #include "vesksrc/vesk_inbox.h"
 #include "vesksrc/vesk_stanza.h"
@@ -128,6 +132,64 @@ TEST_F(ProgramE2E, LoginOverTlsRoutesBuddiesAndStrangers) {
     EXPECT_TRUE(LoggedIn());
     EXPECT_TRUE(m_boxes.empty()) << ::testing::PrintToString(m_boxes);
     NotifyPopups().CloseAll();
+}
+
+TEST_F(ProgramE2E, TheDriftWindowStandsInForTheHiddenMainWindow) {
+    Start();
+    TypeLogin(QStringLiteral("10001"), QStringLiteral("111111"));
+    ASSERT_TRUE(Until([&] { return LoggedIn(); })) << ::testing::PrintToString(m_boxes);
+    Client bob(m_service, "10002", "222222");
+    ASSERT_TRUE(bob.login(Transport::Tls));
+    auto bobSaw = [&bob](int status) {
+        return std::any_of(bob.presences.begin(), bob.presences.end(), [status](const auto& p) {
+            return p.first == status && p.second.rfind("10001@vesk", 0) == 0;
+        });
+    };
+
+    // The minimise button hides the main window behind the drift window.
+    m_main->OnCommand(kIdMainMinimize);
+    CDriftDlg* drift = theApp().m_pDriftDlg.get();
+    ASSERT_TRUE(Until([&] { return drift->isVisible() && !m_main->isVisible(); }, 5000));
+    EXPECT_FALSE(drift->NewMessageButton()->isVisible());
+
+    // A stranger's message waits: the drift window offers it, and its button
+    // opens it.
+    Client carol(m_service, "10003", "333333");
+    ASSERT_TRUE(carol.login(Transport::Tls));
+    vesk_agent_send_raw(carol.agent(), "<message to='10001@vesk'><body>我是老王</body></message>");
+    ASSERT_TRUE(Until([&] { return drift->NewMessageButton()->isVisible(); }, 5000,
+                      {&bob, &carol}));
+    EXPECT_EQ(theApp().m_unreadList.size(), 1u);
+    QString shown;
+    EXPECT_TRUE(WhileShown<CSysMsgDlg>(
+        [&](CSysMsgDlg& d) {
+            shown = d.Text();
+            d.findChild<CSkinButton*>(ControlName(CSysMsgDlg::kIdOkButton))->click();
+        },
+        [&] {
+            QTest::mouseClick(drift->NewMessageButton(), Qt::LeftButton);
+            Until([&] { return theApp().m_unreadList.empty(); }, 5000, {&bob, &carol});
+        }));
+    EXPECT_TRUE(theApp().m_unreadList.empty());
+    EXPECT_EQ(shown, QStringLiteral("陌生人(Talvex号 10003):\r\n  我是老王"));
+    EXPECT_TRUE(Until([&] { return !drift->NewMessageButton()->isVisible(); }, 5000));
+
+    // Away from the status menu of the drift window's face: Bob sees it.
+    bool chose = WhileShown<CBmpMenu>(
+        [](CBmpMenu& menu) {
+            for (QAction* a : menu.actions())
+                if (a->text() == QStringLiteral("离开")) menu.setActiveAction(a);
+            QTest::keyClick(&menu, Qt::Key_Return);
+        },
+        [&] { drift->OnLButtonDown(drift::FaceArea().center()); });
+    ASSERT_TRUE(chose);
+    EXPECT_TRUE(Until([&] { return bobSaw(3); }, 5000, {&bob, &carol}));
+    EXPECT_EQ(m_main->Status(), mainrules::kStatusAway);
+
+    // A double-click on it brings the main window back.
+    QTest::mouseDClick(drift, Qt::LeftButton, {}, QPoint(60, 10));
+    EXPECT_TRUE(Until([&] { return m_main->isVisible() && !drift->isVisible(); }, 5000));
+    EXPECT_TRUE(m_boxes.empty()) << ::testing::PrintToString(m_boxes);
 }
 
 TEST_F(ProgramE2E, ASecondLoginElsewhereRestartsOnceWithoutAutoLogin) {

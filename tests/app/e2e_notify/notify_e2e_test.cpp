@@ -7,17 +7,24 @@
 #include "e2e_main_support.h"
 
 #include "app/command_ids.h"
+#include "dialogs/change_pwd_dlg.h"
+#include "dialogs/sms_quiet_dlg.h"
 #include "dialogs/update_progress_dlg.h"
 #include "main/main_commands.h"
 #include "notify/notify_dlg.h"
 #include "notify/sysmsg_dlg.h"
 #include "uikit/skin_message_box.h"
+#include "uikit/small_controls.h"
 #include "vesksrc/vesk_agent.h"
 #include "vesksrc/vesk_handlers.h"
 #include "vesksrc/vesk_inbox.h"
 #include "vesksrc/vesk_requests.h"
+#include "windows/vesk_window_factory.h"
+
+#include "../support/while_shown.h"
 
 #include <QCryptographicHash>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QTimer>
 
@@ -40,7 +47,7 @@ const char kMoreAccounts[] =
 const char kPeerPassword[] = "333333";
 
 // The recording factory with the dialogs these paths open: the real update
-// progress dialog, and answers for the others.
+// progress, do-not-disturb and password dialogs, and an answer for adding.
 class Factory : public maintest::RecordingFactory {
   public:
     using RecordingFactory::RecordingFactory;
@@ -55,14 +62,19 @@ class Factory : public maintest::RecordingFactory {
         return dialog;
     }
     std::optional<AddBuddyInput> RunAddBuddy(QWidget*, const QString&) override { return addBuddy; }
-    std::optional<QString> RunSmsQuiet(QWidget*, const QString&) override { return quiet; }
-    std::optional<QString> RunChangePassword(QWidget*) override { return password; }
+    std::optional<QString> RunSmsQuiet(QWidget* parent, const QString& choice) override {
+        return m_windows.RunSmsQuiet(parent, choice);
+    }
+    std::optional<QString> RunChangePassword(QWidget* parent) override {
+        return m_windows.RunChangePassword(parent);
+    }
 
     int progressDialogs = 0;
     std::vector<int> positions;
     std::optional<AddBuddyInput> addBuddy;
-    std::optional<QString> quiet;
-    std::optional<QString> password;
+
+  private:
+    CVeskWindowFactory m_windows;
 };
 
 class NotifyE2E : public ProgramFixture {
@@ -286,8 +298,16 @@ TEST_F(NotifyE2E, AddingABuddyReachesThePeerOnceAndADuplicateSendsNothing) {
 
 TEST_F(NotifyE2E, AThreeDayQuietPeriodGoesOutInSeconds) {
     LogIn();
-    m_notifyFactory.quiet = QStringLiteral("三天不接收短信");
-    m_main->OnCommand(kCmdSmsQuiet);
+    // The dialog opens on the remembered choice; the user picks three days.
+    QString preselected;
+    EXPECT_TRUE(WhileShown<CSmsQuietDlg>(
+        [&](CSmsQuietDlg& d) {
+            preselected = d.SelectedText();
+            d.RadioGroup()->SelectItem(QStringLiteral("三天不接收短信"));
+            d.findChild<CSkinButton*>(ControlName(CSmsQuietDlg::kIdOkButton))->click();
+        },
+        [&] { m_main->OnCommand(kCmdSmsQuiet); }));
+    EXPECT_EQ(preselected, QStringLiteral("取消免打扰设置"));
     EXPECT_TRUE(Until(
         [&] {
             return m_service.log().find("10001 sms quiet period 259200 s") != std::string::npos;
@@ -295,12 +315,33 @@ TEST_F(NotifyE2E, AThreeDayQuietPeriodGoesOutInSeconds) {
         5000))
         << m_service.log();
     EXPECT_EQ(m_main->Commands().SmsQuietChoice(), QStringLiteral("三天不接收短信"));
+
+    // Opened again it shows that choice; cancelled it sends nothing.
+    const std::string before = m_service.log();
+    EXPECT_TRUE(WhileShown<CSmsQuietDlg>(
+        [&](CSmsQuietDlg& d) {
+            preselected = d.SelectedText();
+            d.RadioGroup()->SelectItem(QStringLiteral("一周不接收短信"));
+            d.findChild<CSkinButton*>(ControlName(CSmsQuietDlg::kIdCancelButton))->click();
+        },
+        [&] { m_main->OnCommand(kCmdSmsQuiet); }));
+    EXPECT_EQ(preselected, QStringLiteral("三天不接收短信"));
+    Spin(300);
+    EXPECT_EQ(m_service.log().find("sms quiet", before.size()), std::string::npos)
+        << m_service.log();
+    EXPECT_EQ(m_main->Commands().SmsQuietChoice(), QStringLiteral("三天不接收短信"));
 }
 
 TEST_F(NotifyE2E, APasswordChangeConfirmedByTheServiceLogsInNextTime) {
     LogIn();
-    m_notifyFactory.password = QStringLiteral("new444");
-    m_main->OnCommand(kCmdChangePassword);
+    EXPECT_TRUE(WhileShown<CChangePwdDlg>(
+        [](CChangePwdDlg& d) {
+            d.findChild<QLineEdit*>(ControlName(kIdPwdOld))->setText(QStringLiteral("111111"));
+            d.findChild<QLineEdit*>(ControlName(kIdPwdNew))->setText(QStringLiteral("new444"));
+            d.findChild<QLineEdit*>(ControlName(kIdPwdConfirm))->setText(QStringLiteral("new444"));
+            d.OnOkButton();
+        },
+        [&] { m_main->OnCommand(kCmdChangePassword); }));
     ASSERT_TRUE(Until(
         [&] {
             return std::find(m_boxes.begin(), m_boxes.end(), "密码已成功修改!") != m_boxes.end();

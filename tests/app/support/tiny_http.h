@@ -1,14 +1,18 @@
 #pragma once
 // A web server on 127.0.0.1 for tests: fixed answers by request path, and the
-// requests it got. It runs in the test's own event loop.
+// requests it got; held, it keeps every request waiting until released, so a
+// test can look at the program while a download runs. It runs in the test's
+// own event loop.
 
 #include <QByteArray>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTcpServer>
 #include <QTcpSocket>
 
 #include <map>
+#include <utility>
 #include <vector>
 
 // A web server of fixed answers by path, counting the requests it got.
@@ -34,6 +38,15 @@ class TinyHttp : public QObject {
                " X\r\nContent-Length: " + QByteArray::number(body.size()) +
                "\r\nConnection: close\r\n" + extra + "\r\n" + body;
     }
+    // While held, requests wait for Release.
+    void SetHeld(bool held) { m_held = held; }
+    // Answers every waiting request.
+    void Release() {
+        for (auto& [socket, path] : m_waiting)
+            if (socket) Reply(socket, path);
+        m_waiting.clear();
+    }
+    int waiting() const { return int(m_waiting.size()); }
     int requests = 0;
     // Every request as it came, head and body.
     std::vector<QByteArray> received;
@@ -56,6 +69,12 @@ class TinyHttp : public QObject {
         // Requests through a proxy name the whole address.
         if (path.startsWith("http://")) path = path.mid(path.indexOf('/', 7));
         m_pending.erase(s);
+        if (m_held)
+            m_waiting.emplace_back(s, path);
+        else
+            Reply(s, path);
+    }
+    void Reply(QTcpSocket* s, const QByteArray& path) {
         auto it = m_answers.find(path);
         s->write(it == m_answers.end() ? Response(500, "no") : it->second);
         s->disconnectFromHost();
@@ -64,4 +83,6 @@ class TinyHttp : public QObject {
     QTcpServer m_server;
     std::map<QByteArray, QByteArray> m_answers;
     std::map<QTcpSocket*, QByteArray> m_pending;
+    bool m_held = false;
+    std::vector<std::pair<QPointer<QTcpSocket>, QByteArray>> m_waiting;
 };

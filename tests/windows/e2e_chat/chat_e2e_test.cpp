@@ -1,8 +1,10 @@
 // The one-to-one chat between the program (10001: the application core, the
 // chat window, the voice glue) and a harness client (10002) through the local
 // service: text with its headers, styles and pieces, files both ways, offers,
-// and push-to-talk live over UDP and as a file link through an HTTP proxy.
+// push-to-talk live over UDP and as a file link through an HTTP proxy, and
+// received voice, live and as a file.
 #include "support/core_session.h"
+#include "support/tiny_http.h"
 
 #include "app/text_convert.h"
 #include "chat/chat_dlg.h"
@@ -18,6 +20,7 @@
 #include "vesksrc/vesk_voice.h"
 #include "voice/audio_engine.h"
 
+#include <QTest>
 #include <QTextDocument>
 
 #include <fstream>
@@ -406,6 +409,53 @@ TEST_F(ChatEndToEnd, AReceivedLiveStreamIsPlayedAndLeavesItsLength) {
     ASSERT_TRUE(Pump([&] { return Shown().contains(QStringLiteral("语音信息[1.0 秒]")); }, 15s))
         << Shown().toStdString();
     ASSERT_TRUE(Pump([&] { return !glue->m_voiceIncoming; }, 15s));
+}
+
+TEST_F(ChatEndToEnd, AReceivedVoiceFileIsFetchedShowsItsLengthAndPlaysOnAClick) {
+    Login();
+    StartVoice();
+    OpenWindow();
+    // One second of speech in the stored format, on a web server that holds
+    // the download until released.
+    std::string amr = "#!AMR\n";
+    for (int f = 0; f < 50; ++f) {
+        amr += '\x04';
+        for (int b = 0; b < 12; ++b)
+            amr += static_cast<char>(f * 7 + b);
+    }
+    TinyHttp web;
+    web.SetHeld(true);
+    web.Answer("/v/hello.amr", TinyHttp::Response(200, QByteArray::fromStdString(amr)));
+    FromBob("", nullptr, web.Url(QStringLiteral("/v/hello.amr")).toUtf8().constData());
+    ASSERT_TRUE(Pump([&] { return web.waiting() == 1; }));
+    EXPECT_TRUE(Shown().contains(QStringLiteral("  语音信息[0.0 秒]\n"))) << Shown().toStdString();
+
+    // Bob writes on while it comes; then its length replaces the placeholder
+    // and nothing shown since.
+    FromBob("still there?");
+    ASSERT_TRUE(Pump([&] { return Shown().contains(QStringLiteral("still there?")); }));
+    web.Release();
+    ASSERT_TRUE(Pump([&] { return Shown().contains(QStringLiteral("语音信息[1.0 秒]")); }, 15s))
+        << Shown().toStdString();
+    EXPECT_TRUE(Shown().contains(QStringLiteral("  语音信息[1.0 秒]\n"))) << Shown().toStdString();
+    EXPECT_TRUE(Shown().endsWith(QStringLiteral("still there?\n"))) << Shown().toStdString();
+
+    // A click on its picture plays the fetched file.
+    const auto spots = window->Display()->Pictures();
+    const auto voice = std::find_if(spots.begin(), spots.end(), [&](const uikit::PictureSpot& s) {
+        return s.position <
+               window->Display()->document()->find(QStringLiteral("语音信息")).position();
+    });
+    ASSERT_NE(voice, spots.end());
+    QTest::mouseClick(window->Display()->viewport(), Qt::LeftButton, {},
+                      voice->topLeft + QPoint(4, 4));
+    EXPECT_TRUE(Pump(
+        [&] {
+            const auto played = devices->playback->Played();
+            return std::any_of(played.begin(), played.end(), [](uint8_t b) { return b != 0; });
+        },
+        15s));
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
 }
 
 } // namespace

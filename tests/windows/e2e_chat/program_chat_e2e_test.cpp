@@ -1,15 +1,26 @@
 // The whole program as its user runs it, against the local service: the
 // login dialog, the main window with its routing and voice glue, and the
-// real chat windows of the window factory; 10002 is a harness client. The
-// voice engine runs on fake devices.
+// real chat windows and dialogs of the window factory (the emoticon picker,
+// the buddy-request dialog); 10002 and 10003 are harness clients. The voice
+// engine runs on fake devices.
 #include "e2e_main_support.h"
 
 #include "chat/chat_dlg.h"
+#include "chat/emoticon_dlg.h"
+#include "dialogs/buddy_request_dlg.h"
 #include "fake_devices.h"
+#include "main/buddy_list_rules.h"
+#include "main/buddy_list_wnd.h"
 #include "main/voice_glue.h"
 #include "uikit/chat_rich_edit.h"
+#include "uikit/control_ids.h"
+#include "uikit/skin_button.h"
+#include "uikit/small_controls.h"
+#include "vesksrc/vesk_requests.h"
 #include "voice/audio_engine.h"
 #include "windows/vesk_window_factory.h"
+
+#include "support/while_shown.h"
 
 #include <QTextDocument>
 
@@ -36,6 +47,32 @@ class ProgramChat : public e2emain::ProgramFixture {
         };
         Start();
     }
+    // 10001 logs in through the login dialog.
+    void LogIn() {
+        TypeLogin(QStringLiteral("10001"), QStringLiteral("111111"));
+        ASSERT_TRUE(Until([&] { return LoggedIn(); })) << ::testing::PrintToString(m_boxes);
+    }
+    // Clicks a row of the main window's buddy list, as the user does: the
+    // header of a group (opening or closing it) or a buddy (selecting him).
+    bool ClickRow(const std::function<bool(const buddylist::Row&)>& which) {
+        CBuddyListWnd* list = m_main->BuddyList();
+        for (const buddylist::Row& row : list->CurrentLayout().rows) {
+            if (!which(row)) continue;
+            QTest::mouseClick(list, Qt::LeftButton, {},
+                              row.rect.center() - QPoint(0, list->ScrollPosition()));
+            QTest::mouseRelease(list, Qt::LeftButton);
+            return true;
+        }
+        return false;
+    }
+    static bool IsGroup(const buddylist::Row& row, const QString& name) {
+        return row.header && theApp().m_roster.m_groupList[row.group]->name == name;
+    }
+    static bool IsBuddy(const buddylist::Row& row, const std::string& id) {
+        return !row.header &&
+               theApp().m_roster.m_groupList[row.group]->buddies[row.buddy]->fullId == id;
+    }
+
     CChatDlg* Window() const {
         return dynamic_cast<CChatDlg*>(m_main ? m_main->FindChatWindow("10002@vesk") : nullptr);
     }
@@ -51,8 +88,7 @@ class ProgramChat : public e2emain::ProgramFixture {
 
 TEST_F(ProgramChat, AMessageOpensTheChatWindowAndTheAnswerAndTheVoiceGoBack) {
     StartWithVoice();
-    TypeLogin(QStringLiteral("10001"), QStringLiteral("111111"));
-    ASSERT_TRUE(Until([&] { return LoggedIn(); })) << ::testing::PrintToString(m_boxes);
+    ASSERT_NO_FATAL_FAILURE(LogIn());
     Client bob(m_service, "10002", "222222");
     ASSERT_TRUE(bob.login(Transport::Tls));
     bob.openVoice();
@@ -87,6 +123,127 @@ TEST_F(ProgramChat, AMessageOpensTheChatWindowAndTheAnswerAndTheVoiceGoBack) {
         Until([&] { return Shown().contains(QStringLiteral("语音信息[0.6 秒]")); }, 10000, {&bob}));
     ASSERT_TRUE(Until([&] { return !bob.voiceFrames.empty(); }, 10000, {&bob}));
     EXPECT_TRUE(m_boxes.empty()) << ::testing::PrintToString(m_boxes);
+}
+
+TEST_F(ProgramChat, AnEmoticonFromThePickerReachesThePeerAsItsCode) {
+    Start();
+    ASSERT_NO_FATAL_FAILURE(LogIn());
+    Client bob(m_service, "10002", "222222");
+    ASSERT_TRUE(bob.login(Transport::Tls));
+
+    // Bob's window, opened as a double-click on him opens it.
+    const BuddyRecord* buddy = theApp().m_roster.FindBuddyById("10002@vesk");
+    ASSERT_NE(buddy, nullptr);
+    ASSERT_EQ(m_main->OpenChatWindowFor(*buddy), 0);
+    CChatDlg* window = Window();
+    ASSERT_NE(window, nullptr);
+
+    // The emoticon button opens the picker; its second picture is ":D".
+    auto* button = window->findChild<CSkinButton*>(ControlName(kIdChatEmoticon));
+    ASSERT_NE(button, nullptr);
+    button->click();
+    CEmoticonDlg* picker = FacePicker();
+    ASSERT_NE(picker, nullptr);
+    QTest::mouseClick(picker, Qt::LeftButton, Qt::NoModifier,
+                      emoticon_picker::CellRect(1).center());
+    ASSERT_TRUE(Until([] { return FacePicker() == nullptr; }, 5000, {&bob}));
+    window->Input()->insertPlainText(QStringLiteral("好的"));
+    window->OnSend();
+    ASSERT_TRUE(Until([&] { return !bob.messages.empty(); }, 10000, {&bob}));
+    EXPECT_EQ(bob.messages.back().body, ":D好的");
+    // The own echo shows the picture, not the code.
+    EXPECT_TRUE(Shown().contains(QStringLiteral("好的")));
+    EXPECT_FALSE(Shown().contains(QStringLiteral(":D")));
+    EXPECT_TRUE(m_boxes.empty()) << ::testing::PrintToString(m_boxes);
+}
+
+TEST_F(ProgramChat, ARequestToAddTheUserIsAgreedInItsDialogAndAddsTheRequesterBack) {
+    Start();
+    ASSERT_NO_FATAL_FAILURE(LogIn());
+    ASSERT_EQ(theApp().m_roster.FindBuddyById("10003@vesk"), nullptr);
+    Client carol(m_service, "10003", "333333");
+    ASSERT_TRUE(carol.login(Transport::Tls));
+
+    // Carol asks with a note; the dialog shows both, and the user agrees and
+    // adds her back.
+    ASSERT_EQ(vesk_agent_add_contact(carol.agent(), "我的好友", "10001@vesk", "Alice", "我是Carol"),
+              0);
+    QString requester, note;
+    EXPECT_TRUE(WhileShown<CBuddyRequestDlg>(
+        [&](CBuddyRequestDlg& d) {
+            requester = d.m_requester;
+            note = d.MessageLines().first + d.MessageLines().second;
+            d.AnswerGroup()->SelectItem(QStringLiteral("同意并添加对方"));
+            d.findChild<QPushButton*>(ControlName(kIdRequestOk))->click();
+        },
+        [&] {
+            Until([&] { return theApp().m_roster.FindBuddyById("10003@vesk") != nullptr; }, 10000,
+                  {&carol});
+        }));
+    EXPECT_EQ(requester, QStringLiteral("10003"));
+    EXPECT_EQ(note, QStringLiteral("我是Carol"));
+
+    // Carol was granted: she sees the user online.
+    EXPECT_TRUE(Until(
+        [&] {
+            const vesk_contact* c = vesk_agent_find_contact(carol.agent(), "10001@vesk");
+            return c && vesk_contact_get_presence(c) > 0;
+        },
+        10000, {&carol}));
+    // The request in return is granted by her side at once, as she asked
+    // first: the program's roster holds her as a buddy, online.
+    EXPECT_TRUE(Until(
+        [&] {
+            const BuddyRecord* b = theApp().m_roster.FindBuddyById("10003@vesk");
+            return b && !b->pending && b->status == 1;
+        },
+        10000, {&carol}))
+        << m_service.log();
+    EXPECT_TRUE(m_boxes.empty()) << ::testing::PrintToString(m_boxes);
+}
+
+TEST_F(ProgramChat, TheMainWindowsTalkButtonSpeaksLiveToTheSelectedBuddy) {
+    StartWithVoice();
+    ASSERT_NO_FATAL_FAILURE(LogIn());
+    Client bob(m_service, "10002", "222222");
+    ASSERT_TRUE(bob.login(Transport::Tls));
+    bob.openVoice();
+    CSkinButton* talk = m_main->Button(kIdTalkButton);
+    ASSERT_NE(talk, nullptr);
+
+    // Nobody selected: the press is refused and records nothing.
+    QTest::mousePress(talk, Qt::LeftButton);
+    QTest::mouseRelease(talk, Qt::LeftButton);
+    EXPECT_EQ(m_boxes, std::vector<std::string>{"请选择要发送的好友。"});
+
+    // Bob selected in his opened group, the press speaks to him live.
+    auto isBob = [](const buddylist::Row& row) { return IsBuddy(row, "10002@vesk"); };
+    if (!ClickRow(isBob)) {
+        ASSERT_TRUE(ClickRow([](const auto& row) { return IsGroup(row, kGroupMyBuddies); }));
+        ASSERT_TRUE(ClickRow(isBob));
+    }
+    ASSERT_NE(m_main->BuddyList()->SelectedBuddy(), nullptr);
+    ASSERT_EQ(m_main->BuddyList()->SelectedBuddy()->fullId, "10002@vesk");
+    devices->capture->PushPcm(std::vector<uint8_t>(3200 * 3, 0), 3200);
+    QTest::mousePress(talk, Qt::LeftButton);
+    ASSERT_TRUE(Until([&] { return !bob.voiceFrames.empty(); }, 10000, {&bob}));
+    QTest::mouseRelease(talk, Qt::LeftButton);
+    // Bob gets the recording's frames, the file's header left out.
+    CVoiceGlue* glue = m_main->VoiceGlue();
+    ASSERT_TRUE(Until([&] { return !glue->m_recordActive; }, 10000, {&bob}));
+    const std::string recorded = testsupport::TempDir::read(m_dir / glue->VoicePath());
+    ASSERT_GT(recorded.size(), 6u);
+    std::string received;
+    EXPECT_TRUE(Until(
+        [&] {
+            received.clear();
+            for (const std::string& piece : bob.voiceFrames)
+                received += piece;
+            return received.size() >= recorded.size() - 6;
+        },
+        10000, {&bob}));
+    EXPECT_EQ(received, recorded.substr(6));
+    EXPECT_EQ(m_boxes.size(), 1u) << ::testing::PrintToString(m_boxes);
 }
 
 } // namespace

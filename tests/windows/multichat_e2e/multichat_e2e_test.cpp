@@ -28,6 +28,7 @@
 
 #include "harness.h"
 #include "support/core_session.h"
+#include "support/tiny_http.h"
 #include "testsupport/tempdir.h"
 #include "vesksrc/vesk_agent.h"
 #include "vesksrc/vesk_api.h"
@@ -36,8 +37,6 @@
 
 #include <QApplication>
 #include <QPointer>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -57,56 +56,6 @@ namespace {
 
 // Both peers are buddies of the user and of each other.
 const char kMoreAccounts[] = "buddy 10001 10003 -\nbuddy 10002 10003 -\n";
-
-// A web server that keeps every request waiting until it is released, so a
-// test can look at the program while a download runs.
-class HeldHttp : public QObject {
-  public:
-    HeldHttp() {
-        m_server.listen(QHostAddress::LocalHost, 0);
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* s = m_server.nextPendingConnection()) {
-                connect(s, &QTcpSocket::readyRead, this, [this, s] { OnRequest(s); });
-                connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
-            }
-        });
-    }
-    std::string Url(const std::string& path) const {
-        return "http://127.0.0.1:" + std::to_string(m_server.serverPort()) + path;
-    }
-    void Serve(const QByteArray& path, const QByteArray& body) { m_files[path] = body; }
-    // Answers every waiting request.
-    void Release() {
-        for (auto& [socket, path] : m_waiting)
-            if (socket) Answer(socket, path);
-        m_waiting.clear();
-    }
-    int waiting() const { return int(m_waiting.size()); }
-
-  private:
-    void OnRequest(QTcpSocket* s) {
-        QByteArray& got = m_pending[s];
-        got += s->readAll();
-        if (!got.contains("\r\n\r\n")) return;
-        QByteArray path = got.split(' ').value(1);
-        if (path.startsWith("http://")) path = path.mid(path.indexOf('/', 7));
-        m_pending.erase(s);
-        m_waiting.emplace_back(s, path);
-    }
-    void Answer(QTcpSocket* s, const QByteArray& path) {
-        const auto it = m_files.find(path);
-        const QByteArray body = it == m_files.end() ? QByteArray("no") : it->second;
-        s->write("HTTP/1.1 " + QByteArray(it == m_files.end() ? "404" : "200") +
-                 " X\r\nContent-Length: " + QByteArray::number(body.size()) +
-                 "\r\nConnection: close\r\n\r\n" + body);
-        s->disconnectFromHost();
-    }
-
-    QTcpServer m_server;
-    std::map<QTcpSocket*, QByteArray> m_pending;
-    std::vector<std::pair<QPointer<QTcpSocket>, QByteArray>> m_waiting;
-    std::map<QByteArray, QByteArray> m_files;
-};
 
 // Stands where the main window will.
 class Router : public QObject {
@@ -466,16 +415,19 @@ class HistoryFiles : public MultiChatSession {
 
 TEST_F(HistoryFiles, AFileOfTheHistoryIsFetchedOffTheLockAndOpenedOnlyWhenSafe) {
     std::ofstream("outside.txt") << "not ours";
-    HeldHttp web;
-    web.Serve("/f/notes.txt", "some notes");
-    web.Serve("/f/run.desktop", "[Desktop Entry]\nType=Application\nExec=sh -c id\n");
-    web.Serve("/f/tool", "#!/bin/sh\necho hi\n");
+    TinyHttp web;
+    web.SetHeld(true);
+    web.Answer("/f/notes.txt", TinyHttp::Response(200, "some notes"));
+    web.Answer("/f/run.desktop",
+               TinyHttp::Response(200, "[Desktop Entry]\nType=Application\nExec=sh -c id\n"));
+    web.Answer("/f/tool", TinyHttp::Response(200, "#!/bin/sh\necho hi\n"));
     const size_t before = theApp().m_unreadList.size();
     for (const char* path : {"/f/notes.txt", "/f/run.desktop", "/f/tool"}) {
         vesk_agent* a = m_carol->agent();
         vesk_agent_set_chat_mode(a, nullptr, VESK_CHAT_SELECTED);
         vesk_agent_contact_mark(a, "10001@vesk");
-        ASSERT_NE(vesk_agent_send_file(a, "", web.Url(path).c_str()), nullptr);
+        const QByteArray url = web.Url(QString::fromLatin1(path)).toUtf8();
+        ASSERT_NE(vesk_agent_send_file(a, "", url.constData()), nullptr);
         vesk_agent_contacts_clear_flags(a);
     }
     ASSERT_TRUE(Pump([&] { return theApp().m_unreadList.size() == before + 3; }));

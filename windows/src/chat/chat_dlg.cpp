@@ -601,10 +601,14 @@ void CChatDlg::ShowVoiceLine(uint32_t key, const QString& link) {
         // The file is fetched off the UI thread; its length replaces the
         // placeholder when it has arrived.
         AppendPlain(VoiceLengthText(0), kBlue);
+        // The placeholder selected from its start, its end kept in place on
+        // insertion: what is shown after it stays out of the replacement.
+        const int placeholder = int(VoiceLengthText(0).size());
         QTextCursor length(m_display->document());
         length.movePosition(QTextCursor::End);
-        length.movePosition(QTextCursor::Left, QTextCursor::KeepAnchor,
-                            int(VoiceLengthText(0).size()));
+        length.movePosition(QTextCursor::Left, QTextCursor::MoveAnchor, placeholder);
+        length.movePosition(QTextCursor::Right, QTextCursor::KeepAnchor, placeholder);
+        length.setKeepPositionOnInsert(true);
         AppendPlain(QStringLiteral("]\r\n"), kBlue);
         CClientApp& app = theApp();
         CTransferCenter& center = CTransferCenter::Instance();
