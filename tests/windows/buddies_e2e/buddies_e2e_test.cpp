@@ -25,6 +25,7 @@
 #include "windows/vesk_window_factory.h"
 
 #include "harness.h"
+#include "support/core_router.h"
 #include "support/core_session.h"
 #include "testsupport/tempdir.h"
 #include "vesksrc/vesk_agent.h"
@@ -94,41 +95,29 @@ std::string MoreAccounts() {
     return text;
 }
 
-// Stands where the main window will: the core's share of every event first,
-// then the windows' (the roster rebuilt, search pages, profiles).
-class Router : public QObject {
+// Stands where the main window will: search pages and profiles to the
+// windows.
+class Router : public apptest::CoreRouter {
   public:
     explicit Router(CWindowFactory& windows) : m_windows(windows) {}
-    int buddyLists = 0;
     int ownProfiles = 0;
 
   protected:
-    bool event(QEvent* e) override {
-        if (e->type() != CAppEvent::EventType()) return QObject::event(e);
-        auto* ev = static_cast<CAppEvent*>(e);
-        CClientApp& app = theApp();
-        app.OnCoreEvent(ev);
-        switch (ev->Id()) {
-        case WM_IM_BUDDYLIST: {
-            AgentLock lock(app.m_agentLock);
-            RebuildRoster(app.m_pAgent, app.m_roster);
-            ++buddyLists;
-            break;
-        }
+    void Route(CAppEvent& ev) override {
+        switch (ev.Id()) {
         case WM_OWN_PROFILE:
             ++ownProfiles;
             m_windows.OwnProfileChanged();
             break;
         case WM_IM_SEARCH_RESULT:
-            if (auto* p = ev->PayloadAs<SearchPagePayload>()) m_windows.ShowSearchResults(p->page);
+            if (auto* p = ev.PayloadAs<SearchPagePayload>()) m_windows.ShowSearchResults(p->page);
             break;
         case WM_BUDDY_INFO_RESULT:
-            if (auto* p = ev->PayloadAs<BuddyProfilePayload>()) m_windows.DeliverBuddyProfile(*p);
+            if (auto* p = ev.PayloadAs<BuddyProfilePayload>()) m_windows.DeliverBuddyProfile(*p);
             break;
         default:
             break;
         }
-        return true;
     }
 
   private:

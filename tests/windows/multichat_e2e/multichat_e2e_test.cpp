@@ -27,6 +27,7 @@
 #include "windows/vesk_window_factory.h"
 
 #include "harness.h"
+#include "support/core_router.h"
 #include "support/core_session.h"
 #include "support/tiny_http.h"
 #include "testsupport/tempdir.h"
@@ -58,10 +59,9 @@ namespace {
 const char kMoreAccounts[] = "buddy 10001 10003 -\nbuddy 10002 10003 -\n";
 
 // Stands where the main window will.
-class Router : public QObject {
+class Router : public apptest::CoreRouter {
   public:
     explicit Router(CVeskWindowFactory& windows) : m_windows(windows) {}
-    int buddyLists = 0;
     // The multi-person windows by session, as the main window keeps them.
     std::map<std::string, QPointer<CMultiChatDlg>> multi;
 
@@ -80,27 +80,12 @@ class Router : public QObject {
     }
 
   protected:
-    bool event(QEvent* e) override {
-        if (e->type() != CAppEvent::EventType()) return QObject::event(e);
-        auto* ev = static_cast<CAppEvent*>(e);
-        CClientApp& app = theApp();
-        app.OnCoreEvent(ev);
-        switch (ev->Id()) {
-        case WM_IM_BUDDYLIST: {
-            AgentLock lock(app.m_agentLock);
-            RebuildRoster(app.m_pAgent, app.m_roster);
-            ++buddyLists;
-            break;
-        }
-        case WM_IM_MESSAGE:
-            OnMessage(reinterpret_cast<vesk_msg*>(ev->LParam()),
-                      ev->PayloadAs<MessageStylePayload>());
-            break;
-        default:
-            m_windows.ForwardEvent(*ev);
-            break;
-        }
-        return true;
+    void Route(CAppEvent& ev) override {
+        if (ev.Id() == WM_IM_MESSAGE)
+            OnMessage(reinterpret_cast<vesk_msg*>(ev.LParam()),
+                      ev.PayloadAs<MessageStylePayload>());
+        else
+            m_windows.ForwardEvent(ev);
     }
 
   private:
