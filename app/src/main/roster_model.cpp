@@ -44,7 +44,7 @@ void CRosterModel::IndexBuddy(BuddyRecord* buddy, GroupRecord* group) {
         // Taken by ReuseRecord, or (a rebuild that did not take it) the last
         // build's: this record is now the identifier's first.
         if (place.buddy && place.built == m_build) return;
-        if (place.buddy) delete place.buddy;
+        delete place.buddy;
         place = Place{buddy, group, m_build};
     }
     ++m_placed;

@@ -6,6 +6,7 @@
 #include "app/client_app.h"
 #include "app/text_convert.h"
 #include "app/window_messages.h"
+#include "loopback_test_support.h"
 #include "notify/update_download.h"
 
 #include "vesksrc/vesk_agent.h"
@@ -405,14 +406,7 @@ namespace {
 // A listening socket on the loopback, for the send paths.
 struct Listener {
     Listener() {
-        fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t n = sizeof a;
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-        port = ntohs(a.sin_port);
+        fd = loopback_test::BoundSocket(SOCK_STREAM | SOCK_CLOEXEC, &port);
         ::listen(fd, 8);
     }
     ~Listener() { ::close(fd); }

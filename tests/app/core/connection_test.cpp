@@ -1,6 +1,7 @@
 // Connection set-up without the service: the proxy settings on the connection
 // objects, HTTP-proxy mode and its header, and how the dispatch answer is read.
 #include "app/client_app.h"
+#include "loopback_test_support.h"
 
 #include "vesksrc/vesk_agent.h"
 
@@ -46,14 +47,7 @@ class FakeDispatch {
   public:
     explicit FakeDispatch(std::vector<std::string> pieces, milliseconds pause = milliseconds(0))
         : m_pieces(std::move(pieces)), m_pause(pause) {
-        m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_listen, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t n = sizeof a;
-        ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&a), &n);
-        m_port = ntohs(a.sin_port);
+        m_listen = loopback_test::BoundSocket(SOCK_STREAM | SOCK_CLOEXEC, &m_port);
         ::listen(m_listen, 4);
         m_thread = std::thread([this] { Serve(); });
     }

@@ -3,6 +3,7 @@
 // the session reaches a recording event target (in place of the main window).
 #include "../support/core_session.h"
 
+#include "loopback_test_support.h"
 #include "proxies.h"
 #include "vesksrc/vesk_msg.h"
 #include "vesksrc/vesk_requests.h"
@@ -42,7 +43,6 @@ class CoreSession : public apptest::CoreSessionFixture {
         }
         return nullptr;
     }
-
 };
 
 const char kStyle[] = "<font name='宋体',size='12',color='255',bold='yes',italic='no',"
@@ -114,18 +114,14 @@ TEST_F(CoreSession, AWrongServiceNameOrNoCaRefusesTheStreamBeforeAnyCredentials)
 }
 
 TEST_F(CoreSession, ASilentServerEndsTheHandshakeWithinItsBound) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    socklen_t n = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+    int port = 0;
+    const int fd = loopback_test::BoundSocket(SOCK_STREAM | SOCK_CLOEXEC, &port);
+    ASSERT_GT(port, 0);
     ::listen(fd, 1); // accepted by the kernel, never answered
     app().m_tlsTimeoutMs = 500;
     app().InitServerAddress();
     app().m_remoteip = "127.0.0.1";
-    app().m_remoteport = ntohs(a.sin_port);
+    app().m_remoteport = port;
     const auto start = steady_clock::now();
     EXPECT_EQ(app().CreateVeskSocket(), -3);
     EXPECT_LT(steady_clock::now() - start, 2s);

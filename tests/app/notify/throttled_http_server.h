@@ -3,6 +3,8 @@
 // it sends in slices, a pause between them, so a download is seen running.
 // It stops sending when the client goes or when it is destroyed.
 
+#include "loopback_test_support.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -19,14 +21,7 @@ class ThrottledHttpServer {
   public:
     ThrottledHttpServer(std::string body, size_t slice, int pauseMs)
         : m_body(std::move(body)), m_slice(slice), m_pause(pauseMs) {
-        m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        ::bind(m_listen, reinterpret_cast<sockaddr*>(&a), len);
-        ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&a), &len);
-        m_port = ntohs(a.sin_port);
+        m_listen = loopback_test::BoundSocket(SOCK_STREAM | SOCK_CLOEXEC, &m_port);
         ::listen(m_listen, 4);
         m_thread = std::thread([this] { Run(); });
     }

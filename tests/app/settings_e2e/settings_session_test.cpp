@@ -11,6 +11,7 @@
 #include "dialogs/gateway_login_dlg.h"
 #include "dialogs/setting_dlg.h"
 #include "dialogs/sms_invite_dlg.h"
+#include "loopback_test_support.h"
 #include "notify/drift_dlg.h"
 #include "platform/secret_store.h"
 #include "proxies.h"
@@ -50,14 +51,7 @@ using namespace std::chrono_literals;
 class CredentialTrap {
   public:
     CredentialTrap() {
-        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t n = sizeof a;
-        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &n);
-        m_port = ntohs(a.sin_port);
+        m_fd = loopback_test::BoundSocket(SOCK_STREAM | SOCK_CLOEXEC, &m_port);
         ::listen(m_fd, 4);
         m_thread = std::thread([this] { Run(); });
     }

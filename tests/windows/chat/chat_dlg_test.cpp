@@ -2,6 +2,7 @@
 #include "chat/chat_dlg.h"
 #include "chat/emoticon_dlg.h"
 #include "chat_test_support.h"
+#include "loopback_test_support.h"
 #include "uikit/chat_rich_edit.h"
 #include "uikit/control_ids.h"
 #include "uikit/skin_button.h"
@@ -361,15 +362,9 @@ TEST_F(ChatWindow, AcceptingAndSavingALocalOffer) {
 class SilentServer {
   public:
     SilentServer() {
-        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-            ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len) == 0 &&
-            ::listen(m_fd, 4) == 0)
-            m_port = ntohs(a.sin_port);
+        int port = 0;
+        m_fd = loopback_test::BoundSocket(SOCK_STREAM | SOCK_CLOEXEC, &port);
+        if (port > 0 && ::listen(m_fd, 4) == 0) m_port = port;
     }
     ~SilentServer() { ::close(m_fd); }
     int port() const { return m_port; }
