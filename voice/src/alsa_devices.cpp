@@ -7,6 +7,7 @@
 #include <alsa/asoundlib.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -41,6 +42,46 @@ unsigned DurationUs(const PcmFormat& format, size_t bytes) {
     return static_cast<unsigned>(frames * 1000000u / static_cast<unsigned>(format.rate));
 }
 
+// The sample clock of a stream. A card made only of plugins (a file with a
+// null slave) has no clock of its own and takes or gives any amount at
+// once; the devices never run ahead of this clock, so such a card plays and
+// records in real time like a hardware one, which sets the pace anyway.
+class CSampleClock {
+  public:
+    void Start(int rate) {
+        m_origin = std::chrono::steady_clock::now();
+        m_rate = rate;
+        m_counted = 0;
+    }
+    // Frames of the stream since the start.
+    int64_t Elapsed() const {
+        const auto us = std::chrono::duration_cast<std::chrono::microseconds>(
+                            std::chrono::steady_clock::now() - m_origin)
+                            .count();
+        return us * m_rate / 1000000;
+    }
+    int64_t Counted() const { return m_counted; }
+    void Count(int64_t frames) { m_counted += frames; }
+    // A side that fell more than a buffer behind loses the excess, as an
+    // overrun or underrun of a card would.
+    void Bound(int64_t bufferFrames) {
+        const int64_t late = Elapsed() - m_counted - bufferFrames;
+        if (late > 0) m_counted += late;
+    }
+
+  private:
+    std::chrono::steady_clock::time_point m_origin{};
+    int64_t m_rate = 8000;
+    int64_t m_counted = 0;
+};
+
+int64_t BufferFrames(snd_pcm_t* pcm) {
+    snd_pcm_uframes_t buffer = 0;
+    snd_pcm_uframes_t period = 0;
+    if (snd_pcm_get_params(pcm, &buffer, &period) < 0 || buffer == 0) return 1;
+    return static_cast<int64_t>(buffer);
+}
+
 void ClosePcm(snd_pcm_t*& pcm) {
     if (!pcm) return;
     snd_pcm_drop(pcm);
@@ -70,6 +111,7 @@ class CAlsaCapture : public ICaptureDevice {
         m_pcm = OpenPcm(SND_PCM_STREAM_CAPTURE, format, bufferBytes, 200000);
         if (!m_pcm) return false;
         m_format = format;
+        m_bufferFrames = BufferFrames(m_pcm);
         m_stage.assign(bufferBytes, 0);
         m_filled = 0;
         return true;
@@ -79,6 +121,7 @@ class CAlsaCapture : public ICaptureDevice {
         if (!m_pcm) return false;
         m_filled = 0;
         if (snd_pcm_prepare(m_pcm) < 0 || snd_pcm_start(m_pcm) < 0) return false;
+        m_clock.Start(m_format.rate);
         m_running = true;
         return true;
     }
@@ -97,15 +140,21 @@ class CAlsaCapture : public ICaptureDevice {
     int Read(uint8_t* out, size_t bufferBytes) override {
         if (!m_pcm || !m_running || bufferBytes != m_stage.size()) return 0;
         const auto block = static_cast<size_t>(m_format.BlockAlign());
-        const size_t frames = (bufferBytes - m_filled) / block;
+        m_clock.Bound(m_bufferFrames);
+        const int64_t due = m_clock.Elapsed() - m_clock.Counted();
+        size_t frames = (bufferBytes - m_filled) / block;
+        if (due <= 0) return 0;
+        if (static_cast<uint64_t>(due) < frames) frames = static_cast<size_t>(due);
         const snd_pcm_sframes_t got = snd_pcm_readi(m_pcm, m_stage.data() + m_filled, frames);
         if (got == -EAGAIN) return 0;
         if (got < 0) {
             // An overrun drops what was late; capture goes on.
             if (snd_pcm_recover(m_pcm, static_cast<int>(got), 1) < 0 || snd_pcm_start(m_pcm) < 0)
                 return -1;
+            m_clock.Start(m_format.rate);
             return 0;
         }
+        m_clock.Count(got);
         m_filled += static_cast<size_t>(got) * block;
         if (m_filled < bufferBytes) return 0;
         std::memcpy(out, m_stage.data(), bufferBytes);
@@ -116,6 +165,8 @@ class CAlsaCapture : public ICaptureDevice {
   private:
     snd_pcm_t* m_pcm = nullptr;
     PcmFormat m_format;
+    CSampleClock m_clock;
+    int64_t m_bufferFrames = 1;
     std::vector<uint8_t> m_stage;
     size_t m_filled = 0;
     bool m_running = false;
@@ -130,7 +181,9 @@ class CAlsaPlayback : public IPlaybackDevice {
         m_pcm = OpenPcm(SND_PCM_STREAM_PLAYBACK, format, bufferBytes, 100000);
         if (!m_pcm) return false;
         m_format = format;
+        m_bufferFrames = BufferFrames(m_pcm);
         m_scratch.assign(bufferBytes, 0);
+        m_clock.Start(format.rate);
         m_paused = false;
         return true;
     }
@@ -152,7 +205,10 @@ class CAlsaPlayback : public IPlaybackDevice {
     }
 
     void Restart() override {
-        if (m_pcm && m_paused) snd_pcm_prepare(m_pcm);
+        if (m_pcm && m_paused) {
+            snd_pcm_prepare(m_pcm);
+            m_clock.Start(m_format.rate);
+        }
         m_paused = false;
     }
 
@@ -164,8 +220,16 @@ class CAlsaPlayback : public IPlaybackDevice {
             snd_pcm_sframes_t room = snd_pcm_avail_update(m_pcm);
             if (room < 0) {
                 if (snd_pcm_recover(m_pcm, static_cast<int>(room), 1) < 0) return Drop();
+                m_clock.Start(m_format.rate);
                 continue;
             }
+            // At most a buffer ahead of the sample clock; a stream that ran
+            // dry starts the clock again, as a card restarts after an underrun.
+            if (m_clock.Counted() < m_clock.Elapsed()) m_clock.Start(m_format.rate);
+            const int64_t ahead = m_clock.Counted() - m_clock.Elapsed();
+            if (ahead < m_bufferFrames && room > m_bufferFrames - ahead)
+                room = static_cast<snd_pcm_sframes_t>(m_bufferFrames - ahead);
+            if (ahead >= m_bufferFrames) room = 0;
             const size_t left = (front.bytes - front.written) / block;
             const size_t frames =
                 left < static_cast<size_t>(room) ? left : static_cast<size_t>(room);
@@ -178,8 +242,10 @@ class CAlsaPlayback : public IPlaybackDevice {
             if (put == -EAGAIN) return -1;
             if (put < 0) {
                 if (snd_pcm_recover(m_pcm, static_cast<int>(put), 1) < 0) return Drop();
+                m_clock.Start(m_format.rate);
                 continue;
             }
+            m_clock.Count(put);
             front.written += static_cast<size_t>(put) * block;
         }
         // Handed to ALSA in whole: the buffer is the caller's again.
@@ -227,6 +293,8 @@ class CAlsaPlayback : public IPlaybackDevice {
 
     snd_pcm_t* m_pcm = nullptr;
     PcmFormat m_format;
+    CSampleClock m_clock;
+    int64_t m_bufferFrames = 1;
     std::deque<Pending> m_pending;
     std::vector<uint8_t> m_scratch;
     uint32_t m_volume = 0xFFFF;
@@ -351,8 +419,14 @@ std::unique_ptr<IAudioDevices> CreateAlsaDevices() {
 
 bool AlsaHasSoundCard() {
     SilenceAlsaErrors();
-    int card = -1;
-    return snd_card_next(&card) == 0 && card >= 0;
+    // A card is what the configuration makes the default PCM, hardware or
+    // not (a card made of files counts); it has to open both ways.
+    for (const snd_pcm_stream_t stream : {SND_PCM_STREAM_CAPTURE, SND_PCM_STREAM_PLAYBACK}) {
+        snd_pcm_t* pcm = nullptr;
+        if (snd_pcm_open(&pcm, kDevice, stream, SND_PCM_NONBLOCK) < 0) return false;
+        snd_pcm_close(pcm);
+    }
+    return true;
 }
 
 } // namespace voice

@@ -96,9 +96,12 @@ class IAudioDevices {
 
 // The real clock.
 IClock& SystemClock();
-// ALSA's default capture and playback devices and the simple mixer.
+// ALSA's default capture and playback devices and the simple mixer. They
+// never run ahead of the sample rate, so that a card without a clock of its
+// own (plugins over files) keeps time like a hardware one.
 std::unique_ptr<IAudioDevices> CreateAlsaDevices();
-// True when ALSA lists at least one sound card.
+// True when ALSA's default PCM opens for capture and for playback, whatever
+// the configuration makes it (hardware, or plugins over files).
 bool AlsaHasSoundCard();
 
 } // namespace voice
