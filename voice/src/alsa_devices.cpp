@@ -254,6 +254,15 @@ class CAlsaPlayback : public IPlaybackDevice {
         return index;
     }
 
+    long Unplayed() override {
+        if (!m_pcm || m_paused) return 0;
+        snd_pcm_sframes_t delay = 0;
+        if (snd_pcm_state(m_pcm) != SND_PCM_STATE_RUNNING || snd_pcm_delay(m_pcm, &delay) < 0)
+            delay = 0;
+        const int64_t ahead = m_clock.Counted() - m_clock.Elapsed();
+        return static_cast<long>(ahead > delay ? ahead : delay);
+    }
+
     void SetVolume(uint32_t volume) override { m_volume = volume & 0xFFFF; }
 
   private:

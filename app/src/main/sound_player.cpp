@@ -84,7 +84,9 @@ class CWavPlayer : public ISoundPlayer {
             }
             while (device->Poll() >= 0)
                 --queued;
-            if (queued <= 0 && next >= total) break;
+            // Closing drops what the card still holds: the end of the sound
+            // is played first.
+            if (queued <= 0 && next >= total && device->Unplayed() <= 0) break;
             std::unique_lock<std::mutex> lock(m_mutex);
             if (m_wake.wait_for(lock, std::chrono::milliseconds(10), [this] { return m_stop; }))
                 break;

@@ -1,12 +1,20 @@
 // The WAV header reader of the sound player: only PCM it can play, and never
-// more samples than the file holds.
+// more samples than the file holds; and the program's own player on a sound
+// card made of files.
 #include "app/sound_player.h"
+#include "fake_devices.h"
+#include "file_sound_card.h"
+#include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QStringList>
 
 #include <cstdint>
+#include <cstring>
+#include <fstream>
 
 namespace {
 
@@ -109,4 +117,59 @@ TEST(SoundPlayer, InstalledPlayerGetsTheProgramFoldersFile) {
     ASSERT_EQ(player.played.size(), 1);
     EXPECT_TRUE(player.played[0].endsWith(QStringLiteral("/Sound/msg.wav")))
         << player.played[0].toStdString();
+}
+
+namespace {
+
+// Whether this process holds the file open.
+bool OpenHere(const std::filesystem::path& file) {
+    std::error_code ec;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd", ec))
+        if (std::filesystem::read_symlink(fd.path(), ec) == file) return true;
+    return false;
+}
+
+class CardPlayer : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        card.UseInThisProcess();
+        InstallSoundPlayer(nullptr);
+    }
+    void TearDown() override { SoundPlayer().Stop(); }
+
+    testsupport::TempDir dir;
+    soundcard::FileSoundCard card{dir / "card"};
+};
+
+} // namespace
+
+TEST_F(CardPlayer, TheProgramsSoundReachesTheCardSampleForSample) {
+    QFile file(QStringLiteral(VESK_PROGRAM_DIR "/Sound/msg.wav"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    WavSound sound;
+    ASSERT_TRUE(ParseWav(bytes, &sound));
+    std::vector<int16_t> samples(size_t(sound.dataBytes) / 2);
+    std::memcpy(samples.data(), bytes.constData() + sound.dataOffset, samples.size() * 2);
+
+    QElapsedTimer took;
+    took.start();
+    SoundPlayer().Play(file.fileName());
+    std::vector<int16_t> heard;
+    ASSERT_TRUE(fakes::WaitFor(
+        [&] { return (heard = card.PlayedSamples(sound.rate)).size() >= samples.size(); }, 10000))
+        << heard.size() << " of " << samples.size() << " samples";
+    heard.resize(samples.size());
+    EXPECT_EQ(heard, samples);
+    // At its own pace: the device closes (the card's file with it) only once
+    // the end has played, as closing drops what a card still holds.
+    EXPECT_TRUE(fakes::WaitFor([&] { return !OpenHere(card.Played(sound.rate)); }, 5000));
+    EXPECT_GE(took.elapsed(), 1000 * qint64(samples.size()) / sound.rate - 20);
+}
+
+TEST_F(CardPlayer, WithoutACardTheSoundIsSilentAndNothingFails) {
+    std::ofstream(card.Config()) << "pcm.!default { type hw card 31 }\n";
+    SoundPlayer().Play(QStringLiteral(VESK_PROGRAM_DIR "/Sound/msg.wav"));
+    SoundPlayer().Stop();
+    EXPECT_FALSE(std::filesystem::exists(card.Played(22050)));
 }

@@ -56,6 +56,9 @@ class IPlaybackDevice {
     virtual void Pause() = 0;
     virtual void Restart() = 0;
     virtual int Poll() = 0;
+    // Frames handed over that the card has not yet played; a sound that
+    // ends waits for them before it closes the device, which drops them.
+    virtual long Unplayed() { return 0; }
     // Left channel in the low 16 bits, right in the high 16 bits, 0..0xFFFF.
     virtual void SetVolume(uint32_t volume) = 0;
 };
