@@ -109,7 +109,7 @@ class TimedStream : public voice::IVoiceStream {
 };
 
 TEST_F(AlsaSmoke, WithSilenceSuppressionSendingStartsWhenTheSpeechStarts) {
-    const std::string missing = soundcard::MissingSpeechTools();
+    const std::string missing = soundcard::MissingSoundTools();
     if (!missing.empty()) GTEST_SKIP() << "not installed (scripts/setup installs it): " << missing;
     const std::vector<int16_t> speech =
         soundcard::Speak(dir.path(), "en", "Hello, this is a test.");

@@ -88,9 +88,9 @@ void FileSoundCard::UseInThisProcess() const {
     ::setenv("ALSA_CONFIG_PATH", m_config.c_str(), 1);
 }
 
-std::string MissingSpeechTools() {
+std::string MissingSoundTools() {
     std::string missing;
-    for (const char* tool : {"espeak-ng", "sox"})
+    for (const char* tool : {"espeak-ng", "sox", "ffmpeg"})
         if (!OnPath(tool)) missing += std::string(missing.empty() ? "" : " ") + tool;
     return missing;
 }

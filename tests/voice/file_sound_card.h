@@ -38,8 +38,9 @@ class FileSoundCard {
     std::filesystem::path m_capture;
 };
 
-// The tools the speech needs that are missing ("espeak-ng sox"), or empty.
-std::string MissingSpeechTools();
+// The sound tools the tests use that are missing ("espeak-ng sox ffmpeg"),
+// or empty.
+std::string MissingSoundTools();
 // A sentence spoken by espeak-ng in the voice ("cmn", "en") and turned by
 // sox into 8 kHz 16-bit mono samples; empty when that fails.
 std::vector<int16_t> Speak(const std::filesystem::path& folder, const std::string& voice,
