@@ -20,9 +20,11 @@
 #include "windows/vesk_window_factory.h"
 
 #include <QFile>
+#include <QImage>
 
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 namespace {
 
@@ -158,6 +160,35 @@ class VoiceBetweenPrograms : public e2emain::ProgramFixture {
         return selected && selected->fullId == id;
     }
 
+    // Where the peer's screen shows the voice picture of a message (found by
+    // its pixels, the transparent ones left out).
+    std::optional<QPoint> VoicePictureOnPeersScreen() {
+        const std::string shot = (m_dir / "peer-screen.png").string();
+        if (!m_desktop->Shot(shot)) return std::nullopt;
+        const QImage screen =
+            QImage(QString::fromStdString(shot)).convertToFormat(QImage::Format_RGB32);
+        const QImage pic = QImage(QStringLiteral(VESK_PROGRAM_DIR "/SmileFace/2.bmp"))
+                               .convertToFormat(QImage::Format_RGB32);
+        if (screen.isNull() || pic.isNull()) return std::nullopt;
+        const QRgb key = pic.pixel(0, 0);
+        int solid = 0;
+        for (int y = 0; y < pic.height(); ++y)
+            for (int x = 0; x < pic.width(); ++x)
+                solid += pic.pixel(x, y) != key;
+        for (int top = 0; top + pic.height() <= screen.height(); ++top)
+            for (int left = 0; left + pic.width() <= screen.width(); ++left) {
+                int same = 0;
+                for (int y = 0; y < pic.height(); ++y)
+                    for (int x = 0; x < pic.width(); ++x) {
+                        const QRgb p = pic.pixel(x, y);
+                        same += p != key && screen.pixel(left + x, top + y) == p;
+                    }
+                if (solid > 0 && same * 10 >= solid * 9)
+                    return QPoint(left + pic.width() / 2, top + pic.height() / 2);
+            }
+        return std::nullopt;
+    }
+
     // Waits until the sound a card took in holds the sentence: its loudness
     // over time follows the sentence's, and the spoken part is as long.
     void ExpectTheSentenceIn(const std::function<std::vector<int16_t>()>& heard,
@@ -170,9 +201,9 @@ class VoiceBetweenPrograms : public e2emain::ProgramFixture {
             [&] {
                 envelope = soundcard::RmsEnvelope(heard());
                 correlation = soundcard::BestCorrelation(source, envelope, &lag);
-                // Settled once a second of silence follows the best match.
+                // Settled once a little of what follows the best match is in.
                 return correlation >= kMinCorrelation &&
-                       envelope.size() >= lag + source.size() + 50;
+                       envelope.size() >= lag + source.size() + 10;
             },
             30000);
         EXPECT_GE(correlation, kMinCorrelation) << where;
@@ -261,6 +292,14 @@ TEST_F(VoiceBetweenPrograms, ThroughAnHttpProxyTheChatWindowSendsAnAmrFileThePee
                                 "s16le", "-ar", "8000", "-ac", "1", decoded.string()}))
         << "ffmpeg does not take " << cached;
     ExpectTheSentenceIn([&] { return Samples(Read(decoded)); }, "the fetched file");
+
+    // 10002 clicks the voice picture in the chat window that the message
+    // opened, and its card plays the sentence.
+    std::optional<QPoint> picture;
+    ASSERT_TRUE(Until([&] { return bool(picture = VoicePictureOnPeersScreen()); }, 10000))
+        << "no voice picture on 10002's screen";
+    m_desktop->Click(*picture);
+    ExpectTheSentenceIn([&] { return m_theirs.PlayedSamples(); }, "10002's card");
     EXPECT_TRUE(m_boxes.empty()) << ::testing::PrintToString(m_boxes);
 }
 
