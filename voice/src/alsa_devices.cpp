@@ -227,9 +227,8 @@ class CAlsaPlayback : public IPlaybackDevice {
             // dry starts the clock again, as a card restarts after an underrun.
             if (m_clock.Counted() < m_clock.Elapsed()) m_clock.Start(m_format.rate);
             const int64_t ahead = m_clock.Counted() - m_clock.Elapsed();
-            if (ahead < m_bufferFrames && room > m_bufferFrames - ahead)
-                room = static_cast<snd_pcm_sframes_t>(m_bufferFrames - ahead);
-            if (ahead >= m_bufferFrames) room = 0;
+            const int64_t allowed = ahead < m_bufferFrames ? m_bufferFrames - ahead : 0;
+            if (room > allowed) room = static_cast<snd_pcm_sframes_t>(allowed);
             const size_t left = (front.bytes - front.written) / block;
             const size_t frames =
                 left < static_cast<size_t>(room) ? left : static_cast<size_t>(room);
