@@ -72,7 +72,12 @@ class VoiceBetweenPrograms : public e2emain::ProgramFixture {
         m_mine.SetCapture(m_sentence);
     }
     void TearDown() override {
-        if (m_peer) m_peer->Stop();
+        if (m_peer) {
+            m_peer->Stop();
+            const std::string log = Read(m_peerLog);
+            for (const char* report : {"ERROR: AddressSanitizer", "runtime error:"})
+                EXPECT_EQ(log.find(report), std::string::npos) << log;
+        }
         ProgramFixture::TearDown();
         InstallWindowFactory(nullptr);
     }
@@ -171,19 +176,19 @@ class VoiceBetweenPrograms : public e2emain::ProgramFixture {
                                .convertToFormat(QImage::Format_RGB32);
         if (screen.isNull() || pic.isNull()) return std::nullopt;
         const QRgb key = pic.pixel(0, 0);
-        int solid = 0;
+        std::vector<QPoint> solid;
         for (int y = 0; y < pic.height(); ++y)
             for (int x = 0; x < pic.width(); ++x)
-                solid += pic.pixel(x, y) != key;
+                if (pic.pixel(x, y) != key) solid.emplace_back(x, y);
+        const size_t allowed = solid.size() / 10;
         for (int top = 0; top + pic.height() <= screen.height(); ++top)
             for (int left = 0; left + pic.width() <= screen.width(); ++left) {
-                int same = 0;
-                for (int y = 0; y < pic.height(); ++y)
-                    for (int x = 0; x < pic.width(); ++x) {
-                        const QRgb p = pic.pixel(x, y);
-                        same += p != key && screen.pixel(left + x, top + y) == p;
-                    }
-                if (solid > 0 && same * 10 >= solid * 9)
+                size_t wrong = 0;
+                for (const QPoint& p : solid)
+                    if (screen.pixel(left + p.x(), top + p.y()) != pic.pixel(p) &&
+                        ++wrong > allowed)
+                        break;
+                if (!solid.empty() && wrong <= allowed)
                     return QPoint(left + pic.width() / 2, top + pic.height() / 2);
             }
         return std::nullopt;
@@ -257,7 +262,6 @@ TEST_F(VoiceBetweenPrograms, TheMainWindowsTalkButtonSpeaksLiveAndThePeerPlaysIt
 TEST_F(VoiceBetweenPrograms, ThroughAnHttpProxyTheChatWindowSendsAnAmrFileThePeerFetches) {
     e2e::HttpProxy proxy(e2e::HttpProxy::Mode::Relay, m_service.port());
     CClientApp& app = theApp();
-    m_adjustOptions = [](MainDlgOptions& options) { options.voiceEngine = true; };
     app.m_setting.nConnType = kConnHttpProxy;
     std::strcpy(app.m_setting.szHttpHost, "127.0.0.1");
     app.m_setting.nHttpPort = static_cast<uint16_t>(proxy.port());
