@@ -22,6 +22,13 @@ void Hub::log(const QString& line) const {
     out << line << Qt::endl;
 }
 
+void Hub::warn(const QString& line) const {
+    if (m_logSink)
+        m_logSink(line);
+    QTextStream out(stdout);
+    out << line << Qt::endl;
+}
+
 void Hub::attach(Session* s) { m_online[s->number()].append(s); }
 
 void Hub::detach(Session* s) {

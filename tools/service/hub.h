@@ -32,6 +32,8 @@ public:
     const ServiceAddress& address() const { return m_address; }
     ServiceAddress& address() { return m_address; }
     void log(const QString& line) const;
+    // A fault of a peer's: logged whether or not the service is verbose.
+    void warn(const QString& line) const;
     // Also hands every log line to the sink (tests read what the service saw).
     void setLogSink(std::function<void(const QString&)> sink) { m_logSink = std::move(sink); }
 
