@@ -62,7 +62,8 @@ QByteArray randomHex(int bytes) {
 // One XML stream, over TLS or plain TCP.
 class StreamConnection : public QObject {
 public:
-    StreamConnection(FrontDoor& door, qintptr handle, bool tls) : m_door(door) {
+    // A child of the door: no connection outlives the hub it reports to.
+    StreamConnection(FrontDoor& door, qintptr handle, bool tls) : QObject(&door), m_door(door) {
         m_socket = new QSslSocket(this);
         if (!m_socket->setSocketDescriptor(handle)) {
             ::close(static_cast<int>(handle));
@@ -189,7 +190,7 @@ private:
 // HTTP requests, one after another, on one connection.
 class HttpConnection : public QObject {
 public:
-    HttpConnection(FrontDoor& door, qintptr handle) : m_door(door) {
+    HttpConnection(FrontDoor& door, qintptr handle) : QObject(&door), m_door(door) {
         m_socket = new QTcpSocket(this);
         if (!m_socket->setSocketDescriptor(handle)) {
             ::close(static_cast<int>(handle));
@@ -247,7 +248,7 @@ private:
 // the connection to the reader its first bytes call for.
 class Sniffer : public QObject {
 public:
-    Sniffer(FrontDoor& door, qintptr handle) : m_door(door), m_handle(handle) {
+    Sniffer(FrontDoor& door, qintptr handle) : QObject(&door), m_door(door), m_handle(handle) {
         m_notifier = new QSocketNotifier(handle, QSocketNotifier::Read, this);
         connect(m_notifier, &QSocketNotifier::activated, this, &Sniffer::onReadable);
         m_timeout.setSingleShot(true);
