@@ -14,9 +14,6 @@ namespace svc {
 
 namespace {
 
-constexpr qsizetype kHeadLimit = 16 * 1024;
-constexpr qsizetype kBodyLimit = 32 * 1024 * 1024;
-constexpr qsizetype kSessionBodyLimit = 4 * 1024 * 1024;
 constexpr int kHttpSessionSeconds = 90;
 // What may wait for a client that does not read: a stream connection past this
 // is closed, and an HTTP session keeps no more until it polls.
@@ -396,6 +393,7 @@ FrontDoor::FrontDoor(Hub& hub, QString dataDir, QSslCertificate cert, QSslKey ke
     : m_hub(hub), m_files(dataDir + QStringLiteral("/files")), m_cert(std::move(cert)),
       m_key(std::move(key)) {
     m_files.mkpath(QStringLiteral("."));
+    QFile::setPermissions(m_files.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     connect(&m_expiry, &QTimer::timeout, this, &FrontDoor::expireSessions);
     m_expiry.start(10000);
 }
@@ -618,6 +616,7 @@ HttpResponse FrontDoor::portrait(const HttpRequest& req) {
         return resp;
     }
     a->portrait = req.body;
+    m_hub.portraitChanged(a->number);
     const ServiceAddress& addr = m_hub.address();
     resp.body = "http://" + addr.host.toLatin1() + ':' + QByteArray::number(addr.port) +
                 "/portrait?id=" + bareJid(a->number).toLatin1() + "\r\n";

@@ -18,6 +18,12 @@ class QTcpSocket;
 
 namespace svc {
 
+// Bounds of an HTTP request: its head, a post of the session mode, any other
+// body (files, portraits).
+constexpr qsizetype kHeadLimit = 16 * 1024;
+constexpr qsizetype kSessionBodyLimit = 4 * 1024 * 1024;
+constexpr qsizetype kBodyLimit = 32 * 1024 * 1024;
+
 struct HttpRequest {
     QByteArray method;
     QByteArray target; // origin form; an absolute form has its scheme and host cut off

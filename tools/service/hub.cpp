@@ -13,6 +13,29 @@ constexpr qsizetype kOfflineLimit = 1000;
 Hub::Hub(AccountStore& accounts, ServiceAddress address, bool verbose)
     : m_accounts(accounts), m_address(std::move(address)), m_verbose(verbose) {}
 
+Hub::~Hub() {
+    if (m_store) {
+        m_store->flush();
+        m_store->watch(nullptr, nullptr);
+    }
+}
+
+void Hub::keepIn(DataStore* store, OfflineQueues kept) {
+    m_offline = std::move(kept);
+    m_store = store;
+    m_store->watch(&m_accounts, &m_offline);
+}
+
+void Hub::accountsChanged() {
+    if (m_store)
+        m_store->accountsChanged();
+}
+
+void Hub::portraitChanged(const QString& number) {
+    if (m_store)
+        m_store->portraitChanged(number);
+}
+
 void Hub::log(const QString& line) const {
     if (m_logSink)
         m_logSink(line);
@@ -47,8 +70,11 @@ void Hub::deliver(const QString& number, const NodePtr& stanza, bool keepWhenOff
     if (it == m_online.constEnd()) {
         if (keepWhenOffline) {
             auto& queue = m_offline[number];
-            if (queue.size() < kOfflineLimit)
+            if (queue.size() < kOfflineLimit) {
                 queue.append(stanza);
+                if (m_store)
+                    m_store->offlineChanged(number);
+            }
         }
         return;
     }
@@ -102,6 +128,8 @@ void Hub::sendBuddyPresences(Session* s) {
     }
     // What arrived while the account was away follows its roster and presences.
     const QList<NodePtr> kept = m_offline.take(s->number());
+    if (m_store && !kept.isEmpty())
+        m_store->offlineChanged(s->number());
     for (const NodePtr& stanza : kept)
         s->send(*stanza);
 }
@@ -124,6 +152,19 @@ void Hub::exchangePresences(const QString& a, const QString& b) {
         for (Session* t : *dst)
             t->send(*p);
     }
+}
+
+void Hub::withdrawRequest(const QString& from, const QString& to) {
+    const auto it = m_offline.find(to);
+    if (it == m_offline.end())
+        return;
+    const qsizetype removed = it->removeIf([&](const NodePtr& s) {
+        return s->name == QLatin1String("presence") &&
+               s->attr(QStringLiteral("type")) == QLatin1String("subscribe") &&
+               numberOf(s->attr(QStringLiteral("from"))) == from;
+    });
+    if (removed && m_store)
+        m_store->offlineChanged(to);
 }
 
 void Hub::pushRosterItem(const QString& owner, const RosterItem& item, const QString& ns) {

@@ -3,6 +3,7 @@
 // between accounts, and messages kept for accounts that are offline.
 
 #include "accounts.h"
+#include "datastore.h"
 #include "xmlnode.h"
 
 #include <QByteArray>
@@ -27,6 +28,14 @@ class Hub : public QObject {
     Q_OBJECT
 public:
     Hub(AccountStore& accounts, ServiceAddress address, bool verbose);
+    ~Hub() override;
+
+    // Keeps every change in the store from now on, starting with the queues
+    // an earlier run kept. The store outlives the hub.
+    void keepIn(DataStore* store, OfflineQueues kept);
+    // An account's password, roster, blacklist or profile changed.
+    void accountsChanged();
+    void portraitChanged(const QString& number);
 
     AccountStore& accounts() { return m_accounts; }
     const ServiceAddress& address() const { return m_address; }
@@ -50,6 +59,9 @@ public:
     // goes to the other's sessions at once.
     void exchangePresences(const QString& a, const QString& b);
     void pushRosterItem(const QString& owner, const RosterItem& item, const QString& ns);
+    // The subscription requests of one account to another that still wait
+    // for the receiver's next login are dropped.
+    void withdrawRequest(const QString& from, const QString& to);
     bool isOnline(const QString& number) const;
     // A new login of the account: its other sessions end with the service's
     // "logged in elsewhere" error.
@@ -68,7 +80,8 @@ private:
     bool m_verbose;
     std::function<void(const QString&)> m_logSink;
     QHash<QString, QList<Session*>> m_online;
-    QHash<QString, QList<NodePtr>> m_offline;
+    OfflineQueues m_offline;
+    DataStore* m_store = nullptr;
     QHash<QString, QHash<QString, QString>> m_rooms;
 };
 
@@ -114,6 +127,7 @@ private:
     void onMessage(const Node& msg);
     void onPresence(const NodePtr& pres);
     void onSubscription(const Node& pres, const QString& type);
+    void removeBuddy(Account& self, const QString& target);
     void onRosterSet(const Node& iq);
     void onBlacklistSet(const Node& iq);
     void onRenameGroup(const Node& iq);
