@@ -45,14 +45,21 @@ public:
     const std::string& caFile() const { return m_ca; }
     // Ends the service at once (its connections drop).
     void stop();
+    // Stops it and starts it again on its data folder, as a user restarts it;
+    // port() and udpPort() give where it listens now.
+    void restart();
+    std::string dataDir() const;
     // What the service logged so far (empty unless made with more accounts).
     std::string log() const;
 
 private:
     void start(const std::string& accounts, bool keepLog,
                const std::vector<std::string>& options = {});
+    void launch();
 
     testsupport::TempDir m_dir;
+    bool m_keepLog = false;
+    std::vector<std::string> m_options;
     int m_pid = -1;
     int m_port = 0;
     int m_udp = 0;
