@@ -52,6 +52,13 @@ Service::Service(const AccountsFile& file) {
     start(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), true);
 }
 
+Service::Service(const Running& running) {
+    std::ifstream in(running.readyFile);
+    int alt = 0;
+    if (!(in >> m_port >> alt >> m_udp >> m_ca))
+        throw std::runtime_error("cannot read " + running.readyFile);
+}
+
 std::string Service::log() const {
     std::ifstream in(m_dir / "service.log");
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

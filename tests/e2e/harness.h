@@ -34,6 +34,12 @@ public:
         std::string path;
     };
     explicit Service(const AccountsFile& file);
+    // A service started by someone else (scripts/run), found by the file it
+    // wrote once ready; it is left running.
+    struct Running {
+        std::string readyFile;
+    };
+    explicit Service(const Running& running);
     // The same with further options of the service (the benchmarks' --write-times).
     Service(const std::string& moreAccounts, const std::vector<std::string>& options);
     ~Service();
