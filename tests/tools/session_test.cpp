@@ -540,3 +540,22 @@ TEST_F(LocalService, RoomsAndGatewaysRelayUnderTheirOwnAddresses) {
     EXPECT_EQ(got->attr(QStringLiteral("from")), QStringLiteral("10003@msn.vesk"));
     EXPECT_EQ(got->attr(QStringLiteral("to")), QStringLiteral("10001@vesk"));
 }
+
+TEST_F(LocalService, WhatWaitsForAnOfflineAccountIsBoundedInBytes) {
+    Client alice(*hub, QStringLiteral("10001"), QStringLiteral("111111"));
+    const QByteArray big(200 * 1024, 'x');
+    for (int i = 0; i < 200; ++i)
+        alice.send("<message to='10002@vesk'><body>" + big + "</body></message>");
+    Client bob(*hub, QStringLiteral("10002"), QStringLiteral("222222"));
+    bob.send("<presence/>");
+    qsizetype bytes = 0;
+    int messages = 0;
+    for (const NodePtr& n : bob.got)
+        if (n && n->name == QLatin1String("message")) {
+            ++messages;
+            bytes += n->toXml().size();
+        }
+    EXPECT_GT(messages, 40);
+    EXPECT_LT(messages, 200);
+    EXPECT_LE(bytes, 16 * 1024 * 1024);
+}

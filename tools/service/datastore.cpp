@@ -16,7 +16,7 @@ constexpr int kFormat = 1;
 // Bounds on what is read back: the service never writes more than these.
 constexpr qint64 kAccountsFileLimit = 64 * 1024 * 1024;
 constexpr qint64 kPortraitLimit = 32 * 1024 * 1024;
-constexpr qint64 kQueueFileLimit = 256 * 1024 * 1024;
+constexpr qint64 kQueueFileLimit = 64 * 1024 * 1024;
 constexpr qsizetype kListLimit = 1000;
 constexpr qsizetype kTextLimit = 1024;
 // A stored message carries what the service added to it on its way.

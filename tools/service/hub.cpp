@@ -8,6 +8,8 @@ namespace svc {
 
 namespace {
 constexpr qsizetype kOfflineLimit = 1000;
+// What waits for one account, in bytes as it will be written to him.
+constexpr qsizetype kOfflineBytes = 16 * 1024 * 1024;
 }
 
 Hub::Hub(AccountStore& accounts, ServiceAddress address, bool verbose)
@@ -22,6 +24,9 @@ Hub::~Hub() {
 
 void Hub::keepIn(DataStore* store, OfflineQueues kept) {
     m_offline = std::move(kept);
+    for (auto it = m_offline.cbegin(); it != m_offline.cend(); ++it)
+        for (const NodePtr& stanza : *it)
+            m_offlineBytes[it.key()] += stanza->toXml().size();
     m_store = store;
     m_store->watch(&m_accounts, &m_offline);
 }
@@ -70,8 +75,11 @@ void Hub::deliver(const QString& number, const NodePtr& stanza, bool keepWhenOff
     if (it == m_online.constEnd()) {
         if (keepWhenOffline) {
             auto& queue = m_offline[number];
-            if (queue.size() < kOfflineLimit) {
+            qsizetype& bytes = m_offlineBytes[number];
+            const qsizetype size = stanza->toXml().size();
+            if (queue.size() < kOfflineLimit && bytes + size <= kOfflineBytes) {
                 queue.append(stanza);
+                bytes += size;
                 if (m_store)
                     m_store->offlineChanged(number);
             }
@@ -128,6 +136,7 @@ void Hub::sendBuddyPresences(Session* s) {
     }
     // What arrived while the account was away follows its roster and presences.
     const QList<NodePtr> kept = m_offline.take(s->number());
+    m_offlineBytes.remove(s->number());
     if (m_store && !kept.isEmpty())
         m_store->offlineChanged(s->number());
     for (const NodePtr& stanza : kept)
@@ -159,9 +168,12 @@ void Hub::withdrawRequest(const QString& from, const QString& to) {
     if (it == m_offline.end())
         return;
     const qsizetype removed = it->removeIf([&](const NodePtr& s) {
-        return s->name == QLatin1String("presence") &&
-               s->attr(QStringLiteral("type")) == QLatin1String("subscribe") &&
-               numberOf(s->attr(QStringLiteral("from"))) == from;
+        const bool request = s->name == QLatin1String("presence") &&
+                             s->attr(QStringLiteral("type")) == QLatin1String("subscribe") &&
+                             numberOf(s->attr(QStringLiteral("from"))) == from;
+        if (request)
+            m_offlineBytes[to] -= s->toXml().size();
+        return request;
     });
     if (removed && m_store)
         m_store->offlineChanged(to);

@@ -81,6 +81,7 @@ private:
     std::function<void(const QString&)> m_logSink;
     QHash<QString, QList<Session*>> m_online;
     OfflineQueues m_offline;
+    QHash<QString, qsizetype> m_offlineBytes;
     DataStore* m_store = nullptr;
     QHash<QString, QHash<QString, QString>> m_rooms;
 };
