@@ -128,6 +128,18 @@ void Service::launch() {
 
 Service::~Service() { stop(); }
 
+HeldPort::HeldPort(int port) : m_fd(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const int on = 1; // past the closed connections that still wait on the port
+    ::setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    m_held = ::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(m_fd, 1) == 0;
+}
+
+HeldPort::~HeldPort() { ::close(m_fd); }
+
 void Service::stop() {
     if (m_pid <= 0)
         return;

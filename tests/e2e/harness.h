@@ -72,6 +72,21 @@ private:
     std::string m_ca;
 };
 
+// Holds a TCP port of 127.0.0.1, listening, so no other program can take it
+// (a service restarted while another program has its port).
+class HeldPort {
+public:
+    explicit HeldPort(int port);
+    ~HeldPort();
+    HeldPort(const HeldPort&) = delete;
+    HeldPort& operator=(const HeldPort&) = delete;
+    bool held() const { return m_held; }
+
+private:
+    int m_fd = -1;
+    bool m_held = false;
+};
+
 struct Message {
     std::string from, body, style, link;
     int kind = 0;

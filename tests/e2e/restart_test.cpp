@@ -11,11 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <filesystem>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 using namespace e2e;
 using namespace std::chrono_literals;
@@ -23,30 +19,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool knows(const Client& c, const char* id) { return vesk_agent_find_contact(c.agent(), id) != nullptr; }
+bool knows(const Client& c, const char* id) {
+    return vesk_agent_find_contact(c.agent(), id) != nullptr;
+}
 
 std::string nameOf(const Client& c, const char* id) {
     const vesk_contact* contact = vesk_agent_find_contact(c.agent(), id);
     return contact ? vesk_contact_get_name(contact) : std::string();
 }
 
-fs::perms permsOf(const fs::path& p) { return fs::status(p).permissions() & fs::perms::all; }
-
-// Holds a TCP port of 127.0.0.1 so nobody else can listen on it.
-struct HeldPort {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    explicit HeldPort(int port) {
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(static_cast<uint16_t>(port));
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        const int on = 1; // past the closed connections that still wait on the port
-        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        held = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(fd, 1) == 0;
-    }
-    ~HeldPort() { ::close(fd); }
-    bool held = false;
-};
+fs::perms permsOf(const fs::path& p) {
+    return fs::status(p).permissions() & fs::perms::all;
+}
 
 } // namespace
 
@@ -56,7 +40,8 @@ TEST(ServiceRestart, ChangesSurviveTheRestartAndThePortIsKept) {
         Client bob(service, "10002", "222222");
         ASSERT_TRUE(bob.login(Transport::Tls));
         ASSERT_EQ(vesk_agent_change_password(bob.agent(), "newpass"), 0);
-        ASSERT_TRUE(bob.pumpUntil([&] { return service.log().find("10002 changed the password") != std::string::npos; }));
+        ASSERT_TRUE(bob.pumpUntil(
+            [&] { return service.log().find("10002 changed the password") != std::string::npos; }));
     }
     {
         Client alice(service, "10001", "111111");
@@ -64,12 +49,14 @@ TEST(ServiceRestart, ChangesSurviveTheRestartAndThePortIsKept) {
         vesk_agent_roster_set(alice.agent(), "10002@vesk", "Bobby");
         ASSERT_TRUE(alice.pumpUntil([&] { return nameOf(alice, "10002@vesk") == "Bobby"; }));
         // 10002 is offline now: the message waits for him.
-        ASSERT_TRUE(alice.pumpUntil([&] { return service.log().find("10002 offline") != std::string::npos; }));
+        ASSERT_TRUE(alice.pumpUntil(
+            [&] { return service.log().find("10002 offline") != std::string::npos; }));
         vesk_agent_contacts_clear_flags(alice.agent());
         vesk_agent_contact_mark(alice.agent(), "10002@vesk");
         vesk_agent_set_chat_mode(alice.agent(), nullptr, 0);
         ASSERT_TRUE(vesk_agent_send_text(alice.agent(), "kept for you"));
-        ASSERT_TRUE(alice.pumpUntil([&] { return service.log().find("message 10001 -> 1") != std::string::npos; }));
+        ASSERT_TRUE(alice.pumpUntil(
+            [&] { return service.log().find("message 10001 -> 1") != std::string::npos; }));
     }
     const int port = service.port();
     const int udp = service.udpPort();
@@ -109,7 +96,7 @@ TEST(ServiceRestart, ChangesSurviveTheRestartAndThePortIsKept) {
     // With its port taken by another program, it listens elsewhere.
     service.stop();
     HeldPort other(port);
-    ASSERT_TRUE(other.held);
+    ASSERT_TRUE(other.held());
     service.restart();
     EXPECT_NE(service.port(), port);
     Client again(service, "10002", "newpass");
@@ -123,10 +110,12 @@ TEST(ServiceRestart, ADeletedPendingBuddyStaysDeleted) {
     // 99999 is no account; 10003 is one, offline, so the request waits for him.
     for (const char* id : {"99999@vesk", "10003@vesk"})
         vesk_agent_add_contact(alice.agent(), "同学", id, "", "hello");
-    ASSERT_TRUE(alice.pumpUntil([&] { return knows(alice, "99999@vesk") && knows(alice, "10003@vesk"); }));
+    ASSERT_TRUE(
+        alice.pumpUntil([&] { return knows(alice, "99999@vesk") && knows(alice, "10003@vesk"); }));
     for (const char* id : {"99999@vesk", "10003@vesk"})
         vesk_agent_subscribe_reply(alice.agent(), id);
-    ASSERT_TRUE(alice.pumpUntil([&] { return !knows(alice, "99999@vesk") && !knows(alice, "10003@vesk"); }));
+    ASSERT_TRUE(alice.pumpUntil(
+        [&] { return !knows(alice, "99999@vesk") && !knows(alice, "10003@vesk"); }));
 
     // The next roster change brings neither back.
     vesk_agent_roster_set(alice.agent(), "10002@vesk", "Bobby");
@@ -137,8 +126,7 @@ TEST(ServiceRestart, ADeletedPendingBuddyStaysDeleted) {
     // Nor does a new login, before and after a restart of the service.
     for (bool restart : {false, true}) {
         SCOPED_TRACE(restart ? "after a restart" : "before a restart");
-        if (restart)
-            service.restart();
+        if (restart) service.restart();
         Client next(service, "10001", "111111");
         ASSERT_TRUE(next.login(Transport::Tls));
         EXPECT_TRUE(knows(next, "10002@vesk"));
@@ -154,7 +142,8 @@ TEST(ServiceRestart, ADeletedPendingBuddyStaysDeleted) {
     ASSERT_TRUE(watcher.login(Transport::Tls));
     vesk_agent_send_s10n(carol.agent(), "10001@vesk", 1);
     vesk_agent_roster_set(watcher.agent(), "10002@vesk", "Bob again");
-    ASSERT_TRUE(pumpAll({&carol, &watcher}, [&] { return nameOf(watcher, "10002@vesk") == "Bob again"; }));
+    ASSERT_TRUE(
+        pumpAll({&carol, &watcher}, [&] { return nameOf(watcher, "10002@vesk") == "Bob again"; }));
     EXPECT_FALSE(knows(watcher, "10003@vesk"));
     EXPECT_FALSE(knows(carol, "10001@vesk"));
 }

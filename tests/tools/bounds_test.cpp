@@ -8,6 +8,7 @@
 #include "xmlnode.h"
 
 #include "testsupport/tempdir.h"
+#include "three_accounts.h"
 
 #include <QCoreApplication>
 #include <QHostAddress>
@@ -25,8 +26,9 @@ char arg0[] = "service_bounds_test";
 char* argv[] = {arg0, nullptr};
 QCoreApplication app(argc, argv);
 
-const QByteArray kHeader = "<?xml version='1.0'?><stream:stream xmlns:stream='http://etherx.jabber.org/streams' "
-                           "xmlns='jabber:client' to='vesk'>";
+const QByteArray kHeader =
+    "<?xml version='1.0'?><stream:stream xmlns:stream='http://etherx.jabber.org/streams' "
+    "xmlns='jabber:client' to='vesk'>";
 const QByteArray kStreamError = "<stream:error code='506'>";
 
 // One peer on a plain stream of the service's port, with everything it got.
@@ -41,7 +43,8 @@ struct Peer {
         socket.connectToHost(QHostAddress::LocalHost, port);
     }
     bool logIn(const QByteArray& number, const QByteArray& password) {
-        socket.write(kHeader + "<iq type='set' id='jcl-1'><query xmlns='jabber:iq:auth'><username>" + number +
+        socket.write(kHeader +
+                     "<iq type='set' id='jcl-1'><query xmlns='jabber:iq:auth'><username>" + number +
                      "</username><password>" + password + "</password></query></iq><presence/>");
         return waitFor("<x xmlns='jabber:x:config'>");
     }
@@ -71,16 +74,11 @@ struct Bounds : ::testing::Test {
     std::unique_ptr<FrontDoor> door;
 
     void SetUp() override {
-        QString error;
-        const QString text = QStringLiteral("account 10001 %1 Alice\naccount 10002 %2 Bob\n"
-                                            "account 10003 %3 Carol\nbuddy 10001 10002 -\n")
-                                 .arg(hashPassword(QStringLiteral("111111")),
-                                      hashPassword(QStringLiteral("222222")),
-                                      hashPassword(QStringLiteral("333333")));
-        ASSERT_TRUE(store.parse(text, &error));
+        ParseThreeAccounts(store);
         hub = std::make_unique<Hub>(store, ServiceAddress(), false);
         hub->setLogSink([this](const QString& line) { warnings.append(line); });
-        door = std::make_unique<FrontDoor>(*hub, QString::fromStdString(dir.str()), QSslCertificate(), QSslKey());
+        door = std::make_unique<FrontDoor>(*hub, QString::fromStdString(dir.str()),
+                                           QSslCertificate(), QSslKey());
         ASSERT_TRUE(door->listen(QHostAddress::LocalHost, 0));
         hub->address().port = door->serverPort();
     }
@@ -88,14 +86,15 @@ struct Bounds : ::testing::Test {
     HttpResponse request(const QByteArray& target, const QByteArray& body = {}) {
         HttpReader r;
         QByteArray raw = (body.isEmpty() ? "GET " : "POST ") + target + " HTTP/1.1\r\nHost: x\r\n";
-        if (!body.isEmpty())
-            raw += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+        if (!body.isEmpty()) raw += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
         EXPECT_EQ(r.feed(raw + "\r\n" + body), HttpReader::State::Ready);
         return door->handle(r.take());
     }
     QByteArray httpLogin(const QByteArray& number, const QByteArray& password) {
-        const NodePtr root = parseDocument(
-            request("/login-sid.xml?jid=" + number + "@vesk&pass=" + password + "&version=1&source=pc").body);
+        const NodePtr root =
+            parseDocument(request("/login-sid.xml?jid=" + number + "@vesk&pass=" + password +
+                                  "&version=1&source=pc")
+                              .body);
         return root ? root->childText(QStringLiteral("sid")).toLatin1() : QByteArray();
     }
 };
@@ -110,10 +109,12 @@ const BadInput kBadInputs[] = {
     {"invalid UTF-8", message("10002", "caf\xc3\x28 \xff\xfe"), "incorrectly encoded"},
     {"one byte over the limit", messageOfSize(kStanzaLimit + 1), "more than 262144 bytes"},
     {"a 1 MB body", message("10002", QByteArray(1 << 20, 'y')), "more than 262144 bytes"},
-    {"20,000-deep nesting", "<message to='10002@vesk'>" + QByteArray("<a>").repeated(20000) +
-                                QByteArray("</a>").repeated(20000) + "</message>",
+    {"20,000-deep nesting",
+     "<message to='10002@vesk'>" + QByteArray("<a>").repeated(20000) +
+         QByteArray("</a>").repeated(20000) + "</message>",
      "nested more than 64 deep"},
-    {"a stray end tag", "<message to='10002@vesk'><body>hi</message>", "</message> where </body> belongs"},
+    {"a stray end tag", "<message to='10002@vesk'><body>hi</message>",
+     "</message> where </body> belongs"},
     {"an undeclared entity", message("10002", "&nonsense;"), "not declared"},
     {"a document type", "<!DOCTYPE x [<!ENTITY a 'aaaa'>]>", "a declaration"},
 };
@@ -133,11 +134,15 @@ TEST_F(Bounds, ABadStanzaEndsOnlyItsOwnConnectionWithAStreamError) {
         warnings.clear();
         // What follows the bad stanza in the same write is never relayed.
         alice.socket.write(bad.bytes + message("10002", "after " + QByteArray::number(n)));
-        EXPECT_TRUE(alice.waitFor(kStreamError + escapeXml(QStringLiteral("与服务器的连接已中断")).toUtf8()))
+        EXPECT_TRUE(alice.waitFor(kStreamError +
+                                  escapeXml(QStringLiteral("与服务器的连接已中断")).toUtf8()))
             << alice.got.right(200).constData();
-        EXPECT_TRUE(alice.got.endsWith("</stream:error></stream:stream>")) << alice.got.right(200).constData();
+        EXPECT_TRUE(alice.got.endsWith("</stream:error></stream:stream>"))
+            << alice.got.right(200).constData();
         EXPECT_TRUE(alice.waitClosed());
-        EXPECT_TRUE(warnings.filter(QStringLiteral("stream error to 10001")).filter(QString::fromUtf8(bad.logged)).size() == 1)
+        EXPECT_TRUE(warnings.filter(QStringLiteral("stream error to 10001"))
+                        .filter(QString::fromUtf8(bad.logged))
+                        .size() == 1)
             << warnings.join(QLatin1Char('\n')).toStdString();
 
         // The others go on: Carol's next message reaches Bob, Alice's never did.
@@ -173,7 +178,8 @@ TEST_F(Bounds, AMessageAtTheLimitIsRelayedWhole) {
         alice.socket.write(atLimit.mid(i, 1000));
         alice.socket.flush();
     }
-    const QByteArray body = atLimit.mid(atLimit.indexOf("<body>") + 6, kStanzaLimit - message("10002", {}).size());
+    const QByteArray body =
+        atLimit.mid(atLimit.indexOf("<body>") + 6, kStanzaLimit - message("10002", {}).size());
     EXPECT_TRUE(bob.waitFor("<body>" + body + "</body>"));
     alice.socket.write(message("10002", "next"));
     EXPECT_TRUE(bob.waitFor("<body>next</body>"));
@@ -189,9 +195,11 @@ TEST_F(Bounds, ASessionPostPastTheBoundsEndsTheSessionWithARefusal) {
         const QByteArray alice = httpLogin("10001", "111111");
         ASSERT_FALSE(alice.isEmpty());
         warnings.clear();
-        const HttpResponse refused = request("/raw.xml?sid=" + alice, "<jabber>" + bad.bytes + "</jabber>");
+        const HttpResponse refused =
+            request("/raw.xml?sid=" + alice, "<jabber>" + bad.bytes + "</jabber>");
         EXPECT_EQ(refused.status, 400);
-        EXPECT_TRUE(refused.body.startsWith("<jabber><jerror>" + QStringLiteral("与服务器的连接已中断").toUtf8()))
+        EXPECT_TRUE(refused.body.startsWith("<jabber><jerror>" +
+                                            QStringLiteral("与服务器的连接已中断").toUtf8()))
             << refused.body.left(200).constData();
         EXPECT_EQ(warnings.filter(QStringLiteral("session error to 10001")).size(), 1)
             << warnings.join(QLatin1Char('\n')).toStdString();
@@ -202,9 +210,11 @@ TEST_F(Bounds, ASessionPostPastTheBoundsEndsTheSessionWithARefusal) {
     // Stanzas at the limit are relayed, several in one post.
     const QByteArray alice = httpLogin("10001", "111111");
     const QByteArray atLimit = messageOfSize(kStanzaLimit);
-    const HttpResponse ok = request("/raw.xml?sid=" + alice, "<jabber>" + atLimit + atLimit + "</jabber>");
+    const HttpResponse ok =
+        request("/raw.xml?sid=" + alice, "<jabber>" + atLimit + atLimit + "</jabber>");
     EXPECT_EQ(ok.status, 200);
-    const QByteArray body = "<body>" + QByteArray(kStanzaLimit - message("10002", {}).size(), 'x') + "</body>";
+    const QByteArray body =
+        "<body>" + QByteArray(kStanzaLimit - message("10002", {}).size(), 'x') + "</body>";
     EXPECT_EQ(request("/cache.xml?sid=" + bob).body.count(body), 2);
 }
 
@@ -219,15 +229,18 @@ TEST(ServiceHttpBounds, RefusalsSayWhyWithTheirStatus) {
         {"NONSENSE\r\n\r\n", 400, "request line"},
         {"POST / HTTP/1.1\r\nContent-Length: many\r\n\r\n", 400, "Content-Length"},
         {"POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n", 501, "Transfer-Encoding"},
-        {"POST /raw.xml?sid=a HTTP/1.1\r\nContent-Length: 5000000\r\n\r\n", 413, "larger than 4194304"},
-        {"POST /j2up.do/a.jpg HTTP/1.1\r\nContent-Length: 40000000\r\n\r\n", 413, "larger than 33554432"},
+        {"POST /raw.xml?sid=a HTTP/1.1\r\nContent-Length: 5000000\r\n\r\n", 413,
+         "larger than 4194304"},
+        {"POST /j2up.do/a.jpg HTTP/1.1\r\nContent-Length: 40000000\r\n\r\n", 413,
+         "larger than 33554432"},
     };
     for (const auto& c : cases) {
         HttpReader r;
         EXPECT_EQ(r.feed(c.request), HttpReader::State::Bad) << c.says;
         EXPECT_EQ(r.errorStatus(), c.status) << c.says;
         EXPECT_TRUE(r.errorText().contains(c.says)) << r.errorText().constData();
-        EXPECT_EQ(r.feed("GET / HTTP/1.1\r\n\r\n"), HttpReader::State::Bad) << "a refused reader stays refused";
+        EXPECT_EQ(r.feed("GET / HTTP/1.1\r\n\r\n"), HttpReader::State::Bad)
+            << "a refused reader stays refused";
     }
     // An upload's body may be larger than a session post's.
     HttpReader upload;

@@ -5,6 +5,7 @@
 #include "datastore.h"
 
 #include "testsupport/tempdir.h"
+#include "three_accounts.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -22,10 +23,7 @@ QCoreApplication app(argc, argv);
 
 AccountStore sampleAccounts() {
     AccountStore store;
-    QString error;
-    EXPECT_TRUE(store.parse(QStringLiteral("account 10001 %1 Alice\naccount 10002 %1 Bob\nbuddy 10001 10002 -\n")
-                                .arg(hashPassword(QStringLiteral("x"))),
-                            &error));
+    ParseThreeAccounts(store);
     return store;
 }
 
@@ -57,7 +55,8 @@ TEST(ServiceDataStore, KeptChangesLieOverTheAccountsFile) {
     // The accounts file of the next start adds an account the store never saw.
     AccountStore store = sampleAccounts();
     QString error;
-    ASSERT_TRUE(store.parse(QStringLiteral("account 10003 %1 Carol\n").arg(hashPassword(QStringLiteral("y"))), &error));
+    ASSERT_TRUE(store.parse(
+        QStringLiteral("account 10004 %1 Dave\n").arg(hashPassword(QStringLiteral("y"))), &error));
     OfflineQueues queues;
     DataStore kept(folder);
     ASSERT_TRUE(kept.open(&error));
@@ -66,7 +65,7 @@ TEST(ServiceDataStore, KeptChangesLieOverTheAccountsFile) {
     EXPECT_TRUE(checkPassword(alice->passwordHash, QStringLiteral("changed")));
     EXPECT_EQ(alice->roster.first().name, QStringLiteral("Bobby"));
     EXPECT_EQ(alice->portrait, QByteArray("JPEG"));
-    EXPECT_TRUE(store.find(QStringLiteral("10003")));
+    EXPECT_TRUE(store.find(QStringLiteral("10004")));
     ASSERT_EQ(queues.value(QStringLiteral("10002")).size(), 1);
     EXPECT_EQ(queues.value(QStringLiteral("10002")).first()->childText(QStringLiteral("body")),
               QStringLiteral("a < b & 你好"));
@@ -88,7 +87,8 @@ TEST(ServiceDataStore, ADamagedFileStopsTheStartAndIsLeftAlone) {
         DataStore kept(folder);
         QString error;
         ASSERT_TRUE(kept.open(&error));
-        ASSERT_TRUE(writeFileAtomically(folder + QLatin1Char('/') + QLatin1String(c.file), c.bytes, &error));
+        ASSERT_TRUE(writeFileAtomically(folder + QLatin1Char('/') + QLatin1String(c.file), c.bytes,
+                                        &error));
         AccountStore store = sampleAccounts();
         OfflineQueues queues;
         EXPECT_FALSE(kept.load(store, queues, &error)) << c.file;

@@ -7,6 +7,7 @@
 #include "xmlnode.h"
 
 #include "testsupport/tempdir.h"
+#include "three_accounts.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -34,13 +35,7 @@ struct LocalService : ::testing::Test {
     std::unique_ptr<FrontDoor> door;
 
     void SetUp() override {
-        QString error;
-        const QString text = QStringLiteral("account 10001 %1 Alice\naccount 10002 %2 Bob\n"
-                                            "account 10003 %3 Carol\nbuddy 10001 10002 -\n")
-                                 .arg(hashPassword(QStringLiteral("111111")),
-                                      hashPassword(QStringLiteral("222222")),
-                                      hashPassword(QStringLiteral("333333")));
-        ASSERT_TRUE(store.parse(text, &error));
+        ParseThreeAccounts(store);
         addr.port = 5222;
         addr.altPort = 5223;
         addr.udpPort = 5224;

@@ -49,12 +49,14 @@ bool readBounded(const QString& path, qint64 limit, QByteArray* out, QString* er
     return true;
 }
 
-QString text(const QJsonObject& o, const char* key) { return o.value(QLatin1String(key)).toString().left(kTextLimit); }
+QString text(const QJsonObject& o, const char* key) {
+    return o.value(QLatin1String(key)).toString().left(kTextLimit);
+}
 
 QJsonObject profileJson(const Profile& p) {
-    return {{QStringLiteral("sex"), p.sex},       {QStringLiteral("age"), p.age},
+    return {{QStringLiteral("sex"), p.sex},           {QStringLiteral("age"), p.age},
             {QStringLiteral("birthday"), p.birthday}, {QStringLiteral("city"), p.city},
-            {QStringLiteral("region"), p.region}, {QStringLiteral("icon"), p.icon},
+            {QStringLiteral("region"), p.region},     {QStringLiteral("icon"), p.icon},
             {QStringLiteral("mood"), p.mood}};
 }
 
@@ -74,8 +76,8 @@ Profile profileFrom(const QJsonObject& o) {
 
 bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error) {
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || !f.setPermissions(kOwnerOnly) || f.write(bytes) != bytes.size() ||
-        !f.commit()) {
+    if (!f.open(QIODevice::WriteOnly) || !f.setPermissions(kOwnerOnly) ||
+        f.write(bytes) != bytes.size() || !f.commit()) {
         *error = QStringLiteral("cannot write %1: %2").arg(path, f.errorString());
         f.cancelWriting();
         return false;
@@ -89,12 +91,14 @@ DataStore::DataStore(QString dir) : m_dir(std::move(dir)) {
     connect(&m_timer, &QTimer::timeout, this, [this] { flush(); });
 }
 
-DataStore::~DataStore() { flush(); }
+DataStore::~DataStore() {
+    flush();
+}
 
 bool DataStore::open(QString* error) {
-    for (const QString& folder : {m_dir, m_dir + QStringLiteral("/portraits"), m_dir + QStringLiteral("/offline")})
-        if (!makeFolder(folder, error))
-            return false;
+    for (const QString& folder :
+         {m_dir, m_dir + QStringLiteral("/portraits"), m_dir + QStringLiteral("/offline")})
+        if (!makeFolder(folder, error)) return false;
     loadPorts();
     return true;
 }
@@ -106,18 +110,19 @@ void DataStore::watch(const AccountStore* accounts, const OfflineQueues* offline
 
 // Numbers are digits in the accounts file, but the file is the user's: any
 // other name is written so that it stays one safe component.
-QString DataStore::fileOf(const QString& folder, const QString& number, const QString& suffix) const {
+QString DataStore::fileOf(const QString& folder, const QString& number,
+                          const QString& suffix) const {
     bool digits = !number.isEmpty() && number.size() <= 32;
     for (QChar c : number)
         digits = digits && c >= QLatin1Char('0') && c <= QLatin1Char('9');
-    const QString name = digits ? number : QStringLiteral("x-") + QString::fromLatin1(number.toUtf8().toHex());
+    const QString name =
+        digits ? number : QStringLiteral("x-") + QString::fromLatin1(number.toUtf8().toHex());
     return QStringLiteral("%1/%2/%3%4").arg(m_dir, folder, name, suffix);
 }
 
 bool DataStore::loadPorts() {
     QFile f(m_dir + QStringLiteral("/ports"));
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
+    if (!f.open(QIODevice::ReadOnly)) return false;
     const QList<QByteArray> words = f.read(64).simplified().split(' ');
     const uint tcp = words.value(0).toUInt();
     const uint udp = words.value(1).toUInt();
@@ -128,7 +133,8 @@ bool DataStore::loadPorts() {
 
 bool DataStore::savePorts(quint16 port, quint16 udpPort, QString* error) {
     return writeFileAtomically(m_dir + QStringLiteral("/ports"),
-                               QByteArray::number(port) + ' ' + QByteArray::number(udpPort) + '\n', error);
+                               QByteArray::number(port) + ' ' + QByteArray::number(udpPort) + '\n',
+                               error);
 }
 
 bool DataStore::load(AccountStore& accounts, OfflineQueues& offline, QString* error) {
@@ -137,18 +143,18 @@ bool DataStore::load(AccountStore& accounts, OfflineQueues& offline, QString* er
 
 bool DataStore::loadAccounts(AccountStore& accounts, QString* error) {
     const QString path = m_dir + QStringLiteral("/accounts.json");
-    if (!QFile::exists(path))
-        return true;
+    if (!QFile::exists(path)) return true;
     QByteArray bytes;
-    if (!readBounded(path, kAccountsFileLimit, &bytes, error))
-        return false;
+    if (!readBounded(path, kAccountsFileLimit, &bytes, error)) return false;
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parseError);
     const QJsonObject top = doc.object();
-    if (parseError.error != QJsonParseError::NoError || top.value(QLatin1String("format")).toInt() != kFormat) {
+    if (parseError.error != QJsonParseError::NoError ||
+        top.value(QLatin1String("format")).toInt() != kFormat) {
         *error = QStringLiteral("%1 is damaged (%2); move it away to start from the accounts file")
-                     .arg(path, parseError.error != QJsonParseError::NoError ? parseError.errorString()
-                                                                            : QStringLiteral("unknown format"));
+                     .arg(path, parseError.error != QJsonParseError::NoError
+                                    ? parseError.errorString()
+                                    : QStringLiteral("unknown format"));
         return false;
     }
     for (const QJsonValue& value : top.value(QLatin1String("accounts")).toArray()) {
@@ -156,17 +162,14 @@ bool DataStore::loadAccounts(AccountStore& accounts, QString* error) {
         Account a;
         a.number = text(o, "number");
         a.passwordHash = text(o, "password");
-        if (a.number.isEmpty() || a.passwordHash.isEmpty())
-            continue;
+        if (a.number.isEmpty() || a.passwordHash.isEmpty()) continue;
         a.nickname = text(o, "nickname");
         for (const QJsonValue& v : o.value(QLatin1String("roster")).toArray()) {
             const QJsonObject item = v.toObject();
-            if (a.roster.size() >= kListLimit)
-                break;
+            if (a.roster.size() >= kListLimit) break;
             RosterItem it{text(item, "number"), text(item, "name"), text(item, "group"),
                           text(item, "subscription"), item.value(QLatin1String("ask")).toBool()};
-            if (!it.number.isEmpty())
-                a.roster.append(it);
+            if (!it.number.isEmpty()) a.roster.append(it);
         }
         for (const QJsonValue& v : o.value(QLatin1String("blocked")).toArray())
             if (a.blocked.size() < kListLimit && !v.toString().isEmpty())
@@ -184,12 +187,12 @@ bool DataStore::loadOffline(OfflineQueues& offline, QString* error) {
     const QDir dir(m_dir + QStringLiteral("/offline"));
     for (const QString& name : dir.entryList({QStringLiteral("*.xml")}, QDir::Files)) {
         QByteArray bytes;
-        if (!readBounded(dir.filePath(name), kQueueFileLimit, &bytes, error))
-            return false;
+        if (!readBounded(dir.filePath(name), kQueueFileLimit, &bytes, error)) return false;
         StanzaReader reader(kStoredStanzaLimit);
         reader.feed(bytes);
         if (reader.next() != StanzaReader::Event::StreamStart) {
-            *error = QStringLiteral("%1 is damaged; move it away to start without it").arg(dir.filePath(name));
+            *error = QStringLiteral("%1 is damaged; move it away to start without it")
+                         .arg(dir.filePath(name));
             return false;
         }
         const QString number = reader.root().attr(QStringLiteral("for"));
@@ -200,11 +203,9 @@ bool DataStore::loadOffline(OfflineQueues& offline, QString* error) {
                              .arg(dir.filePath(name), reader.errorText());
                 return false;
             }
-            if (queue.size() < kListLimit)
-                queue.append(reader.stanza());
+            if (queue.size() < kListLimit) queue.append(reader.stanza());
         }
-        if (!queue.isEmpty())
-            offline.insert(number, queue);
+        if (!queue.isEmpty()) offline.insert(number, queue);
     }
     return true;
 }
@@ -226,7 +227,8 @@ QByteArray DataStore::accountsBytes() const {
                                 {QStringLiteral("blocked"), QJsonArray::fromStringList(a.blocked)},
                                 {QStringLiteral("profile"), profileJson(a.profile)}});
     }
-    return QJsonDocument(QJsonObject{{QStringLiteral("format"), kFormat}, {QStringLiteral("accounts"), list}})
+    return QJsonDocument(
+               QJsonObject{{QStringLiteral("format"), kFormat}, {QStringLiteral("accounts"), list}})
         .toJson(QJsonDocument::Indented);
 }
 
@@ -248,8 +250,7 @@ void DataStore::offlineChanged(const QString& number) {
 
 bool DataStore::flush() {
     m_timer.stop();
-    if (!m_accounts || !m_offline)
-        return true;
+    if (!m_accounts || !m_offline) return true;
     bool ok = true;
     QString error;
     auto note = [&](bool written) {
@@ -259,7 +260,8 @@ bool DataStore::flush() {
         }
         return written;
     };
-    if (m_accountsDirty && note(writeFileAtomically(m_dir + QStringLiteral("/accounts.json"), accountsBytes(), &error)))
+    if (m_accountsDirty && note(writeFileAtomically(m_dir + QStringLiteral("/accounts.json"),
+                                                    accountsBytes(), &error)))
         m_accountsDirty = false;
     for (auto it = m_portraits.begin(); it != m_portraits.end();) {
         const auto account = m_accounts->all().constFind(*it);
@@ -275,8 +277,7 @@ bool DataStore::flush() {
         bool written = true;
         if (queue.isEmpty()) {
             written = QFile::remove(path) || !QFile::exists(path);
-            if (!written)
-                error = QStringLiteral("cannot remove %1").arg(path);
+            if (!written) error = QStringLiteral("cannot remove %1").arg(path);
         } else {
             QByteArray bytes = "<offline for='" + escapeXml(*it).toUtf8() + "'>\n";
             for (const NodePtr& stanza : queue)

@@ -25,7 +25,7 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* 
 
 class DataStore : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit DataStore(QString dir);
     ~DataStore() override;
 
@@ -54,7 +54,7 @@ public:
     // What flush() writes from, set by the hub.
     void watch(const AccountStore* accounts, const OfflineQueues* offline);
 
-private:
+  private:
     QString fileOf(const QString& folder, const QString& number, const QString& suffix) const;
     bool loadAccounts(AccountStore& accounts, QString* error);
     bool loadOffline(OfflineQueues& offline, QString* error);

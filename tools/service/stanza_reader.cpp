@@ -8,7 +8,9 @@ namespace svc {
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 // The name of a start or end tag: from after its "<" or "</" to the first
 // blank, "/" or ">".
@@ -37,17 +39,14 @@ void StanzaReader::reset() {
 }
 
 void StanzaReader::feed(const QByteArray& bytes) {
-    if (m_fault != Fault::None)
-        return;
+    if (m_fault != Fault::None) return;
     // What lies before the open stanza (or token) is done with.
     const qsizetype keep = m_stanza >= 0 ? m_stanza : m_scan == Scan::Text ? m_pos : m_token;
     if (keep > 0) {
         m_buf.remove(0, keep);
         m_pos -= keep;
-        if (m_scan != Scan::Text)
-            m_token -= keep;
-        if (m_stanza >= 0)
-            m_stanza -= keep;
+        if (m_scan != Scan::Text) m_token -= keep;
+        if (m_stanza >= 0) m_stanza -= keep;
     }
     m_buf.append(bytes);
 }
@@ -62,8 +61,7 @@ StanzaReader::Event StanzaReader::fail(Fault fault, const QString& why) {
 }
 
 StanzaReader::Event StanzaReader::next() {
-    if (m_fault != Fault::None)
-        return Event::Error;
+    if (m_fault != Fault::None) return Event::Error;
     while (m_pos < m_buf.size()) {
         const char* d = m_buf.constData();
         const qsizetype n = m_buf.size();
@@ -75,7 +73,8 @@ StanzaReader::Event StanzaReader::next() {
             if (m_depth == 0)
                 for (qsizetype i = m_pos; i < stop; ++i)
                     if (!isBlank(d[i]))
-                        return fail(Fault::BadXml, QStringLiteral("text before the stream's start"));
+                        return fail(Fault::BadXml,
+                                    QStringLiteral("text before the stream's start"));
             m_pos = stop;
             if (lt >= 0) {
                 m_token = lt;
@@ -100,11 +99,13 @@ StanzaReader::Event StanzaReader::next() {
                 } else if (rest.startsWith(cdata) && m_depth >= 2) {
                     m_scan = Scan::CData;
                     m_pos = m_token + cdata.size();
-                } else if (rest.size() < cdata.size() && (comment.startsWith(rest) || cdata.startsWith(rest))) {
+                } else if (rest.size() < cdata.size() &&
+                           (comment.startsWith(rest) || cdata.startsWith(rest))) {
                     m_pos = n; // the rest of the marker is still to come
                 } else {
                     // A document type declaration could define entities.
-                    return fail(Fault::BadXml, QStringLiteral("a declaration where a stanza belongs"));
+                    return fail(Fault::BadXml,
+                                QStringLiteral("a declaration where a stanza belongs"));
                 }
             } else if (rest.size() >= 2) {
                 m_scan = Scan::StartTag;
@@ -120,8 +121,7 @@ StanzaReader::Event StanzaReader::next() {
             for (; i < n; ++i) {
                 const char c = d[i];
                 if (m_quote) {
-                    if (c == m_quote)
-                        m_quote = 0;
+                    if (c == m_quote) m_quote = 0;
                 } else if (c == '\'' || c == '"') {
                     m_quote = c;
                 } else if (c == '>') {
@@ -135,8 +135,7 @@ StanzaReader::Event StanzaReader::next() {
                 m_pos = i + 1;
                 m_scan = Scan::Text;
                 const Event e = finishStartTag(i);
-                if (e != Event::None)
-                    return e;
+                if (e != Event::None) return e;
             }
             break;
         }
@@ -156,21 +155,24 @@ StanzaReader::Event StanzaReader::next() {
                 const QByteArray name = tagName(QByteArrayView(d + m_token + 2, gt - m_token - 2));
                 if (name != m_names.last())
                     return fail(Fault::BadXml, QStringLiteral("</%1> where </%2> belongs")
-                                                   .arg(QString::fromUtf8(name), QString::fromUtf8(m_names.last())));
+                                                   .arg(QString::fromUtf8(name),
+                                                        QString::fromUtf8(m_names.last())));
                 m_names.removeLast();
             }
             --m_depth;
-            if (m_depth == 0)
-                return Event::StreamEnd;
-            if (m_depth == 1)
-                return finishStanza(gt);
+            if (m_depth == 0) return Event::StreamEnd;
+            if (m_depth == 1) return finishStanza(gt);
             break;
         }
         case Scan::Comment:
         case Scan::CData:
         case Scan::Pi: {
-            const QByteArrayView end = m_scan == Scan::Comment ? "-->" : m_scan == Scan::CData ? "]]>" : "?>";
-            const qsizetype content = m_token + (m_scan == Scan::Comment ? 4 : m_scan == Scan::CData ? 9 : 2);
+            const QByteArrayView end = m_scan == Scan::Comment ? "-->"
+                                       : m_scan == Scan::CData ? "]]>"
+                                                               : "?>";
+            const qsizetype content = m_token + (m_scan == Scan::Comment ? 4
+                                                 : m_scan == Scan::CData ? 9
+                                                                         : 2);
             // The end marker may have begun in the bytes looked at last time.
             const qsizetype at = m_buf.indexOf(end, std::max(content, m_pos - (end.size() - 1)));
             if (at < 0) {
@@ -182,8 +184,7 @@ StanzaReader::Event StanzaReader::next() {
             break;
         }
         }
-        if (m_pos < n)
-            continue;
+        if (m_pos < n) continue;
         // Out of bytes: an open stanza (or a token outside one) that already
         // holds the limit cannot end within it.
         const qsizetype from = m_stanza >= 0 ? m_stanza : m_scan == Scan::Text ? n : m_token;
@@ -198,22 +199,20 @@ StanzaReader::Event StanzaReader::finishStartTag(qsizetype end) {
     const bool empty = m_buf[end - 1] == '/';
     if (m_depth == 0) {
         if (end + 1 - m_token > m_limit)
-            return fail(Fault::TooLarge, QStringLiteral("a stream header of more than %1 bytes").arg(m_limit));
+            return fail(Fault::TooLarge,
+                        QStringLiteral("a stream header of more than %1 bytes").arg(m_limit));
         // The root stays open; parsed as an empty element for its name and
         // attributes.
         QByteArray tag = m_buf.mid(m_token, end - m_token - (empty ? 1 : 0));
         tag += "/>";
-        if (!parseStanza(tag))
-            return Event::Error;
+        if (!parseStanza(tag)) return Event::Error;
         m_root = *m_done;
         m_done.reset();
         m_depth = empty ? 0 : 1;
         return Event::StreamStart;
     }
-    if (m_depth == 1)
-        m_stanza = m_token;
-    if (empty)
-        return m_depth == 1 ? finishStanza(end) : Event::None;
+    if (m_depth == 1) m_stanza = m_token;
+    if (empty) return m_depth == 1 ? finishStanza(end) : Event::None;
     ++m_depth;
     if (m_depth - 1 > kDepthLimit)
         return fail(Fault::TooDeep,
@@ -251,19 +250,18 @@ bool StanzaReader::parseStanza(const QByteArray& bytes) {
             break;
         }
         case QXmlStreamReader::Characters:
-            if (!open.isEmpty())
-                open.last()->text += m_reader.text();
+            if (!open.isEmpty()) open.last()->text += m_reader.text();
             break;
         case QXmlStreamReader::EndElement:
-            if (!open.isEmpty())
-                open.removeLast();
+            if (!open.isEmpty()) open.removeLast();
             break;
         default:
             break;
         }
     }
     if (m_reader.hasError() || !top) {
-        fail(Fault::BadXml, m_reader.hasError() ? m_reader.errorString() : QStringLiteral("no element"));
+        fail(Fault::BadXml,
+             m_reader.hasError() ? m_reader.errorString() : QStringLiteral("no element"));
         return false;
     }
     m_done = std::move(top);

@@ -12,15 +12,11 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 
 #include "vesksrc/vesk_requests.h"
 
@@ -50,22 +46,6 @@ bool Until(const std::function<bool()>& done, milliseconds limit = seconds(30)) 
     return true;
 }
 
-// Holds a TCP port of 127.0.0.1 so nobody else can listen on it.
-struct HeldPort {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    bool held = false;
-    explicit HeldPort(int port) {
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(static_cast<uint16_t>(port));
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        const int on = 1; // past the closed connections that still wait on the port
-        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        held = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(fd, 1) == 0;
-    }
-    ~HeldPort() { ::close(fd); }
-};
-
 int PortOf(const fs::path& ready) {
     std::ifstream in(ready);
     int port = 0;
@@ -77,7 +57,8 @@ class RunScript : public ::testing::Test {
   protected:
     void SetUp() override {
         const std::string missing = Desktop::Missing();
-        if (!missing.empty()) GTEST_SKIP() << "not installed (scripts/setup installs it): " << missing;
+        if (!missing.empty())
+            GTEST_SKIP() << "not installed (scripts/setup installs it): " << missing;
         m_run = fs::path(VESK_WHOLE_DIR) / "run_script";
         m_build = m_run / "build";
         fs::remove_all(m_run);
@@ -92,7 +73,8 @@ class RunScript : public ::testing::Test {
     void TearDown() override {
         // What the runs started is ended by its id: the clients, then the service.
         for (const char* folder : {"program", "program-2"})
-            for (pid_t pid : whole::ProcessesRunningFrom((m_build / folder).string())) ::kill(pid, SIGKILL);
+            for (pid_t pid : whole::ProcessesRunningFrom((m_build / folder).string()))
+                ::kill(pid, SIGKILL);
         if (const pid_t service = ServicePid(); service > 0 && whole::ProcessAlive(service)) {
             ::kill(service, SIGTERM);
             Until([&] { return !whole::ProcessAlive(service); }, seconds(10));
@@ -108,25 +90,29 @@ class RunScript : public ::testing::Test {
 
     // A run of the script; its output goes to the log.
     void Run(whole::Child& run, const std::string& log) {
-        ASSERT_TRUE(run.Start({"bash", std::string(VESK_SOURCE_DIR) + "/tools/run-with-service", m_build.string()},
-                              m_env, (m_run / log).string()));
+        ASSERT_TRUE(run.Start(
+            {"bash", std::string(VESK_SOURCE_DIR) + "/tools/run-with-service", m_build.string()},
+            m_env, (m_run / log).string()));
     }
 
     // The client of a folder, once its login dialog is up.
     pid_t LoginDialogOf(const std::string& folder, pid_t notThis = 0) {
         pid_t found = 0;
-        Until([&] {
-            for (pid_t pid : whole::ProcessesRunningFrom((m_build / folder).string()))
-                if (pid != notThis && whole::LoginDialog(*m_desktop, pid)) found = pid;
-            return found > 0;
-        }, seconds(40));
+        Until(
+            [&] {
+                for (pid_t pid : whole::ProcessesRunningFrom((m_build / folder).string()))
+                    if (pid != notThis && whole::LoginDialog(*m_desktop, pid)) found = pid;
+                return found > 0;
+            },
+            seconds(40));
         return found;
     }
 
     // Types the account into the client's login dialog (or, when the client
     // remembers it, only the password) and presses Return; true once its
     // main window is up and the dialog gone.
-    bool LogIn(pid_t pid, const std::string& number, const std::string& password, bool remembered = false) {
+    bool LogIn(pid_t pid, const std::string& number, const std::string& password,
+               bool remembered = false) {
         const std::optional<XWindow> login = whole::LoginDialog(*m_desktop, pid);
         if (!login) return false;
         if (remembered) {
@@ -136,9 +122,11 @@ class RunScript : public ::testing::Test {
             whole::FillInLogin(*m_desktop, *login, number, password);
         }
         m_desktop->Key("Return");
-        return Until([&] {
-            return whole::MainWindow(*m_desktop, pid) && !whole::LoginDialog(*m_desktop, pid);
-        }, seconds(40));
+        return Until(
+            [&] {
+                return whole::MainWindow(*m_desktop, pid) && !whole::LoginDialog(*m_desktop, pid);
+            },
+            seconds(40));
     }
 
     void Shot(const std::string& name) { m_desktop->Shot((m_run / (name + ".png")).string()); }
@@ -153,7 +141,8 @@ TEST_F(RunScript, TheServiceStartedAgainFindsTheRunningClientAndTheChangedPasswo
     Run(first, "run-1.log");
     const pid_t a = LoginDialogOf("program");
     ASSERT_GT(a, 0) << Read(m_run / "run-1.log");
-    EXPECT_NE(Read(m_run / "run-1.log").find("Log in as 10001"), std::string::npos) << Read(m_run / "run-1.log");
+    EXPECT_NE(Read(m_run / "run-1.log").find("Log in as 10001"), std::string::npos)
+        << Read(m_run / "run-1.log");
     ASSERT_TRUE(LogIn(a, "10001", "111111")) << Read(m_build / "run-service" / "service.log");
     Shot("1-first-client");
 
@@ -164,7 +153,8 @@ TEST_F(RunScript, TheServiceStartedAgainFindsTheRunningClientAndTheChangedPasswo
         e2e::Client bob(running, "10002", "222222");
         ASSERT_TRUE(bob.login(e2e::Transport::Tls));
         ASSERT_EQ(vesk_agent_change_password(bob.agent(), "newpass"), 0);
-        const std::string sampleHash = "887f63286a4d1b53"; // the salt of 222222 in the sample accounts
+        const std::string sampleHash =
+            "887f63286a4d1b53"; // the salt of 222222 in the sample accounts
         ASSERT_TRUE(bob.pumpUntil([&] {
             const std::string kept = Read(m_build / "run-service" / "data" / "accounts.json");
             return !kept.empty() && kept.find(sampleHash) == std::string::npos;
@@ -180,14 +170,15 @@ TEST_F(RunScript, TheServiceStartedAgainFindsTheRunningClientAndTheChangedPasswo
     std::optional<XWindow> box;
     ASSERT_TRUE(Until([&] {
         return bool(box = whole::FindWindow(*m_desktop, a, ".*", [](const QRect& r) {
-                        return r.size() != whole::kLoginSize && r.width() < whole::kMainMinimum.width();
+                        return r.size() != whole::kLoginSize &&
+                               r.width() < whole::kMainMinimum.width();
                     }));
     })) << "no message about the broken connection";
     Shot("2-connection-broken");
 
     // The next run, with the old port taken by another program.
-    HeldPort taken(oldPort);
-    ASSERT_TRUE(taken.held);
+    e2e::HeldPort taken(oldPort);
+    ASSERT_TRUE(taken.held());
     whole::Child second;
     Run(second, "run-2.log");
     const pid_t b = LoginDialogOf("program-2");
@@ -198,7 +189,8 @@ TEST_F(RunScript, TheServiceStartedAgainFindsTheRunningClientAndTheChangedPasswo
     const int newPort = PortOf(ready);
     EXPECT_NE(newPort, oldPort);
     for (const char* folder : {"program", "program-2"})
-        EXPECT_NE(Read(m_build / folder / "Config" / "service.conf").find("dispatch_port=" + std::to_string(newPort) + "\n"),
+        EXPECT_NE(Read(m_build / folder / "Config" / "service.conf")
+                      .find("dispatch_port=" + std::to_string(newPort) + "\n"),
                   std::string::npos)
             << folder;
 
@@ -208,7 +200,8 @@ TEST_F(RunScript, TheServiceStartedAgainFindsTheRunningClientAndTheChangedPasswo
     const pid_t a2 = LoginDialogOf("program", a);
     ASSERT_GT(a2, 0) << "the first client did not restart";
     Shot("3-first-client-restarted");
-    EXPECT_TRUE(LogIn(a2, "10001", "111111", true)) << Read(m_build / "run-service" / "service.log");
+    EXPECT_TRUE(LogIn(a2, "10001", "111111", true))
+        << Read(m_build / "run-service" / "service.log");
     Shot("4-first-client-again");
 
     // The second client logs in with the password changed before the restart.
