@@ -130,6 +130,7 @@ private:
                 break;
             case StanzaReader::Event::StreamEnd:
                 m_socket->write("</stream:stream>");
+                m_session->goOffline();
                 close();
                 return;
             case StanzaReader::Event::Error:
@@ -157,13 +158,20 @@ private:
     void close() {
         m_done = true;
         QTimer::singleShot(kCloseGrace, m_socket, &QSslSocket::abort);
-        connect(m_socket, &QSslSocket::bytesWritten, this, &StreamConnection::shutWhenSent);
-        connect(m_socket, &QSslSocket::encryptedBytesWritten, this, &StreamConnection::shutWhenSent);
+        // The TLS layer takes the bytes in before it encrypts and sends them,
+        // and says nothing of them then: they are out once at least as many
+        // bytes went to the network as waited at this point.
+        m_owed = m_socket->bytesToWrite() + m_socket->encryptedBytesToWrite();
+        if (m_socket->isEncrypted())
+            connect(m_socket, &QSslSocket::encryptedBytesWritten, this, &StreamConnection::onSent);
+        else
+            connect(m_socket, &QSslSocket::bytesWritten, this, &StreamConnection::onSent);
         m_socket->flush();
-        shutWhenSent();
+        QMetaObject::invokeMethod(this, [this] { onSent(0); }, Qt::QueuedConnection);
     }
-    void shutWhenSent() {
-        if (m_shut || m_socket->bytesToWrite() > 0 || m_socket->encryptedBytesToWrite() > 0)
+    void onSent(qint64 n) {
+        m_owed -= n;
+        if (m_shut || m_owed > 0 || m_socket->bytesToWrite() > 0 || m_socket->encryptedBytesToWrite() > 0)
             return;
         m_shut = true;
         ::shutdown(static_cast<int>(m_socket->socketDescriptor()), SHUT_WR);
@@ -180,6 +188,7 @@ private:
     bool m_started = false;
     bool m_done = false;
     bool m_shut = false;
+    qint64 m_owed = 0;
     StanzaReader m_reader;
     std::unique_ptr<Session> m_session;
 };
