@@ -7,6 +7,8 @@
 #include <QSocketNotifier>
 #include <QSslSocket>
 #include <QUrl>
+#include <limits>
+#include <memory>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -54,6 +56,33 @@ QByteArray randomHex(int bytes) {
     for (char& c : raw)
         c = static_cast<char>(QRandomGenerator::global()->bounded(256));
     return raw.toHex();
+}
+
+// Shuts the service's side of the connection once what was written is out;
+// the caller reads and drops what the peer still sends, and the connection is
+// aborted after a grace. Closing at once would reset the connection while the
+// peer still sends, and could lose the answer on its way.
+void closeAfterSending(QTcpSocket* socket) {
+    QTimer::singleShot(kCloseGrace, socket, &QTcpSocket::abort);
+    auto* ssl = qobject_cast<QSslSocket*>(socket);
+    const bool encrypted = ssl && ssl->isEncrypted();
+    // The TLS layer takes the bytes in before it encrypts and sends them, and
+    // says nothing of them then: they are out once at least as many bytes
+    // went to the network as waited at this point.
+    auto owed = std::make_shared<qint64>(socket->bytesToWrite() + (encrypted ? ssl->encryptedBytesToWrite() : 0));
+    auto onSent = [socket, ssl, encrypted, owed](qint64 n) {
+        *owed -= n;
+        if (*owed > 0 || socket->bytesToWrite() > 0 || (encrypted && ssl->encryptedBytesToWrite() > 0))
+            return;
+        *owed = std::numeric_limits<qint64>::max(); // once
+        ::shutdown(static_cast<int>(socket->socketDescriptor()), SHUT_WR);
+    };
+    if (encrypted)
+        QObject::connect(ssl, &QSslSocket::encryptedBytesWritten, socket, onSent);
+    else
+        QObject::connect(socket, &QTcpSocket::bytesWritten, socket, onSent);
+    socket->flush();
+    QMetaObject::invokeMethod(socket, [onSent] { onSent(0); }, Qt::QueuedConnection);
 }
 
 // One XML stream, over TLS or plain TCP.
@@ -152,29 +181,9 @@ private:
         m_session->goOffline();
         close();
     }
-    // Once what was written is out, the service's side of the connection is
-    // shut and what the peer still sends is read and dropped: closing at once
-    // would reset the connection and could lose the answer on its way.
     void close() {
         m_done = true;
-        QTimer::singleShot(kCloseGrace, m_socket, &QSslSocket::abort);
-        // The TLS layer takes the bytes in before it encrypts and sends them,
-        // and says nothing of them then: they are out once at least as many
-        // bytes went to the network as waited at this point.
-        m_owed = m_socket->bytesToWrite() + m_socket->encryptedBytesToWrite();
-        if (m_socket->isEncrypted())
-            connect(m_socket, &QSslSocket::encryptedBytesWritten, this, &StreamConnection::onSent);
-        else
-            connect(m_socket, &QSslSocket::bytesWritten, this, &StreamConnection::onSent);
-        m_socket->flush();
-        QMetaObject::invokeMethod(this, [this] { onSent(0); }, Qt::QueuedConnection);
-    }
-    void onSent(qint64 n) {
-        m_owed -= n;
-        if (m_shut || m_owed > 0 || m_socket->bytesToWrite() > 0 || m_socket->encryptedBytesToWrite() > 0)
-            return;
-        m_shut = true;
-        ::shutdown(static_cast<int>(m_socket->socketDescriptor()), SHUT_WR);
+        closeAfterSending(m_socket);
     }
     void onClosed() {
         if (m_session)
@@ -187,8 +196,6 @@ private:
     bool m_overflowed = false;
     bool m_started = false;
     bool m_done = false;
-    bool m_shut = false;
-    qint64 m_owed = 0;
     StanzaReader m_reader;
     std::unique_ptr<Session> m_session;
 };
@@ -240,8 +247,7 @@ private:
     }
     void close() {
         m_done = true;
-        m_socket->disconnectFromHost();
-        QTimer::singleShot(kCloseGrace, m_socket, &QTcpSocket::abort);
+        closeAfterSending(m_socket);
     }
 
     FrontDoor& m_door;
