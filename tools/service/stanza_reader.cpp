@@ -48,6 +48,10 @@ void StanzaReader::feed(const QByteArray& bytes) {
         if (m_scan != Scan::Text) m_token -= keep;
         if (m_stanza >= 0) m_stanza -= keep;
     }
+    // A large stanza's room is given back once it is done with, so an idle
+    // connection holds little.
+    if (m_buf.size() < kStanzaLimit / 16 && m_buf.capacity() > kStanzaLimit / 4)
+        m_buf.squeeze();
     m_buf.append(bytes);
 }
 
