@@ -50,7 +50,7 @@ void StanzaReader::feed(const QByteArray& bytes) {
     }
     // A large stanza's room is given back once it is done with, so an idle
     // connection holds little.
-    if (m_buf.size() < kStanzaLimit / 16 && m_buf.capacity() > kStanzaLimit / 4)
+    if (m_buf.size() < kStanzaLimit / 16 && m_buf.capacity() > kStanzaLimit / 2)
         m_buf.squeeze();
     m_buf.append(bytes);
 }
