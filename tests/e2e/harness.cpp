@@ -11,6 +11,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <netinet/in.h>
@@ -51,6 +52,13 @@ Service::Service(const AccountsFile& file) {
     start(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), true);
 }
 
+Service::Service(const Running& running) {
+    std::ifstream in(running.readyFile);
+    int alt = 0;
+    if (!(in >> m_port >> alt >> m_udp >> m_ca))
+        throw std::runtime_error("cannot read " + running.readyFile);
+}
+
 std::string Service::log() const {
     std::ifstream in(m_dir / "service.log");
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -62,15 +70,30 @@ Service::Service(const std::string& moreAccounts, const std::vector<std::string>
 
 void Service::start(const std::string& accountsText, bool keepLog,
                     const std::vector<std::string>& options) {
-    const std::string accounts = m_dir.write("accounts.txt", accountsText).string();
+    m_dir.write("accounts.txt", accountsText);
+    m_keepLog = keepLog;
+    m_options = options;
+    launch();
+}
+
+void Service::restart() {
+    stop();
+    launch();
+}
+
+std::string Service::dataDir() const { return (m_dir / "data").string(); }
+
+void Service::launch() {
+    const std::string accounts = (m_dir / "accounts.txt").string();
     const std::string ready = (m_dir / "ready").string();
-    const std::string data = (m_dir / "data").string();
+    const std::string data = dataDir();
     const std::string log = (m_dir / "service.log").string();
+    std::filesystem::remove(ready); // a restart waits for its own
     m_pid = fork();
     if (m_pid == 0) {
         setpgid(0, 0);
-        if (keepLog) {
-            const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (m_keepLog) {
+            const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
             if (fd >= 0) dup2(fd, STDOUT_FILENO);
         }
         // VESK_E2E_VERBOSE=1 shows the service's log of every exchange.
@@ -78,8 +101,8 @@ void Service::start(const std::string& accountsText, bool keepLog,
                                          "--data",         data.c_str(), "--ready-file",
                                          ready.c_str(),    "--port",     "0",
                                          "--udp-port",     "0"};
-        if (keepLog || getenv("VESK_E2E_VERBOSE")) argv.push_back("--verbose");
-        for (const std::string& o : options)
+        if (m_keepLog || getenv("VESK_E2E_VERBOSE")) argv.push_back("--verbose");
+        for (const std::string& o : m_options)
             argv.push_back(o.c_str());
         argv.push_back(nullptr);
         execv(VESK_SERVICE_BIN, const_cast<char* const*>(argv.data()));
@@ -104,6 +127,18 @@ void Service::start(const std::string& accountsText, bool keepLog,
 }
 
 Service::~Service() { stop(); }
+
+HeldPort::HeldPort(int port) : m_fd(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const int on = 1; // past the closed connections that still wait on the port
+    ::setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    m_held = ::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(m_fd, 1) == 0;
+}
+
+HeldPort::~HeldPort() { ::close(m_fd); }
 
 void Service::stop() {
     if (m_pid <= 0)

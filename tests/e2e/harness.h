@@ -34,6 +34,12 @@ public:
         std::string path;
     };
     explicit Service(const AccountsFile& file);
+    // A service started by someone else (scripts/run), found by the file it
+    // wrote once ready; it is left running.
+    struct Running {
+        std::string readyFile;
+    };
+    explicit Service(const Running& running);
     // The same with further options of the service (the benchmarks' --write-times).
     Service(const std::string& moreAccounts, const std::vector<std::string>& options);
     ~Service();
@@ -45,18 +51,40 @@ public:
     const std::string& caFile() const { return m_ca; }
     // Ends the service at once (its connections drop).
     void stop();
+    // Stops it and starts it again on its data folder, as a user restarts it;
+    // port() and udpPort() give where it listens now.
+    void restart();
+    std::string dataDir() const;
     // What the service logged so far (empty unless made with more accounts).
     std::string log() const;
 
 private:
     void start(const std::string& accounts, bool keepLog,
                const std::vector<std::string>& options = {});
+    void launch();
 
     testsupport::TempDir m_dir;
+    bool m_keepLog = false;
+    std::vector<std::string> m_options;
     int m_pid = -1;
     int m_port = 0;
     int m_udp = 0;
     std::string m_ca;
+};
+
+// Holds a TCP port of 127.0.0.1, listening, so no other program can take it
+// (a service restarted while another program has its port).
+class HeldPort {
+public:
+    explicit HeldPort(int port);
+    ~HeldPort();
+    HeldPort(const HeldPort&) = delete;
+    HeldPort& operator=(const HeldPort&) = delete;
+    bool held() const { return m_held; }
+
+private:
+    int m_fd = -1;
+    bool m_held = false;
 };
 
 struct Message {

@@ -15,7 +15,10 @@ TEST(ServiceStanzaReader, CutsAStreamIntoStanzasWhateverThePieces) {
     const QByteArray stream =
         "<?xml version='1.0'?><stream:stream xmlns:stream='http://etherx.jabber.org/streams' "
         "xmlns='jabber:client' to='vesk'> <iq type='get' id='jcl-1'><query xmlns='jabber:iq:roster'/></iq>"
-        "<message to='10002@vesk'><body>a &amp; b</body></message></stream:stream>";
+        "<!-- between stanzas > --> "
+        // Markup characters inside quotes, comments and CDATA end nothing.
+        "<message to='10002@vesk' x=\"/> >\"><?pi </body> ?><!-- </message> -->"
+        "<body>a &amp; b<![CDATA[ <c/> ]]></body></message></stream:stream>";
     for (int piece : {1, 3, 7, int(stream.size())}) {
         StanzaReader r;
         QList<StanzaReader::Event> events;
@@ -27,6 +30,7 @@ TEST(ServiceStanzaReader, CutsAStreamIntoStanzasWhateverThePieces) {
                 if (e == StanzaReader::Event::Stanza)
                     names.append(r.stanza()->name + QLatin1Char(':') +
                                  r.stanza()->childText(QStringLiteral("body")));
+                if (e == StanzaReader::Event::Error) ADD_FAILURE() << r.errorText().toStdString() << " at " << i;
                 if (e == StanzaReader::Event::StreamEnd || e == StanzaReader::Event::Error)
                     break;
             }
@@ -34,7 +38,7 @@ TEST(ServiceStanzaReader, CutsAStreamIntoStanzasWhateverThePieces) {
         ASSERT_EQ(events.size(), 4) << "piece " << piece;
         EXPECT_EQ(events[0], StanzaReader::Event::StreamStart);
         EXPECT_EQ(events[3], StanzaReader::Event::StreamEnd);
-        EXPECT_EQ(names, QStringList({QStringLiteral("iq:"), QStringLiteral("message:a & b")}));
+        EXPECT_EQ(names, QStringList({QStringLiteral("iq:"), QStringLiteral("message:a & b <c/> ")}));
         EXPECT_EQ(r.root().attr(QStringLiteral("to")), QStringLiteral("vesk"));
     }
 }

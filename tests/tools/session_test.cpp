@@ -7,6 +7,7 @@
 #include "xmlnode.h"
 
 #include "testsupport/tempdir.h"
+#include "three_accounts.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -34,13 +35,7 @@ struct LocalService : ::testing::Test {
     std::unique_ptr<FrontDoor> door;
 
     void SetUp() override {
-        QString error;
-        const QString text = QStringLiteral("account 10001 %1 Alice\naccount 10002 %2 Bob\n"
-                                            "account 10003 %3 Carol\nbuddy 10001 10002 -\n")
-                                 .arg(hashPassword(QStringLiteral("111111")),
-                                      hashPassword(QStringLiteral("222222")),
-                                      hashPassword(QStringLiteral("333333")));
-        ASSERT_TRUE(store.parse(text, &error));
+        ParseThreeAccounts(store);
         addr.port = 5222;
         addr.altPort = 5223;
         addr.udpPort = 5224;
@@ -539,4 +534,23 @@ TEST_F(LocalService, RoomsAndGatewaysRelayUnderTheirOwnAddresses) {
     ASSERT_TRUE(got);
     EXPECT_EQ(got->attr(QStringLiteral("from")), QStringLiteral("10003@msn.vesk"));
     EXPECT_EQ(got->attr(QStringLiteral("to")), QStringLiteral("10001@vesk"));
+}
+
+TEST_F(LocalService, WhatWaitsForAnOfflineAccountIsBoundedInBytes) {
+    Client alice(*hub, QStringLiteral("10001"), QStringLiteral("111111"));
+    const QByteArray big(200 * 1024, 'x');
+    for (int i = 0; i < 200; ++i)
+        alice.send("<message to='10002@vesk'><body>" + big + "</body></message>");
+    Client bob(*hub, QStringLiteral("10002"), QStringLiteral("222222"));
+    bob.send("<presence/>");
+    qsizetype bytes = 0;
+    int messages = 0;
+    for (const NodePtr& n : bob.got)
+        if (n && n->name == QLatin1String("message")) {
+            ++messages;
+            bytes += n->toXml().size();
+        }
+    EXPECT_GT(messages, 40);
+    EXPECT_LT(messages, 200);
+    EXPECT_LE(bytes, 16 * 1024 * 1024);
 }

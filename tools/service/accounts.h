@@ -46,6 +46,8 @@ public:
 
     Account* find(const QString& number);
     const QHash<QString, Account>& all() const { return m_accounts; }
+    // Adds the account or replaces the one of its number.
+    void put(Account account) { m_accounts.insert(account.number, std::move(account)); }
 
 private:
     QHash<QString, Account> m_accounts;

@@ -7,6 +7,8 @@
 #include <QSocketNotifier>
 #include <QSslSocket>
 #include <QUrl>
+#include <limits>
+#include <memory>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -14,17 +16,40 @@ namespace svc {
 
 namespace {
 
-constexpr qsizetype kHeadLimit = 16 * 1024;
-constexpr qsizetype kBodyLimit = 32 * 1024 * 1024;
 constexpr int kHttpSessionSeconds = 90;
 // What may wait for a client that does not read: a stream connection past this
 // is closed, and an HTTP session keeps no more until it polls.
 constexpr qsizetype kPendingLimit = 4 * 1024 * 1024;
 constexpr qsizetype kAnswerLimit = 127;
+constexpr qsizetype kReadPiece = 64 * 1024;
+constexpr int kCloseGrace = 5000;
 
 const QByteArray kStreamHeader =
     "<?xml version='1.0'?><stream:stream xmlns:stream='http://etherx.jabber.org/streams' "
     "xmlns='jabber:client' from='vesk' id='";
+
+// What a peer that broke the stream's rules is told, as the service's
+// connection-lost error, so its client starts over.
+QString refusalText(StanzaReader::Fault fault) {
+    QString why;
+    switch (fault) {
+    case StanzaReader::Fault::TooLarge:
+        why = QStringLiteral("发送的数据超过 %1 字节").arg(kStanzaLimit);
+        break;
+    case StanzaReader::Fault::TooDeep:
+        why = QStringLiteral("发送的数据嵌套超过 %1 层").arg(kDepthLimit);
+        break;
+    default:
+        why = QStringLiteral("发送的数据不是合法的 XML");
+        break;
+    }
+    return QStringLiteral("与服务器的连接已中断（%1）").arg(why);
+}
+
+QByteArray streamErrorXml(StanzaReader::Fault fault) {
+    return "<stream:error code='506'>" + escapeXml(refusalText(fault)).toUtf8() +
+           "</stream:error></stream:stream>";
+}
 
 QByteArray randomHex(int bytes) {
     QByteArray raw(bytes, Qt::Uninitialized);
@@ -33,10 +58,38 @@ QByteArray randomHex(int bytes) {
     return raw.toHex();
 }
 
+// Shuts the service's side of the connection once what was written is out;
+// the caller reads and drops what the peer still sends, and the connection is
+// aborted after a grace. Closing at once would reset the connection while the
+// peer still sends, and could lose the answer on its way.
+void closeAfterSending(QTcpSocket* socket) {
+    QTimer::singleShot(kCloseGrace, socket, &QTcpSocket::abort);
+    auto* ssl = qobject_cast<QSslSocket*>(socket);
+    const bool encrypted = ssl && ssl->isEncrypted();
+    // The TLS layer takes the bytes in before it encrypts and sends them, and
+    // says nothing of them then: they are out once at least as many bytes
+    // went to the network as waited at this point.
+    auto owed = std::make_shared<qint64>(socket->bytesToWrite() + (encrypted ? ssl->encryptedBytesToWrite() : 0));
+    auto onSent = [socket, ssl, encrypted, owed](qint64 n) {
+        *owed -= n;
+        if (*owed > 0 || socket->bytesToWrite() > 0 || (encrypted && ssl->encryptedBytesToWrite() > 0))
+            return;
+        *owed = std::numeric_limits<qint64>::max(); // once
+        ::shutdown(static_cast<int>(socket->socketDescriptor()), SHUT_WR);
+    };
+    if (encrypted)
+        QObject::connect(ssl, &QSslSocket::encryptedBytesWritten, socket, onSent);
+    else
+        QObject::connect(socket, &QTcpSocket::bytesWritten, socket, onSent);
+    socket->flush();
+    QMetaObject::invokeMethod(socket, [onSent] { onSent(0); }, Qt::QueuedConnection);
+}
+
 // One XML stream, over TLS or plain TCP.
 class StreamConnection : public QObject {
 public:
-    StreamConnection(FrontDoor& door, qintptr handle, bool tls) : m_door(door) {
+    // A child of the door: no connection outlives the hub it reports to.
+    StreamConnection(FrontDoor& door, qintptr handle, bool tls) : QObject(&door), m_door(door) {
         m_socket = new QSslSocket(this);
         if (!m_socket->setSocketDescriptor(handle)) {
             ::close(static_cast<int>(handle));
@@ -68,6 +121,7 @@ public:
             QMetaObject::invokeMethod(socket, [socket] { socket->disconnectFromHost(); },
                                       Qt::QueuedConnection);
         });
+        m_socket->setReadBufferSize(kReadPiece);
         connect(m_socket, &QSslSocket::readyRead, this, &StreamConnection::onRead);
         connect(m_socket, &QSslSocket::disconnected, this, &StreamConnection::onClosed);
         if (tls) {
@@ -83,24 +137,53 @@ public:
 
 private:
     void onRead() {
-        m_reader.feed(m_socket->readAll());
+        // In pieces, so what one read holds stays small whatever the peer sends.
+        while (!m_done && m_socket->bytesAvailable() > 0) {
+            m_reader.feed(m_socket->read(kReadPiece));
+            handleEvents();
+        }
+        if (m_done)
+            m_socket->readAll(); // a closing connection's bytes are dropped
+    }
+    void handleEvents() {
         for (;;) {
             switch (m_reader.next()) {
             case StanzaReader::Event::None:
                 return;
             case StanzaReader::Event::StreamStart:
+                m_started = true;
                 m_socket->write(kStreamHeader + m_session->serverText().toLatin1() + "'>");
                 break;
             case StanzaReader::Event::Stanza:
                 m_session->onStanza(m_reader.stanza());
                 break;
             case StanzaReader::Event::StreamEnd:
-            case StanzaReader::Event::Error:
                 m_socket->write("</stream:stream>");
-                m_socket->disconnectFromHost();
+                m_session->goOffline();
+                close();
+                return;
+            case StanzaReader::Event::Error:
+                refuse();
                 return;
             }
         }
+    }
+    // The peer broke the stream's rules: it hears why, the service notes it,
+    // and nothing more of it is read or relayed.
+    void refuse() {
+        const QString who = m_session->online()
+                                ? m_session->number()
+                                : QStringLiteral("%1:%2").arg(m_socket->peerAddress().toString()).arg(m_socket->peerPort());
+        m_door.hub().warn(QStringLiteral("stream error to %1: %2; connection closed").arg(who, m_reader.errorText()));
+        if (!m_started)
+            m_socket->write(kStreamHeader + m_session->serverText().toLatin1() + "'>");
+        m_socket->write(streamErrorXml(m_reader.fault()));
+        m_session->goOffline();
+        close();
+    }
+    void close() {
+        m_done = true;
+        closeAfterSending(m_socket);
     }
     void onClosed() {
         if (m_session)
@@ -111,6 +194,8 @@ private:
     FrontDoor& m_door;
     QSslSocket* m_socket = nullptr;
     bool m_overflowed = false;
+    bool m_started = false;
+    bool m_done = false;
     StanzaReader m_reader;
     std::unique_ptr<Session> m_session;
 };
@@ -118,49 +203,64 @@ private:
 // HTTP requests, one after another, on one connection.
 class HttpConnection : public QObject {
 public:
-    HttpConnection(FrontDoor& door, qintptr handle) : m_door(door) {
+    HttpConnection(FrontDoor& door, qintptr handle) : QObject(&door), m_door(door) {
         m_socket = new QTcpSocket(this);
         if (!m_socket->setSocketDescriptor(handle)) {
             ::close(static_cast<int>(handle));
             deleteLater();
             return;
         }
+        m_socket->setReadBufferSize(kReadPiece);
         connect(m_socket, &QTcpSocket::readyRead, this, &HttpConnection::onRead);
+        // Answers the peer has not taken yet hold back its next requests.
+        connect(m_socket, &QTcpSocket::bytesWritten, this, &HttpConnection::onRead);
         connect(m_socket, &QTcpSocket::disconnected, this, &QObject::deleteLater);
     }
 
 private:
     void onRead() {
-        auto state = m_reader.feed(m_socket->readAll());
+        while (!m_done && m_socket->bytesToWrite() <= kPendingLimit && m_socket->bytesAvailable() > 0)
+            handle(m_reader.feed(m_socket->read(kReadPiece)));
+        if (m_done)
+            m_socket->readAll();
+    }
+    void handle(HttpReader::State state) {
         while (state == HttpReader::State::Ready) {
             const HttpRequest req = m_reader.take();
             const HttpResponse resp = m_door.handle(req);
             m_socket->write(resp.toBytes());
             if (resp.close || req.headers.value("connection").toLower() == "close") {
-                m_socket->disconnectFromHost();
+                close();
                 return;
             }
             state = m_reader.feed({});
         }
         if (state == HttpReader::State::Bad) {
             HttpResponse bad;
-            bad.status = 400;
+            bad.status = m_reader.errorStatus();
+            bad.body = m_reader.errorText() + '\n';
             bad.close = true;
+            m_door.hub().warn(QStringLiteral("http error to %1: %2 %3").arg(m_socket->peerAddress().toString()).arg(bad.status).arg(QString::fromLatin1(m_reader.errorText())));
             m_socket->write(bad.toBytes());
-            m_socket->disconnectFromHost();
+            close();
         }
+    }
+    void close() {
+        m_done = true;
+        closeAfterSending(m_socket);
     }
 
     FrontDoor& m_door;
     QTcpSocket* m_socket = nullptr;
     HttpReader m_reader;
+    bool m_done = false;
 };
 
 // Waits for the first bytes of a connection without reading them, then hands
 // the connection to the reader its first bytes call for.
 class Sniffer : public QObject {
 public:
-    Sniffer(FrontDoor& door, qintptr handle) : m_door(door), m_handle(handle) {
+    Sniffer(FrontDoor& door, qintptr handle) : QObject(&door), m_door(door), m_handle(handle) {
         m_notifier = new QSocketNotifier(handle, QSocketNotifier::Read, this);
         connect(m_notifier, &QSocketNotifier::activated, this, &Sniffer::onReadable);
         m_timeout.setSingleShot(true);
@@ -202,6 +302,9 @@ QByteArray reason(int status) {
     case 400: return "Bad Request";
     case 403: return "Forbidden";
     case 404: return "Not Found";
+    case 413: return "Content Too Large";
+    case 431: return "Request Header Fields Too Large";
+    case 501: return "Not Implemented";
     default: return "Error";
     }
 }
@@ -219,18 +322,28 @@ QByteArray HttpResponse::toBytes() const {
     return out;
 }
 
+HttpReader::State HttpReader::refuse(int status, const QByteArray& why) {
+    m_status = status;
+    m_error = why;
+    m_buffer.clear();
+    m_buffer.squeeze();
+    return State::Bad;
+}
+
 HttpReader::State HttpReader::feed(const QByteArray& bytes) {
+    if (m_status)
+        return State::Bad;
     m_buffer += bytes;
     if (m_bodyLength < 0) {
         const qsizetype end = m_buffer.indexOf("\r\n\r\n");
+        if ((end < 0 && m_buffer.size() > kHeadLimit) || end > kHeadLimit)
+            return refuse(431, "The request head is larger than " + QByteArray::number(kHeadLimit) + " bytes.");
         if (end < 0)
-            return m_buffer.size() > kHeadLimit ? State::Bad : State::NeedMore;
-        if (end > kHeadLimit)
-            return State::Bad;
+            return State::NeedMore;
         const QList<QByteArray> lines = m_buffer.left(end).split('\n');
         const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
         if (first.size() != 3 || !first[2].startsWith("HTTP/1."))
-            return State::Bad;
+            return refuse(400, "The request line is not \"METHOD TARGET HTTP/1.x\".");
         m_req = HttpRequest();
         m_req.method = first[0];
         QByteArray target = first[1];
@@ -255,13 +368,18 @@ HttpReader::State HttpReader::feed(const QByteArray& bytes) {
             m_req.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
         }
         if (m_req.headers.contains("transfer-encoding"))
-            return State::Bad;
+            return refuse(501, "Bodies are sent with a Content-Length, not a Transfer-Encoding.");
         bool ok = true;
         m_bodyLength = m_req.headers.contains("content-length")
                            ? m_req.headers.value("content-length").toLongLong(&ok)
                            : 0;
-        if (!ok || m_bodyLength < 0 || m_bodyLength > kBodyLimit)
-            return State::Bad;
+        if (!ok || m_bodyLength < 0)
+            return refuse(400, "The Content-Length is not a number of bytes.");
+        // The session mode's stanzas are bounded as a stream's are; files
+        // and portraits may be larger.
+        const qsizetype limit = m_req.path == "/raw.xml" ? kSessionBodyLimit : kBodyLimit;
+        if (m_bodyLength > limit)
+            return refuse(413, "The body is larger than " + QByteArray::number(limit) + " bytes.");
         m_buffer.remove(0, end + 4);
     }
     return m_buffer.size() >= m_bodyLength ? State::Ready : State::NeedMore;
@@ -290,6 +408,7 @@ FrontDoor::FrontDoor(Hub& hub, QString dataDir, QSslCertificate cert, QSslKey ke
     : m_hub(hub), m_files(dataDir + QStringLiteral("/files")), m_cert(std::move(cert)),
       m_key(std::move(key)) {
     m_files.mkpath(QStringLiteral("."));
+    QFile::setPermissions(m_files.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     connect(&m_expiry, &QTimer::timeout, this, &FrontDoor::expireSessions);
     m_expiry.start(10000);
 }
@@ -392,11 +511,41 @@ HttpResponse FrontDoor::loginSid(const HttpRequest& req) {
 HttpResponse FrontDoor::poll(const HttpRequest&, HttpSession& hs) { return jabber(hs); }
 
 HttpResponse FrontDoor::post(const HttpRequest& req, HttpSession& hs) {
-    const NodePtr root = parseDocument(req.body);
-    if (root)
-        for (const NodePtr& stanza : root->children)
-            hs.session->onStanza(stanza);
-    return jabber(hs);
+    // The body is read as a stream whose root is its "jabber" element, so
+    // each stanza in it is held to a stream's bounds.
+    StanzaReader reader;
+    reader.feed(req.body);
+    for (;;) {
+        switch (reader.next()) {
+        case StanzaReader::Event::StreamStart:
+            continue;
+        case StanzaReader::Event::Stanza:
+            hs.session->onStanza(reader.stanza());
+            continue;
+        case StanzaReader::Event::StreamEnd:
+            return jabber(hs);
+        case StanzaReader::Event::None:
+            if (req.body.trimmed().isEmpty())
+                return jabber(hs);
+            return refuseSession(req, hs, StanzaReader::Fault::BadXml,
+                                 QStringLiteral("the body ends inside its document"));
+        case StanzaReader::Event::Error:
+            return refuseSession(req, hs, reader.fault(), reader.errorText());
+        }
+    }
+}
+
+HttpResponse FrontDoor::refuseSession(const HttpRequest& req, HttpSession& hs, StanzaReader::Fault fault,
+                                      const QString& why) {
+    m_hub.warn(QStringLiteral("session error to %1: %2; session ended")
+                   .arg(hs.session->online() ? hs.session->number() : QStringLiteral("a client"), why));
+    hs.session->goOffline();
+    m_sessions.remove(req.query.value("sid")); // the caller holds it while it is served
+    HttpResponse resp;
+    resp.status = 400;
+    resp.contentType = "text/xml";
+    resp.body = "<jabber><jerror>" + escapeXml(refusalText(fault)).toUtf8() + "</jerror></jabber>";
+    return resp;
 }
 
 void FrontDoor::expireSessions() {
@@ -482,6 +631,7 @@ HttpResponse FrontDoor::portrait(const HttpRequest& req) {
         return resp;
     }
     a->portrait = req.body;
+    m_hub.portraitChanged(a->number);
     const ServiceAddress& addr = m_hub.address();
     resp.body = "http://" + addr.host.toLatin1() + ':' + QByteArray::number(addr.port) +
                 "/portrait?id=" + bareJid(a->number).toLatin1() + "\r\n";

@@ -18,6 +18,12 @@ class QTcpSocket;
 
 namespace svc {
 
+// Bounds of an HTTP request: its head, a post of the session mode, any other
+// body (files, portraits).
+constexpr qsizetype kHeadLimit = 16 * 1024;
+constexpr qsizetype kSessionBodyLimit = 4 * 1024 * 1024;
+constexpr qsizetype kBodyLimit = 32 * 1024 * 1024;
+
 struct HttpRequest {
     QByteArray method;
     QByteArray target; // origin form; an absolute form has its scheme and host cut off
@@ -63,6 +69,9 @@ private:
     HttpResponse loginSid(const HttpRequest& req);
     HttpResponse poll(const HttpRequest& req, HttpSession& hs);
     HttpResponse post(const HttpRequest& req, HttpSession& hs);
+    // A post that broke the stream's rules ends its session with a refusal.
+    HttpResponse refuseSession(const HttpRequest& req, HttpSession& hs, StanzaReader::Fault fault,
+                               const QString& why);
     HttpResponse upload(const HttpRequest& req);
     HttpResponse download(const HttpRequest& req);
     HttpResponse portrait(const HttpRequest& req);
@@ -84,9 +93,16 @@ public:
     enum class State { NeedMore, Ready, Bad };
     State feed(const QByteArray& bytes);
     HttpRequest take();
+    // Once Bad: the status to answer with and why, in a line for the peer.
+    int errorStatus() const { return m_status; }
+    const QByteArray& errorText() const { return m_error; }
 
 private:
+    State refuse(int status, const QByteArray& why);
+
     QByteArray m_buffer;
+    int m_status = 0;
+    QByteArray m_error;
     HttpRequest m_req;
     qsizetype m_bodyLength = -1;
 };

@@ -8,16 +8,51 @@ namespace svc {
 
 namespace {
 constexpr qsizetype kOfflineLimit = 1000;
+// What waits for one account, in bytes as it will be written to him.
+constexpr qsizetype kOfflineBytes = 16 * 1024 * 1024;
 }
 
 Hub::Hub(AccountStore& accounts, ServiceAddress address, bool verbose)
     : m_accounts(accounts), m_address(std::move(address)), m_verbose(verbose) {}
+
+Hub::~Hub() {
+    if (m_store) {
+        m_store->flush();
+        m_store->watch(nullptr, nullptr);
+    }
+}
+
+void Hub::keepIn(DataStore* store, OfflineQueues kept) {
+    m_offline = std::move(kept);
+    for (auto it = m_offline.cbegin(); it != m_offline.cend(); ++it)
+        for (const NodePtr& stanza : *it)
+            m_offlineBytes[it.key()] += stanza->toXml().size();
+    m_store = store;
+    m_store->watch(&m_accounts, &m_offline);
+}
+
+void Hub::accountsChanged() {
+    if (m_store)
+        m_store->accountsChanged();
+}
+
+void Hub::portraitChanged(const QString& number) {
+    if (m_store)
+        m_store->portraitChanged(number);
+}
 
 void Hub::log(const QString& line) const {
     if (m_logSink)
         m_logSink(line);
     if (!m_verbose)
         return;
+    QTextStream out(stdout);
+    out << line << Qt::endl;
+}
+
+void Hub::warn(const QString& line) const {
+    if (m_logSink)
+        m_logSink(line);
     QTextStream out(stdout);
     out << line << Qt::endl;
 }
@@ -40,8 +75,14 @@ void Hub::deliver(const QString& number, const NodePtr& stanza, bool keepWhenOff
     if (it == m_online.constEnd()) {
         if (keepWhenOffline) {
             auto& queue = m_offline[number];
-            if (queue.size() < kOfflineLimit)
+            qsizetype& bytes = m_offlineBytes[number];
+            const qsizetype size = stanza->toXml().size();
+            if (queue.size() < kOfflineLimit && bytes + size <= kOfflineBytes) {
                 queue.append(stanza);
+                bytes += size;
+                if (m_store)
+                    m_store->offlineChanged(number);
+            }
         }
         return;
     }
@@ -95,6 +136,9 @@ void Hub::sendBuddyPresences(Session* s) {
     }
     // What arrived while the account was away follows its roster and presences.
     const QList<NodePtr> kept = m_offline.take(s->number());
+    m_offlineBytes.remove(s->number());
+    if (m_store && !kept.isEmpty())
+        m_store->offlineChanged(s->number());
     for (const NodePtr& stanza : kept)
         s->send(*stanza);
 }
@@ -117,6 +161,22 @@ void Hub::exchangePresences(const QString& a, const QString& b) {
         for (Session* t : *dst)
             t->send(*p);
     }
+}
+
+void Hub::withdrawRequest(const QString& from, const QString& to) {
+    const auto it = m_offline.find(to);
+    if (it == m_offline.end())
+        return;
+    const qsizetype removed = it->removeIf([&](const NodePtr& s) {
+        const bool request = s->name == QLatin1String("presence") &&
+                             s->attr(QStringLiteral("type")) == QLatin1String("subscribe") &&
+                             numberOf(s->attr(QStringLiteral("from"))) == from;
+        if (request)
+            m_offlineBytes[to] -= s->toXml().size();
+        return request;
+    });
+    if (removed && m_store)
+        m_store->offlineChanged(to);
 }
 
 void Hub::pushRosterItem(const QString& owner, const RosterItem& item, const QString& ns) {

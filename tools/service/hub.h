@@ -3,6 +3,7 @@
 // between accounts, and messages kept for accounts that are offline.
 
 #include "accounts.h"
+#include "datastore.h"
 #include "xmlnode.h"
 
 #include <QByteArray>
@@ -27,11 +28,21 @@ class Hub : public QObject {
     Q_OBJECT
 public:
     Hub(AccountStore& accounts, ServiceAddress address, bool verbose);
+    ~Hub() override;
+
+    // Keeps every change in the store from now on, starting with the queues
+    // an earlier run kept. The store outlives the hub.
+    void keepIn(DataStore* store, OfflineQueues kept);
+    // An account's password, roster, blacklist or profile changed.
+    void accountsChanged();
+    void portraitChanged(const QString& number);
 
     AccountStore& accounts() { return m_accounts; }
     const ServiceAddress& address() const { return m_address; }
     ServiceAddress& address() { return m_address; }
     void log(const QString& line) const;
+    // A fault of a peer's: logged whether or not the service is verbose.
+    void warn(const QString& line) const;
     // Also hands every log line to the sink (tests read what the service saw).
     void setLogSink(std::function<void(const QString&)> sink) { m_logSink = std::move(sink); }
 
@@ -48,6 +59,9 @@ public:
     // goes to the other's sessions at once.
     void exchangePresences(const QString& a, const QString& b);
     void pushRosterItem(const QString& owner, const RosterItem& item, const QString& ns);
+    // The subscription requests of one account to another that still wait
+    // for the receiver's next login are dropped.
+    void withdrawRequest(const QString& from, const QString& to);
     bool isOnline(const QString& number) const;
     // A new login of the account: its other sessions end with the service's
     // "logged in elsewhere" error.
@@ -66,7 +80,9 @@ private:
     bool m_verbose;
     std::function<void(const QString&)> m_logSink;
     QHash<QString, QList<Session*>> m_online;
-    QHash<QString, QList<NodePtr>> m_offline;
+    OfflineQueues m_offline;
+    QHash<QString, qsizetype> m_offlineBytes;
+    DataStore* m_store = nullptr;
     QHash<QString, QHash<QString, QString>> m_rooms;
 };
 
@@ -112,6 +128,7 @@ private:
     void onMessage(const Node& msg);
     void onPresence(const NodePtr& pres);
     void onSubscription(const Node& pres, const QString& type);
+    void removeBuddy(Account& self, const QString& target);
     void onRosterSet(const Node& iq);
     void onBlacklistSet(const Node& iq);
     void onRenameGroup(const Node& iq);

@@ -257,6 +257,7 @@ void Session::onRosterSet(const Node& iq) {
         it->group = c->childText(QStringLiteral("group"));
         m_hub.pushRosterItem(m_number, *it, kRoster);
     }
+    m_hub.accountsChanged();
     reply(iq);
 }
 
@@ -285,6 +286,7 @@ void Session::onBlacklistSet(const Node& iq) {
             .set(QStringLiteral("status"), block ? QStringLiteral("block") : QStringLiteral("unblock"));
         m_hub.deliver(m_number, push, false);
     }
+    m_hub.accountsChanged();
     reply(iq);
 }
 
@@ -306,6 +308,7 @@ void Session::onRenameGroup(const Node& iq) {
         .set(QStringLiteral("oldgroup"), from)
         .set(QStringLiteral("newgroup"), to);
     m_hub.deliver(m_number, push, false);
+    m_hub.accountsChanged();
     reply(iq);
 }
 
@@ -360,8 +363,14 @@ void Session::onPresence(const NodePtr& pres) {
 void Session::onSubscription(const Node& pres, const QString& type) {
     const QString target = numberOf(pres.attr(QStringLiteral("to")));
     Account* self = account();
+    if (!self || target.isEmpty() || target == m_number)
+        return;
+    if (type == QLatin1String("unsubscribe")) {
+        removeBuddy(*self, target);
+        return;
+    }
     Account* other = m_hub.accounts().find(target);
-    if (!self || !other || target == m_number)
+    if (!other)
         return;
     auto forward = std::make_shared<Node>(pres);
     forward->set(QStringLiteral("from"), bareJid(m_number));
@@ -370,9 +379,23 @@ void Session::onSubscription(const Node& pres, const QString& type) {
     if (type == QLatin1String("subscribe")) {
         if (other->blocked.contains(m_number))
             return;
+        // The request is pending on the asker's roster until it is answered
+        // or he deletes it; only then may an answer make the two buddies.
+        RosterItem* mine = self->item(target);
+        if (!mine && self->roster.size() < kListLimit) {
+            self->roster.append({target, other->nickname, {}, QStringLiteral("none"), true});
+            m_hub.pushRosterItem(m_number, self->roster.last(), kRoster);
+            m_hub.accountsChanged();
+        } else if (mine && mine->subscription != QLatin1String("both") && !mine->ask) {
+            mine->ask = true;
+            m_hub.accountsChanged();
+        }
         m_hub.deliver(target, forward, true);
     } else if (type == QLatin1String("subscribed")) {
-        // Both sides become buddies.
+        // An answer to a request the asker has deleted makes nobody a buddy.
+        RosterItem* theirs = other->item(m_number);
+        if (!theirs)
+            return;
         RosterItem* mine = self->item(target);
         if (!mine) {
             self->roster.append({target, other->nickname, {}, QStringLiteral("both"), false});
@@ -380,30 +403,13 @@ void Session::onSubscription(const Node& pres, const QString& type) {
         }
         mine->subscription = QStringLiteral("both");
         mine->ask = false;
-        RosterItem* theirs = other->item(m_number);
-        if (!theirs) {
-            other->roster.append({m_number, self->nickname, {}, QStringLiteral("both"), false});
-            theirs = &other->roster.last();
-        }
         theirs->subscription = QStringLiteral("both");
         theirs->ask = false;
         m_hub.pushRosterItem(m_number, *mine, kRoster);
         m_hub.pushRosterItem(target, *theirs, kRoster);
         m_hub.deliver(target, forward, true);
         m_hub.exchangePresences(m_number, target);
-    } else if (type == QLatin1String("unsubscribe")) {
-        // Removing a buddy removes the pair on both sides.
-        for (Account* a : {self, other}) {
-            const QString gone = a == self ? target : m_number;
-            for (qsizetype i = 0; i < a->roster.size(); ++i)
-                if (a->roster[i].number == gone) {
-                    RosterItem removed = a->roster.takeAt(i);
-                    removed.subscription = QStringLiteral("none");
-                    removed.ask = false;
-                    m_hub.pushRosterItem(a->number, removed, kRoster);
-                    break;
-                }
-        }
+        m_hub.accountsChanged();
     } else if (type == QLatin1String("unsubscribed")) {
         if (RosterItem* theirs = other->item(m_number); theirs && theirs->ask) {
             for (qsizetype i = 0; i < other->roster.size(); ++i)
@@ -411,9 +417,31 @@ void Session::onSubscription(const Node& pres, const QString& type) {
                     other->roster.removeAt(i);
                     break;
                 }
+            m_hub.accountsChanged();
         }
         m_hub.deliver(target, forward, true);
     }
+}
+
+void Session::removeBuddy(Account& self, const QString& target) {
+    // The pair goes on both sides; a pending request may name a number that
+    // is no account, and one still waiting for its receiver is withdrawn.
+    Account* other = m_hub.accounts().find(target);
+    for (Account* a : {&self, other}) {
+        if (!a)
+            continue;
+        const QString gone = a == &self ? target : m_number;
+        for (qsizetype i = 0; i < a->roster.size(); ++i)
+            if (a->roster[i].number == gone) {
+                RosterItem removed = a->roster.takeAt(i);
+                removed.subscription = QStringLiteral("none");
+                removed.ask = false;
+                m_hub.pushRosterItem(a->number, removed, kRoster);
+                break;
+            }
+    }
+    m_hub.withdrawRequest(m_number, target);
+    m_hub.accountsChanged();
 }
 
 } // namespace svc

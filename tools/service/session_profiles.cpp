@@ -22,6 +22,7 @@ void Session::onVcardSet(const Node& iq, const Node& vcard) {
         return;
     }
     storeVcard(*a, vcard);
+    m_hub.accountsChanged();
     m_hub.log(QStringLiteral("%1 set the vCard").arg(m_number));
     // The answer carries the stored card from the account itself, so the
     // client takes it as its own profile.

@@ -19,6 +19,7 @@ void Session::onPasswordChange(const Node& iq, const Node& query) {
         return;
     }
     a->passwordHash = hashPassword(password);
+    m_hub.accountsChanged();
     m_hub.log(QStringLiteral("%1 changed the password").arg(m_number));
     reply(iq);
     // The client takes the change as done when the service pushes the new

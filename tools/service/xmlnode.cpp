@@ -87,74 +87,9 @@ QByteArray Node::toXml() const {
     return out.toUtf8();
 }
 
-void StanzaReader::reset() {
-    m_reader.clear();
-    m_reader.setNamespaceProcessing(false);
-    m_root = Node();
-    m_open.clear();
-    m_done.reset();
-    m_pending = 0;
-    m_failed = false;
-}
-
-void StanzaReader::feed(const QByteArray& bytes) {
-    m_pending += bytes.size();
-    m_reader.addData(bytes);
-}
-
-StanzaReader::Event StanzaReader::next() {
-    if (m_failed)
-        return Event::Error;
-    while (!m_reader.atEnd()) {
-        const auto token = m_reader.readNext();
-        switch (token) {
-        case QXmlStreamReader::StartElement: {
-            if (m_root.name.isEmpty()) {
-                m_root.name = m_reader.qualifiedName().toString();
-                for (const auto& a : m_reader.attributes())
-                    m_root.attrs.append({a.qualifiedName().toString(), a.value().toString()});
-                return Event::StreamStart;
-            }
-            auto node = std::make_shared<Node>(m_reader.qualifiedName().toString());
-            for (const auto& a : m_reader.attributes())
-                node->attrs.append({a.qualifiedName().toString(), a.value().toString()});
-            if (!m_open.isEmpty())
-                m_open.last()->children.append(node);
-            m_open.append(node);
-            break;
-        }
-        case QXmlStreamReader::Characters:
-            if (!m_open.isEmpty())
-                m_open.last()->text += m_reader.text();
-            break;
-        case QXmlStreamReader::EndElement:
-            if (m_open.isEmpty())
-                return Event::StreamEnd;
-            if (m_open.size() == 1) {
-                m_done = m_open.takeLast();
-                m_pending = 0;
-                return Event::Stanza;
-            }
-            m_open.removeLast();
-            break;
-        default:
-            break;
-        }
-        if (m_open.size() > 64 || m_pending > m_limit) {
-            m_failed = true;
-            return Event::Error;
-        }
-    }
-    if (m_reader.hasError() && m_reader.error() != QXmlStreamReader::PrematureEndOfDocumentError) {
-        m_failed = true;
-        return Event::Error;
-    }
-    return Event::None;
-}
-
-NodePtr parseDocument(const QByteArray& bytes) {
-    // Wrap the body so its root element arrives as a stanza of a dummy stream.
-    StanzaReader reader;
+NodePtr parseDocument(const QByteArray& bytes, qsizetype limit) {
+    // The document's root element arrives as the one stanza of a dummy stream.
+    StanzaReader reader(limit);
     reader.feed("<doc>" + bytes + "</doc>");
     if (reader.next() != StanzaReader::Event::StreamStart)
         return nullptr;
