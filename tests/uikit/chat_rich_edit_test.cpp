@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTextBlock>
 
 namespace {
@@ -120,6 +121,32 @@ TEST_F(ChatRichEditTest, LinkClickGivesItsRange) {
     ASSERT_EQ(links.count(), 1);
     EXPECT_EQ(links.at(0).at(0).toInt(), 4);
     EXPECT_EQ(links.at(0).at(1).toInt(), 24);
+}
+
+TEST_F(ChatRichEditTest, ALinkRightAfterAPictureIsALinkAndNotThePicture) {
+    QImage face(16, 16, QImage::Format_RGB32);
+    face.fill(Qt::yellow);
+    const QString path = Put(QStringLiteral("face/1.bmp"), face);
+    CChatRichEdit edit;
+    edit.resize(400, 200);
+    edit.show();
+    ASSERT_TRUE(edit.InsertImageFile(path, 7));
+    edit.AppendLink(QStringLiteral("接收"));
+    edit.AppendText(QStringLiteral("文件"), Qt::black);
+    ASSERT_EQ(edit.Pictures().size(), 1u);
+    QTextCursor first(edit.document());
+    first.setPosition(1);
+    QTextCursor last(edit.document());
+    last.setPosition(3);
+    const QPoint middle((edit.cursorRect(first).left() + edit.cursorRect(last).left()) / 2,
+                        edit.cursorRect(first).center().y());
+    QSignalSpy pictures(&edit, &CChatRichEdit::PictureLeftClicked);
+    QSignalSpy links(&edit, &CChatRichEdit::LinkClicked);
+    QTest::mouseClick(edit.viewport(), Qt::LeftButton, {}, middle);
+    EXPECT_EQ(pictures.count(), 0);
+    ASSERT_EQ(links.count(), 1);
+    EXPECT_EQ(links.at(0).at(0).toInt(), 1);
+    EXPECT_EQ(links.at(0).at(1).toInt(), 3);
 }
 
 TEST_F(ChatRichEditTest, MenuOffersCopyOnlyWithASelection) {
