@@ -6,20 +6,29 @@
 #include "support/core_session.h"
 #include "support/tiny_http.h"
 
+#include "app/received_file.h"
 #include "app/text_convert.h"
 #include "chat/chat_dlg.h"
 #include "chat/font_description.h"
 #include "chat/transfer.h"
+#include "dialogs/portrait_upload.h"
+#include "dialogs/setting_dlg.h"
 #include "fake_devices.h"
 #include "main/voice_glue.h"
 #include "proxies.h"
 #include "uikit/bitmap_file.h"
 #include "uikit/chat_rich_edit.h"
+#include "uikit/control_ids.h"
+#include "uikit/skin_button.h"
 #include "vesksrc/vesk_inbox.h"
 #include "vesksrc/vesk_msg.h"
 #include "vesksrc/vesk_voice.h"
 #include "voice/audio_engine.h"
 
+#include "support/while_shown.h"
+
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QTest>
 #include <QTextDocument>
 
@@ -117,6 +126,7 @@ class ChatEndToEnd : public ::testing::Test {
         SetEventTarget(nullptr);
         apptest::ReleaseCore();
         theApp().m_unreadList.clear();
+        theApp().m_ownPortraitPath.clear();
         std::filesystem::current_path(oldCwd);
     }
 
@@ -181,16 +191,62 @@ class ChatEndToEnd : public ::testing::Test {
             if (!it->link.empty()) return &*it;
         return nullptr;
     }
+    // A click at the middle of the last offer's link word, as the user clicks it.
     void ClickOfferWord(const QString& word) {
-        QTextDocument* doc = window->Display()->document();
+        CChatRichEdit* display = window->Display();
+        QTextDocument* doc = display->document();
         const QTextCursor at = doc->find(word, doc->characterCount(), QTextDocument::FindBackward);
         ASSERT_FALSE(at.isNull());
-        const auto spots = window->Display()->Pictures();
-        ASSERT_FALSE(spots.empty());
-        window->OnFileOfferClick(at.selectionStart(), at.selectionEnd(),
-                                 spots.back().topLeft + QPoint(20, 4));
+        QTextCursor first(doc);
+        first.setPosition(at.selectionStart());
+        QTextCursor last(doc);
+        last.setPosition(at.selectionEnd());
+        const QRect from = display->cursorRect(first);
+        const QPoint middle((from.left() + display->cursorRect(last).left()) / 2, from.center().y());
+        QTest::mouseClick(display->viewport(), Qt::LeftButton, {}, middle);
     }
 
+    // A click at the middle of a control, as the user clicks it.
+    static void Click(QWidget* control) {
+        ASSERT_NE(control, nullptr);
+        QTest::mouseClick(control, Qt::LeftButton, {}, control->rect().center());
+    }
+    QWidget* Control(int id) const {
+        return window->findChild<QWidget*>(ControlName(id));
+    }
+    // The connection goes through an HTTP proxy: voice goes as uploaded files.
+    void UseHttpProxy(const e2e::HttpProxy& proxy) {
+        CClientApp& a = theApp();
+        a.m_setting.nConnType = kConnHttpProxy;
+        std::strcpy(a.m_setting.szHttpHost, "127.0.0.1");
+        a.m_setting.nHttpPort = static_cast<uint16_t>(proxy.port());
+    }
+    // Holds the talk button down until 0.8 seconds are recorded.
+    void PressTalk() {
+        ASSERT_TRUE(Pump([&] { return !glue->m_recordActive; }));
+        devices->capture->PushPcm(std::vector<uint8_t>(3200 * 4, 0), 3200);
+        QWidget* talk = Control(kIdChatTalk);
+        QTest::mousePress(talk, Qt::LeftButton, {}, talk->rect().center());
+        ASSERT_TRUE(Pump([&] { return window->AttachLine() == QStringLiteral("0.8 秒"); }));
+    }
+    // Lets the button go: the recorded file's upload starts. Only the
+    // window's own events are handled, so the upload is still running.
+    void ReleaseTalk() {
+        QWidget* talk = Control(kIdChatTalk);
+        QTest::mouseRelease(talk, Qt::LeftButton, {}, talk->rect().center());
+        QCoreApplication::sendPostedEvents(window.get(), QEvent::MetaCall);
+        ASSERT_TRUE(window->VoiceUploadRuns());
+    }
+    // Bob's messages with a link since the count given.
+    std::vector<std::string> BobsLinksSince(size_t before) const {
+        std::vector<std::string> links;
+        for (size_t i = before; i < bob.messages.size(); ++i)
+            if (!bob.messages[i].link.empty()) links.push_back(bob.messages[i].link);
+        return links;
+    }
+    static bool EndsWith(const std::string& text, const std::string& end) {
+        return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+    }
     testsupport::TempDir work;
     std::filesystem::path oldCwd;
     e2e::Service service{std::string()};
@@ -306,9 +362,10 @@ TEST_F(ChatEndToEnd, AnOfferIsAcceptedSavedAsAndRefused) {
     CChatDlg::SetFileChooser(
         [&](CChatDlg::FileQuestion, const QString&, const QString&) { return target; });
     ClickOfferWord(QStringLiteral("另存为"));
+    const bool saved =
+        Pump([&] { return Shown().contains(QStringLiteral("保存位置：%1").arg(target)); }, 15s);
     CChatDlg::SetFileChooser(nullptr);
-    ASSERT_TRUE(
-        Pump([&] { return Shown().contains(QStringLiteral("保存位置：%1").arg(target)); }, 15s));
+    ASSERT_TRUE(saved);
     EXPECT_EQ(ReadAll(work.path() / "saved.txt"), "second offer");
     EXPECT_FALSE(std::filesystem::exists(work.path() / "data/second.txt"));
 
@@ -319,10 +376,247 @@ TEST_F(ChatEndToEnd, AnOfferIsAcceptedSavedAsAndRefused) {
     ASSERT_TRUE(
         Pump([&] { return Shown().contains(QStringLiteral("好友向您发送文件：third.txt")); }));
     ClickOfferWord(QStringLiteral("拒绝"));
-    EXPECT_TRUE(Shown().contains(QStringLiteral("   您已经拒绝了好友发送的文件!")));
+    EXPECT_TRUE(
+        Pump([&] { return Shown().contains(QStringLiteral("   您已经拒绝了好友发送的文件!")); }));
     EXPECT_FALSE(window->WorkerRuns());
     Pump([] { return false; }, 300ms);
     EXPECT_FALSE(std::filesystem::exists(work.path() / "data/third.txt"));
+}
+
+TEST_F(ChatEndToEnd, AReceivedFileThatNoProgramOpensIsSaidSo) {
+    Login();
+    OpenWindow();
+    std::vector<QUrl> launched;
+    SetUrlLauncher([&](const QUrl& url) {
+        launched.push_back(url);
+        return false; // the desktop has no program for it
+    });
+    work.write("report.xyz", "numbers");
+    FromBob("", nullptr, "report.xyz");
+    std::filesystem::remove("report.xyz");
+    const bool offered =
+        Pump([&] { return Shown().contains(QStringLiteral("好友向您发送文件：report.xyz")); });
+    // A click on the offer's picture fetches the file and opens it.
+    const auto spots = window->Display()->Pictures();
+    const auto offer = std::find_if(spots.begin(), spots.end(),
+                                    [](const uikit::PictureSpot& p) { return p.value != 0; });
+    if (offered && offer != spots.end())
+        QTest::mouseClick(window->Display()->viewport(), Qt::LeftButton, {},
+                          offer->topLeft + QPoint(8, 8));
+    const bool said = Pump([&] { return !boxes.isEmpty(); }, 15s);
+    SetUrlLauncher(nullptr);
+    ASSERT_TRUE(offered);
+    ASSERT_NE(offer, spots.end());
+    ASSERT_TRUE(said);
+    ASSERT_EQ(launched.size(), 1u);
+    const QString path = launched[0].toLocalFile();
+    EXPECT_EQ(path.toStdString(), std::filesystem::canonical("data/report.xyz").string());
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("无法打开文件：%1\n系统中没有能打开这种文件的程序。")
+                                     .arg(path)});
+}
+
+TEST_F(ChatEndToEnd, SendDuringAVoiceUploadSendsOneVoiceMessageAndNoFile) {
+    e2e::HttpProxy proxy(e2e::HttpProxy::Mode::Relay, service.port());
+    UseHttpProxy(proxy);
+    Login();
+    StartVoice();
+    OpenWindow();
+    struct Way {
+        const char* name;
+        std::function<void()> send;
+    } ways[] = {
+        {"the send button", [&] { Click(Control(kIdChatSend)); }},
+        {"Enter in the input box",
+         [&] {
+             window->Input()->setFocus();
+             QTest::keyClick(window->Input(), Qt::Key_Return);
+         }},
+    };
+    for (const Way& way : ways) {
+        const size_t before = bob.messages.size();
+        ASSERT_NO_FATAL_FAILURE(PressTalk());
+        ASSERT_NO_FATAL_FAILURE(ReleaseTalk());
+        way.send();
+        ASSERT_TRUE(Pump(
+            [&] {
+                return !window->VoiceUploadRuns() && CTransferCenter::Instance().WorkerCount() == 0;
+            },
+            20s))
+            << way.name;
+        // A text after it: whatever the send started has arrived before it.
+        const std::string marker = std::string("after ") + way.name;
+        window->Input()->setPlainText(QString::fromStdString(marker));
+        Click(Control(kIdChatSend));
+        ASSERT_TRUE(Pump([&] { return !bob.messages.empty() && bob.messages.back().body == marker; }))
+            << way.name;
+        const std::vector<std::string> links = BobsLinksSince(before);
+        ASSERT_EQ(links.size(), 1u) << way.name;
+        EXPECT_TRUE(EndsWith(links[0], ".amr")) << links[0];
+    }
+    EXPECT_EQ(Shown().count(QStringLiteral(" 语音信息[0.8 秒]")), 2) << Shown().toStdString();
+    EXPECT_FALSE(Shown().contains(QStringLiteral("附件信息"))) << Shown().toStdString();
+    EXPECT_FALSE(boxes.contains(QStringLiteral("发送失败！")));
+}
+
+TEST_F(ChatEndToEnd, AFileChosenDuringAVoiceUploadStaysAttached) {
+    e2e::HttpProxy proxy(e2e::HttpProxy::Mode::Relay, service.port());
+    UseHttpProxy(proxy);
+    Login();
+    StartVoice();
+    OpenWindow();
+    const size_t before = bob.messages.size();
+    const QString chosen = QString::fromStdString(work.write("notes.txt", "some notes").string());
+    ASSERT_NO_FATAL_FAILURE(PressTalk());
+    ASSERT_NO_FATAL_FAILURE(ReleaseTalk());
+    CChatDlg::SetFileChooser([&](CChatDlg::FileQuestion, const QString&, const QString&) {
+        return chosen;
+    });
+    Click(Control(kIdChatFile));
+    CChatDlg::SetFileChooser(nullptr);
+    EXPECT_EQ(window->AttachLine(), QStringLiteral("附件信息[txt]"));
+    ASSERT_TRUE(Pump([&] { return !window->VoiceUploadRuns() && !BobsLinksSince(before).empty(); },
+                     20s));
+    EXPECT_TRUE(Shown().contains(QStringLiteral(" 语音信息[0.8 秒]"))) << Shown().toStdString();
+    EXPECT_EQ(window->AttachPath(), chosen);
+    EXPECT_EQ(window->AttachLine(), QStringLiteral("附件信息[txt]"));
+
+    // And it goes with the next send.
+    Click(Control(kIdChatSend));
+    ASSERT_TRUE(Pump([&] { return BobsLinksSince(before).size() == 2; }, 20s));
+    const std::vector<std::string> links = BobsLinksSince(before);
+    EXPECT_TRUE(EndsWith(links[0], ".amr")) << links[0];
+    EXPECT_TRUE(EndsWith(links[1], "notes.txt")) << links[1];
+    char local[256] = {};
+    const char* fetched = vesk_agent_http_get(bob.agent(), bob.messages.back().record, local,
+                                              sizeof local);
+    ASSERT_TRUE(fetched && *fetched);
+    EXPECT_EQ(ReadAll(fetched), "some notes");
+    EXPECT_TRUE(window->AttachPath().isEmpty());
+}
+
+// The cancel button stops what the transfer group shows (a download here);
+// a received voice file being fetched for its length goes on.
+TEST_F(ChatEndToEnd, CancelLeavesReceivedVoiceLengthsToBeFilledIn) {
+    Login();
+    StartVoice();
+    OpenWindow();
+    TinyHttp web;
+    web.SetHeld(true);
+    std::string amr = "#!AMR\n";
+    for (int f = 0; f < 50; ++f)
+        amr += '\x04' + std::string(12, char(f));
+    web.Answer("/v/hello.amr", TinyHttp::Response(200, QByteArray::fromStdString(amr)));
+    web.Answer("/f/offer.bin", TinyHttp::Response(200, QByteArray(30000, 'o')));
+    FromBob("", nullptr, web.Url(QStringLiteral("/f/offer.bin")).toUtf8().constData());
+    FromBob("", nullptr, web.Url(QStringLiteral("/v/hello.amr")).toUtf8().constData());
+    ASSERT_TRUE(Pump([&] { return web.waiting() == 1; }));
+    ASSERT_TRUE(Shown().contains(QStringLiteral("  语音信息[0.0 秒]"))) << Shown().toStdString();
+    ClickOfferWord(QStringLiteral("接收"));
+    ASSERT_TRUE(Pump([&] { return web.waiting() == 2; }));
+    QWidget* cancel = Control(kIdChatCancel);
+    ASSERT_TRUE(cancel->isVisible());
+    Click(cancel);
+    EXPECT_FALSE(window->TransferGroupVisible());
+    EXPECT_FALSE(window->WorkerRuns());
+
+    web.Release();
+    ASSERT_TRUE(Pump([&] { return Shown().contains(QStringLiteral("  语音信息[1.0 秒]")); }, 15s))
+        << Shown().toStdString();
+    // The voice file came, and a click on its picture plays it.
+    const auto spots = window->Display()->Pictures();
+    const int line = window->Display()->document()->find(QStringLiteral("语音信息")).position();
+    const auto voice = std::find_if(spots.rbegin(), spots.rend(), [&](const uikit::PictureSpot& p) {
+        return p.value != 0 && p.position < line;
+    });
+    ASSERT_NE(voice, spots.rend());
+    QTest::mouseClick(window->Display()->viewport(), Qt::LeftButton, {},
+                      voice->topLeft + QPoint(8, 8));
+    EXPECT_TRUE(Pump(
+        [&] {
+            const auto played = devices->playback->Played();
+            return std::any_of(played.begin(), played.end(), [](uint8_t b) { return b != 0; });
+        },
+        15s));
+    // The cancelled download reports nothing.
+    Pump([&] { return CTransferCenter::Instance().WorkerCount() == 0; });
+    EXPECT_FALSE(Shown().contains(QStringLiteral("文件接收完成"))) << Shown().toStdString();
+}
+
+// Through a proxy, voice goes as an uploaded file: the cancel button stops
+// the download it shows, and the voice upload goes on and is sent.
+TEST_F(ChatEndToEnd, CancelDuringAVoiceUploadStopsOnlyTheDownload) {
+    e2e::HttpProxy proxy(e2e::HttpProxy::Mode::Relay, service.port());
+    UseHttpProxy(proxy);
+    Login();
+    StartVoice();
+    OpenWindow();
+    const size_t before = bob.messages.size();
+    work.write("offer.bin", std::string(40000, 'o'));
+    FromBob("", nullptr, "offer.bin");
+    ASSERT_TRUE(
+        Pump([&] { return Shown().contains(QStringLiteral("好友向您发送文件：offer.bin")); }));
+    ASSERT_NO_FATAL_FAILURE(PressTalk());
+    // From here on only the window's own events run until the cancel: the
+    // download and the upload are both still running then.
+    ClickOfferWord(QStringLiteral("接收"));
+    QCoreApplication::sendPostedEvents(window.get(), QEvent::MetaCall);
+    ASSERT_TRUE(window->TransferGroupVisible());
+    ASSERT_NO_FATAL_FAILURE(ReleaseTalk());
+    QWidget* cancel = Control(kIdChatCancel);
+    ASSERT_TRUE(cancel->isVisible());
+    Click(cancel);
+    EXPECT_FALSE(window->TransferGroupVisible());
+    EXPECT_FALSE(window->WorkerRuns());
+    EXPECT_TRUE(window->VoiceUploadRuns());
+
+    ASSERT_TRUE(Pump([&] { return !window->VoiceUploadRuns() && !BobsLinksSince(before).empty(); },
+                     20s));
+    EXPECT_TRUE(Shown().contains(QStringLiteral(" 语音信息[0.8 秒]"))) << Shown().toStdString();
+    EXPECT_TRUE(EndsWith(BobsLinksSince(before).back(), ".amr"));
+    Pump([&] { return CTransferCenter::Instance().WorkerCount() == 0; });
+    EXPECT_FALSE(Shown().contains(QStringLiteral("文件接收完成"))) << Shown().toStdString();
+    EXPECT_FALSE(boxes.contains(QStringLiteral("发送失败！")));
+}
+
+TEST_F(ChatEndToEnd, AFileGoesOutWhileThePortraitIsUploaded) {
+    Login();
+    OpenWindow();
+    const size_t before = bob.messages.size();
+    const QString face = QString::fromStdString((work.path() / "face.png").string());
+    QImage picture(24, 24, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    ASSERT_TRUE(picture.save(face, "PNG"));
+    const QString chosen = QString::fromStdString(work.write("plan.txt", "the plan").string());
+
+    // The settings window's upload button, its file named in the file dialog.
+    CSettingDlg settings;
+    settings.m_page = kSettingPersonal;
+    settings.show();
+    EXPECT_TRUE(WhileShown<QFileDialog>(
+        [&](QFileDialog& d) {
+            auto* name = d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            name->setText(face);
+            QTest::keyClick(name, Qt::Key_Return);
+        },
+        [&] { Click(settings.findChild<QWidget*>(ControlName(kIdSettingUpload))); }));
+    ASSERT_TRUE(PortraitUploadRuns());
+
+    CChatDlg::SetFileChooser([&](CChatDlg::FileQuestion, const QString&, const QString&) {
+        return chosen;
+    });
+    Click(Control(kIdChatFile));
+    CChatDlg::SetFileChooser(nullptr);
+    Click(Control(kIdChatSend));
+    EXPECT_TRUE(window->WorkerRuns());
+    EXPECT_TRUE(PortraitUploadRuns());
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(Pump([&] { return !BobsLinksSince(before).empty() && !PortraitUploadRuns(); },
+                     20s));
+    EXPECT_TRUE(EndsWith(BobsLinksSince(before)[0], "plan.txt"));
+    EXPECT_TRUE(Shown().contains(QStringLiteral(" 附件信息[txt]")));
+    EXPECT_FALSE(theApp().m_ownPortraitPath.isEmpty());
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(ChatEndToEnd, PushToTalkGoesOutLiveWithEqualFrames) {
@@ -339,7 +633,7 @@ TEST_F(ChatEndToEnd, PushToTalkGoesOutLiveWithEqualFrames) {
     devices->capture->PushPcm(std::vector<uint8_t>(bytes, bytes + 3200 * 6), 3200);
     window->OnTalkButtonDown();
     ASSERT_TRUE(glue->m_pttPressed);
-    ASSERT_TRUE(Pump([&] { return window->AttachName() == QStringLiteral("1.2 秒"); }));
+    ASSERT_TRUE(Pump([&] { return window->AttachLine() == QStringLiteral("1.2 秒"); }));
     window->OnTalkButtonUp();
     // The end of the live message comes back as the own voice echo.
     ASSERT_TRUE(Pump([&] { return Shown().contains(QStringLiteral("语音信息[1.2 秒]")); }, 15s));
@@ -369,7 +663,7 @@ TEST_F(ChatEndToEnd, PushToTalkThroughAnHttpProxyGoesAsAnAmrLink) {
     OpenWindow();
     devices->capture->PushPcm(std::vector<uint8_t>(3200 * 4, 0), 3200);
     window->OnTalkButtonDown();
-    ASSERT_TRUE(Pump([&] { return window->AttachName() == QStringLiteral("0.8 秒"); }));
+    ASSERT_TRUE(Pump([&] { return window->AttachLine() == QStringLiteral("0.8 秒"); }));
     window->OnTalkButtonUp();
     ASSERT_TRUE(Pump([&] { return BobsLastLink() != nullptr; }, 20s));
     const e2e::Message* m = BobsLastLink();

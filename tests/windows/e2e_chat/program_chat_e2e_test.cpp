@@ -117,7 +117,7 @@ TEST_F(ProgramChat, AMessageOpensTheChatWindowAndTheAnswerAndTheVoiceGoBack) {
     devices->capture->PushPcm(std::vector<uint8_t>(3200 * 3, 0), 3200);
     window->OnTalkButtonDown();
     ASSERT_TRUE(
-        Until([&] { return window->AttachName() == QStringLiteral("0.6 秒"); }, 10000, {&bob}));
+        Until([&] { return window->AttachLine() == QStringLiteral("0.6 秒"); }, 10000, {&bob}));
     window->OnTalkButtonUp();
     ASSERT_TRUE(
         Until([&] { return Shown().contains(QStringLiteral("语音信息[0.6 秒]")); }, 10000, {&bob}));
