@@ -40,7 +40,19 @@ TEST(HitPicture, BoxesValuesAndTheXLimit) {
     }
 }
 
-using ChatRichEditTest = SkinFixture;
+class ChatRichEditTest : public SkinFixture {
+  protected:
+    // A 16 x 16 picture file in the program folder.
+    QString PutFace() {
+        QImage face(16, 16, QImage::Format_RGB32);
+        face.fill(Qt::yellow);
+        return Put(QStringLiteral("face/1.bmp"), face);
+    }
+    static void Show(CChatRichEdit& edit) {
+        edit.resize(400, 200);
+        edit.show();
+    }
+};
 
 TEST_F(ChatRichEditTest, RunsAreColouredPlainText) {
     CChatRichEdit edit;
@@ -70,12 +82,9 @@ TEST_F(ChatRichEditTest, TheLineCapRemovesWholeFirstLines) {
 }
 
 TEST_F(ChatRichEditTest, PicturesCarryTheirValueAndAreClicked) {
-    QImage face(16, 16, QImage::Format_RGB32);
-    face.fill(Qt::yellow);
-    const QString path = Put(QStringLiteral("face/1.bmp"), face);
+    const QString path = PutFace();
     CChatRichEdit edit;
-    edit.resize(400, 200);
-    edit.show();
+    Show(edit);
     EXPECT_FALSE(edit.InsertImageFile(QString(), 5));
     EXPECT_FALSE(edit.InsertImageFile(ProgramPath(QStringLiteral("face/none.bmp")), 5));
     ASSERT_TRUE(edit.InsertImageFile(path, 0));
@@ -124,12 +133,9 @@ TEST_F(ChatRichEditTest, LinkClickGivesItsRange) {
 }
 
 TEST_F(ChatRichEditTest, ALinkRightAfterAPictureIsALinkAndNotThePicture) {
-    QImage face(16, 16, QImage::Format_RGB32);
-    face.fill(Qt::yellow);
-    const QString path = Put(QStringLiteral("face/1.bmp"), face);
+    const QString path = PutFace();
     CChatRichEdit edit;
-    edit.resize(400, 200);
-    edit.show();
+    Show(edit);
     ASSERT_TRUE(edit.InsertImageFile(path, 7));
     edit.AppendLink(QStringLiteral("接收"));
     edit.AppendText(QStringLiteral("文件"), Qt::black);

@@ -202,7 +202,8 @@ class ChatEndToEnd : public ::testing::Test {
         QTextCursor last(doc);
         last.setPosition(at.selectionEnd());
         const QRect from = display->cursorRect(first);
-        const QPoint middle((from.left() + display->cursorRect(last).left()) / 2, from.center().y());
+        const QPoint middle((from.left() + display->cursorRect(last).left()) / 2,
+                            from.center().y());
         QTest::mouseClick(display->viewport(), Qt::LeftButton, {}, middle);
     }
 
@@ -211,9 +212,7 @@ class ChatEndToEnd : public ::testing::Test {
         ASSERT_NE(control, nullptr);
         QTest::mouseClick(control, Qt::LeftButton, {}, control->rect().center());
     }
-    QWidget* Control(int id) const {
-        return window->findChild<QWidget*>(ControlName(id));
-    }
+    QWidget* Control(int id) const { return window->findChild<QWidget*>(ControlName(id)); }
     // The connection goes through an HTTP proxy: voice goes as uploaded files.
     void UseHttpProxy(const e2e::HttpProxy& proxy) {
         CClientApp& a = theApp();
@@ -245,8 +244,28 @@ class ChatEndToEnd : public ::testing::Test {
         return links;
     }
     static bool EndsWith(const std::string& text, const std::string& end) {
-        return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+        return text.size() >= end.size() &&
+               text.compare(text.size() - end.size(), end.size(), end) == 0;
     }
+    // Clicks the picture of the (first) voice line and waits to hear it.
+    void PlayTheVoiceLineByAClick() {
+        const auto spots = window->Display()->Pictures();
+        const int line = window->Display()->document()->find(QStringLiteral("语音信息")).position();
+        const auto voice =
+            std::find_if(spots.rbegin(), spots.rend(), [&](const uikit::PictureSpot& p) {
+                return p.value != 0 && p.position < line;
+            });
+        ASSERT_NE(voice, spots.rend());
+        QTest::mouseClick(window->Display()->viewport(), Qt::LeftButton, {},
+                          voice->topLeft + QPoint(8, 8));
+        EXPECT_TRUE(Pump(
+            [&] {
+                const auto played = devices->playback->Played();
+                return std::any_of(played.begin(), played.end(), [](uint8_t b) { return b != 0; });
+            },
+            15s));
+    }
+
     testsupport::TempDir work;
     std::filesystem::path oldCwd;
     e2e::Service service{std::string()};
@@ -411,8 +430,9 @@ TEST_F(ChatEndToEnd, AReceivedFileThatNoProgramOpensIsSaidSo) {
     ASSERT_EQ(launched.size(), 1u);
     const QString path = launched[0].toLocalFile();
     EXPECT_EQ(path.toStdString(), std::filesystem::canonical("data/report.xyz").string());
-    EXPECT_EQ(boxes, QStringList{QStringLiteral("无法打开文件：%1\n系统中没有能打开这种文件的程序。")
-                                     .arg(path)});
+    EXPECT_EQ(boxes,
+              QStringList{
+                  QStringLiteral("无法打开文件：%1\n系统中没有能打开这种文件的程序。").arg(path)});
 }
 
 TEST_F(ChatEndToEnd, SendDuringAVoiceUploadSendsOneVoiceMessageAndNoFile) {
@@ -447,8 +467,9 @@ TEST_F(ChatEndToEnd, SendDuringAVoiceUploadSendsOneVoiceMessageAndNoFile) {
         const std::string marker = std::string("after ") + way.name;
         window->Input()->setPlainText(QString::fromStdString(marker));
         Click(Control(kIdChatSend));
-        ASSERT_TRUE(Pump([&] { return !bob.messages.empty() && bob.messages.back().body == marker; }))
-            << way.name;
+        ASSERT_TRUE(Pump([&] {
+            return !bob.messages.empty() && bob.messages.back().body == marker;
+        })) << way.name;
         const std::vector<std::string> links = BobsLinksSince(before);
         ASSERT_EQ(links.size(), 1u) << way.name;
         EXPECT_TRUE(EndsWith(links[0], ".amr")) << links[0];
@@ -468,14 +489,13 @@ TEST_F(ChatEndToEnd, AFileChosenDuringAVoiceUploadStaysAttached) {
     const QString chosen = QString::fromStdString(work.write("notes.txt", "some notes").string());
     ASSERT_NO_FATAL_FAILURE(PressTalk());
     ASSERT_NO_FATAL_FAILURE(ReleaseTalk());
-    CChatDlg::SetFileChooser([&](CChatDlg::FileQuestion, const QString&, const QString&) {
-        return chosen;
-    });
+    CChatDlg::SetFileChooser(
+        [&](CChatDlg::FileQuestion, const QString&, const QString&) { return chosen; });
     Click(Control(kIdChatFile));
     CChatDlg::SetFileChooser(nullptr);
     EXPECT_EQ(window->AttachLine(), QStringLiteral("附件信息[txt]"));
-    ASSERT_TRUE(Pump([&] { return !window->VoiceUploadRuns() && !BobsLinksSince(before).empty(); },
-                     20s));
+    ASSERT_TRUE(
+        Pump([&] { return !window->VoiceUploadRuns() && !BobsLinksSince(before).empty(); }, 20s));
     EXPECT_TRUE(Shown().contains(QStringLiteral(" 语音信息[0.8 秒]"))) << Shown().toStdString();
     EXPECT_EQ(window->AttachPath(), chosen);
     EXPECT_EQ(window->AttachLine(), QStringLiteral("附件信息[txt]"));
@@ -487,8 +507,8 @@ TEST_F(ChatEndToEnd, AFileChosenDuringAVoiceUploadStaysAttached) {
     EXPECT_TRUE(EndsWith(links[0], ".amr")) << links[0];
     EXPECT_TRUE(EndsWith(links[1], "notes.txt")) << links[1];
     char local[256] = {};
-    const char* fetched = vesk_agent_http_get(bob.agent(), bob.messages.back().record, local,
-                                              sizeof local);
+    const char* fetched =
+        vesk_agent_http_get(bob.agent(), bob.messages.back().record, local, sizeof local);
     ASSERT_TRUE(fetched && *fetched);
     EXPECT_EQ(ReadAll(fetched), "some notes");
     EXPECT_TRUE(window->AttachPath().isEmpty());
@@ -523,20 +543,7 @@ TEST_F(ChatEndToEnd, CancelLeavesReceivedVoiceLengthsToBeFilledIn) {
     ASSERT_TRUE(Pump([&] { return Shown().contains(QStringLiteral("  语音信息[1.0 秒]")); }, 15s))
         << Shown().toStdString();
     // The voice file came, and a click on its picture plays it.
-    const auto spots = window->Display()->Pictures();
-    const int line = window->Display()->document()->find(QStringLiteral("语音信息")).position();
-    const auto voice = std::find_if(spots.rbegin(), spots.rend(), [&](const uikit::PictureSpot& p) {
-        return p.value != 0 && p.position < line;
-    });
-    ASSERT_NE(voice, spots.rend());
-    QTest::mouseClick(window->Display()->viewport(), Qt::LeftButton, {},
-                      voice->topLeft + QPoint(8, 8));
-    EXPECT_TRUE(Pump(
-        [&] {
-            const auto played = devices->playback->Played();
-            return std::any_of(played.begin(), played.end(), [](uint8_t b) { return b != 0; });
-        },
-        15s));
+    ASSERT_NO_FATAL_FAILURE(PlayTheVoiceLineByAClick());
     // The cancelled download reports nothing.
     Pump([&] { return CTransferCenter::Instance().WorkerCount() == 0; });
     EXPECT_FALSE(Shown().contains(QStringLiteral("文件接收完成"))) << Shown().toStdString();
@@ -569,8 +576,8 @@ TEST_F(ChatEndToEnd, CancelDuringAVoiceUploadStopsOnlyTheDownload) {
     EXPECT_FALSE(window->WorkerRuns());
     EXPECT_TRUE(window->VoiceUploadRuns());
 
-    ASSERT_TRUE(Pump([&] { return !window->VoiceUploadRuns() && !BobsLinksSince(before).empty(); },
-                     20s));
+    ASSERT_TRUE(
+        Pump([&] { return !window->VoiceUploadRuns() && !BobsLinksSince(before).empty(); }, 20s));
     EXPECT_TRUE(Shown().contains(QStringLiteral(" 语音信息[0.8 秒]"))) << Shown().toStdString();
     EXPECT_TRUE(EndsWith(BobsLinksSince(before).back(), ".amr"));
     Pump([&] { return CTransferCenter::Instance().WorkerCount() == 0; });
@@ -602,17 +609,16 @@ TEST_F(ChatEndToEnd, AFileGoesOutWhileThePortraitIsUploaded) {
         [&] { Click(settings.findChild<QWidget*>(ControlName(kIdSettingUpload))); }));
     ASSERT_TRUE(PortraitUploadRuns());
 
-    CChatDlg::SetFileChooser([&](CChatDlg::FileQuestion, const QString&, const QString&) {
-        return chosen;
-    });
+    CChatDlg::SetFileChooser(
+        [&](CChatDlg::FileQuestion, const QString&, const QString&) { return chosen; });
     Click(Control(kIdChatFile));
     CChatDlg::SetFileChooser(nullptr);
     Click(Control(kIdChatSend));
     EXPECT_TRUE(window->WorkerRuns());
     EXPECT_TRUE(PortraitUploadRuns());
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
-    ASSERT_TRUE(Pump([&] { return !BobsLinksSince(before).empty() && !PortraitUploadRuns(); },
-                     20s));
+    ASSERT_TRUE(
+        Pump([&] { return !BobsLinksSince(before).empty() && !PortraitUploadRuns(); }, 20s));
     EXPECT_TRUE(EndsWith(BobsLinksSince(before)[0], "plan.txt"));
     EXPECT_TRUE(Shown().contains(QStringLiteral(" 附件信息[txt]")));
     EXPECT_FALSE(theApp().m_ownPortraitPath.isEmpty());
@@ -735,20 +741,7 @@ TEST_F(ChatEndToEnd, AReceivedVoiceFileIsFetchedShowsItsLengthAndPlaysOnAClick) 
     EXPECT_TRUE(Shown().endsWith(QStringLiteral("still there?\n"))) << Shown().toStdString();
 
     // A click on its picture plays the fetched file.
-    const auto spots = window->Display()->Pictures();
-    const auto voice = std::find_if(spots.begin(), spots.end(), [&](const uikit::PictureSpot& s) {
-        return s.position <
-               window->Display()->document()->find(QStringLiteral("语音信息")).position();
-    });
-    ASSERT_NE(voice, spots.end());
-    QTest::mouseClick(window->Display()->viewport(), Qt::LeftButton, {},
-                      voice->topLeft + QPoint(4, 4));
-    EXPECT_TRUE(Pump(
-        [&] {
-            const auto played = devices->playback->Played();
-            return std::any_of(played.begin(), played.end(), [](uint8_t b) { return b != 0; });
-        },
-        15s));
+    ASSERT_NO_FATAL_FAILURE(PlayTheVoiceLineByAClick());
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
 }
 

@@ -257,8 +257,9 @@ TEST_F(MultiChatWindow, ABuddyIsShownByTheBuddyListsNameOthersByTheLibrarys) {
     window->ShowReceived(r.get());
     const QString shown = Shown(*window);
     EXPECT_TRUE(shown.startsWith(QStringLiteral(" 老王["))) << shown.toStdString();
-    EXPECT_EQ(ListTexts(*window), (std::vector<QString>{QStringLiteral("老王"), QStringLiteral("Bob"),
-                                                        QStringLiteral("10007")}));
+    EXPECT_EQ(ListTexts(*window),
+              (std::vector<QString>{QStringLiteral("老王"), QStringLiteral("Bob"),
+                                    QStringLiteral("10007")}));
 }
 
 TEST_F(MultiChatWindow, KeysCommandsAndTheParticipantList) {

@@ -481,8 +481,8 @@ TEST_F(HistoryFiles, AFileFetchedForOpeningIsOpenedAfterTheWindowIsClosed) {
 
     web.Release();
     ASSERT_TRUE(Pump([&] { return !m_launched.empty(); }));
-    EXPECT_EQ(m_launched, std::vector<std::string>{
-                              std::filesystem::canonical("data/late.txt").string()});
+    EXPECT_EQ(m_launched,
+              std::vector<std::string>{std::filesystem::canonical("data/late.txt").string()});
 }
 
 } // namespace

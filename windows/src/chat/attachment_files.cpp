@@ -23,9 +23,9 @@ bool OpenReceivedFileOrSay(const QString& appDir, const QString& path) {
     const OpenRefusal refusal = OpenReceivedFile(appDir, path);
     if (refusal == OpenRefusal::NotOpened) {
         // Otherwise a click on a received file would seem to do nothing.
-        theApp().DoMessageBox(QStringLiteral("无法打开文件：%1\n系统中没有能打开这种文件的程序。")
-                                  .arg(path),
-                              kMbOk | kMbIconInformation);
+        theApp().DoMessageBox(
+            QStringLiteral("无法打开文件：%1\n系统中没有能打开这种文件的程序。").arg(path),
+            kMbOk | kMbIconInformation);
     }
     return refusal == OpenRefusal::None;
 }

@@ -112,8 +112,7 @@ void CChatDlg::StartVoiceUpload() {
                                     m_voiceLength.toUtf8())
                      : 0;
     // Without a job the recording stays, so Send tries again.
-    if (m_voiceJob == 0)
-        app.DoMessageBox(QStringLiteral("发送失败！"), kMbOk | kMbIconExclamation);
+    if (m_voiceJob == 0) app.DoMessageBox(QStringLiteral("发送失败！"), kMbOk | kMbIconExclamation);
     FocusInput();
     update();
 }
