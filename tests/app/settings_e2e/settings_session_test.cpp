@@ -28,11 +28,13 @@
 
 #include <QDateEdit>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QTest>
 #include <QTextDocument>
 
 #include <arpa/inet.h>
@@ -243,8 +245,13 @@ TEST_F(SettingsSession, AnUploadedPortraitShowsInThePaneAndATooLargeOneSendsNoth
     ASSERT_LT(size, 100 * 1024);
     dialog.UploadPortraitFile(picture);
     ASSERT_TRUE(PortraitUploadRuns());
-    // The portrait holds no file transfer back.
+    // The portrait holds no file transfer back; a second portrait waits for it.
     EXPECT_FALSE(g_transferBusy);
+    QWidget* upload = dialog.findChild<QWidget*>(ControlName(kIdSettingUpload));
+    ASSERT_NE(upload, nullptr);
+    EXPECT_FALSE(WhileShown<QFileDialog>(
+        [](QFileDialog& d) { d.reject(); },
+        [&] { QTest::mouseClick(upload, Qt::LeftButton, {}, upload->rect().center()); }));
     ASSERT_TRUE(Pump([] { return !PortraitUploadRuns(); }, 15s));
     EXPECT_TRUE(m_boxes.isEmpty()) << m_boxes.join('|').toStdString();
     EXPECT_FALSE(app().m_ownPortraitPath.isEmpty());

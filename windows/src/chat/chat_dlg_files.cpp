@@ -506,7 +506,7 @@ bool CChatDlg::DoOfferAction(Offer action) {
 }
 
 void CChatDlg::OnChangePortrait() {
-    if (CTransferCenter::Instance().Busy()) return;
+    if (CTransferCenter::Instance().Busy() || PortraitUploadRuns()) return;
     CClientApp& app = theApp();
     const QString path = ChooseFile(FileQuestion::OpenPortrait, QString(), QString());
     if (path.isEmpty()) return;
