@@ -357,18 +357,29 @@ TEST_F(ChatEndToEnd, AFileWhoseNameHasABlankArrivesByteIdentical) {
 TEST_F(ChatEndToEnd, AnOfferIsAcceptedSavedAsAndRefused) {
     Login();
     OpenWindow();
-    const std::string content(30000, 'q');
+    std::string content(30000, '\0');
+    for (size_t i = 0; i < content.size(); ++i)
+        content[i] = static_cast<char>(i * 131 + 17);
     work.write("offer.doc", content);
     FromBob("", nullptr, "offer.doc");
     ASSERT_TRUE(
         Pump([&] { return Shown().contains(QStringLiteral("好友向您发送文件：offer.doc")); }));
     std::filesystem::remove("offer.doc");
 
-    // Accept: downloaded into data/ and reported.
+    // Accept: downloaded into data/ and reported, not opened.
+    int launched = 0;
+    SetUrlLauncher([&](const QUrl&) { return ++launched > 0; });
     ClickOfferWord(QStringLiteral("接收"));
-    ASSERT_TRUE(Pump([&] { return Shown().contains(QStringLiteral("文件接收完成")); }, 15s));
+    const bool reported =
+        Pump([&] { return Shown().contains(QStringLiteral("文件接收完成，保存位置：")); }, 15s);
+    SetUrlLauncher(nullptr);
+    ASSERT_TRUE(reported) << Shown().toStdString();
     EXPECT_TRUE(Shown().contains(QStringLiteral("   您同意接收文件! ")));
+    EXPECT_TRUE(Shown().contains(
+        QStringLiteral("   文件接收完成，保存位置：%1")
+            .arg(QString::fromStdString(std::filesystem::canonical("data/offer.doc").string()))));
     EXPECT_EQ(ReadAll(work.path() / "data/offer.doc"), content);
+    EXPECT_EQ(launched, 0);
 
     // Save as: the download goes to the chosen place.
     FromBob("", nullptr, nullptr);
