@@ -435,12 +435,10 @@ void CChatDlg::DrawContent(QPainter& p) {
 
 QString CChatDlg::AttachLine() const {
     // The running length while recording; else the attachment; else the
-    // length of a recording that is being sent or waits for another try.
-    if (m_recording) return m_voiceLength;
-    if (!m_attachName.isEmpty())
-        return m_attachIsFile ? QStringLiteral("附件信息[%1]").arg(AfterLastDot(m_attachName))
-                              : m_attachName;
-    return m_voicePath.isEmpty() ? QString() : m_voiceLength;
+    // length of the last recording until it has been sent.
+    if (m_recording || m_attachName.isEmpty()) return m_voiceLength;
+    return m_attachIsFile ? QStringLiteral("附件信息[%1]").arg(AfterLastDot(m_attachName))
+                          : m_attachName;
 }
 
 void CChatDlg::mousePressEvent(QMouseEvent* event) {
