@@ -97,6 +97,14 @@ TEST_F(ChatVoice, ARecordingIsShownAndItsFileSent) {
     EXPECT_EQ(window->AttachLine(), QStringLiteral("1.0 秒"));
     EXPECT_TRUE(std::filesystem::exists(dir / recorded));
     EXPECT_EQ(vesk_agent_contacts_count_flagged(agent), 0);
+
+    // 发送 tries the recording again, as a voice upload (which fails again here).
+    QWidget* send = window->findChild<QWidget*>(ControlName(kIdChatSend));
+    QTest::mouseClick(send, Qt::LeftButton, {}, send->rect().center());
+    ASSERT_TRUE(WaitUntil([&] { return boxes.texts.size() == 2; }));
+    EXPECT_EQ(boxes.texts, (std::vector<std::string>{"发送失败！", "发送失败！"}));
+    EXPECT_TRUE(window->AttachPath().isEmpty());
+    EXPECT_EQ(window->AttachLine(), QStringLiteral("1.0 秒"));
 }
 
 TEST_F(ChatVoice, ARefusedPressNeverSendsTheLastRecordingAgain) {
