@@ -29,6 +29,7 @@
 
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QTest>
 #include <QTextDocument>
 
@@ -490,39 +491,62 @@ TEST_F(ChatEndToEnd, SendDuringAVoiceUploadSendsOneVoiceMessageAndNoFile) {
     EXPECT_FALSE(boxes.contains(QStringLiteral("发送失败！")));
 }
 
-TEST_F(ChatEndToEnd, AFileChosenDuringAVoiceUploadStaysAttached) {
+TEST_F(ChatEndToEnd, AFileChosenOrDroppedDuringAVoiceUploadStaysAttached) {
     e2e::HttpProxy proxy(e2e::HttpProxy::Mode::Relay, service.port());
     UseHttpProxy(proxy);
     Login();
     StartVoice();
     OpenWindow();
-    const size_t before = bob.messages.size();
-    const QString chosen = QString::fromStdString(work.write("notes.txt", "some notes").string());
-    ASSERT_NO_FATAL_FAILURE(PressTalk());
-    ASSERT_NO_FATAL_FAILURE(ReleaseTalk());
-    CChatDlg::SetFileChooser(
-        [&](CChatDlg::FileQuestion, const QString&, const QString&) { return chosen; });
-    Click(Control(kIdChatFile));
-    CChatDlg::SetFileChooser(nullptr);
-    EXPECT_EQ(window->AttachLine(), QStringLiteral("附件信息[txt]"));
-    ASSERT_TRUE(
-        Pump([&] { return !window->VoiceUploadRuns() && !BobsLinksSince(before).empty(); }, 20s));
-    EXPECT_TRUE(Shown().contains(QStringLiteral(" 语音信息[0.8 秒]"))) << Shown().toStdString();
-    EXPECT_EQ(window->AttachPath(), chosen);
-    EXPECT_EQ(window->AttachLine(), QStringLiteral("附件信息[txt]"));
+    struct Way {
+        const char* name;
+        std::function<void(const QString&)> attach;
+    } ways[] = {
+        {"chosen in the file dialog",
+         [&](const QString& path) {
+             CChatDlg::SetFileChooser(
+                 [&](CChatDlg::FileQuestion, const QString&, const QString&) { return path; });
+             Click(Control(kIdChatFile));
+             CChatDlg::SetFileChooser(nullptr);
+         }},
+        {"dropped on the window",
+         [&](const QString& path) {
+             QMimeData data;
+             data.setUrls({QUrl::fromLocalFile(path)});
+             const QPointF at(window->width() / 2.0, window->height() / 2.0);
+             QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, {});
+             QCoreApplication::sendEvent(window.get(), &enter);
+             QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+             QCoreApplication::sendEvent(window.get(), &drop);
+         }},
+    };
+    for (const Way& way : ways) {
+        const size_t before = bob.messages.size();
+        const std::string body = std::string("notes ") + way.name;
+        const QString path = QString::fromStdString(work.write("notes.txt", body).string());
+        ASSERT_NO_FATAL_FAILURE(PressTalk());
+        ASSERT_NO_FATAL_FAILURE(ReleaseTalk());
+        way.attach(path);
+        EXPECT_EQ(window->AttachLine(), QStringLiteral("附件信息[txt]")) << way.name;
+        ASSERT_TRUE(Pump(
+            [&] { return !window->VoiceUploadRuns() && !BobsLinksSince(before).empty(); }, 20s))
+            << way.name;
+        EXPECT_EQ(window->AttachPath(), path) << way.name;
+        EXPECT_EQ(window->AttachLine(), QStringLiteral("附件信息[txt]")) << way.name;
 
-    // And it goes with the next send.
-    Click(Control(kIdChatSend));
-    ASSERT_TRUE(Pump([&] { return BobsLinksSince(before).size() == 2; }, 20s));
-    const std::vector<std::string> links = BobsLinksSince(before);
-    EXPECT_TRUE(EndsWith(links[0], ".amr")) << links[0];
-    EXPECT_TRUE(EndsWith(links[1], "notes.txt")) << links[1];
-    char local[256] = {};
-    const char* fetched =
-        vesk_agent_http_get(bob.agent(), bob.messages.back().record, local, sizeof local);
-    ASSERT_TRUE(fetched && *fetched);
-    EXPECT_EQ(ReadAll(fetched), "some notes");
-    EXPECT_TRUE(window->AttachPath().isEmpty());
+        // And it goes with the next send.
+        Click(Control(kIdChatSend));
+        ASSERT_TRUE(Pump([&] { return BobsLinksSince(before).size() == 2; }, 20s)) << way.name;
+        const std::vector<std::string> links = BobsLinksSince(before);
+        EXPECT_TRUE(EndsWith(links[0], ".amr")) << links[0];
+        EXPECT_TRUE(EndsWith(links[1], "notes.txt")) << links[1];
+        char local[256] = {};
+        const char* fetched =
+            vesk_agent_http_get(bob.agent(), bob.messages.back().record, local, sizeof local);
+        ASSERT_TRUE(fetched && *fetched) << way.name;
+        EXPECT_EQ(ReadAll(fetched), body);
+        EXPECT_TRUE(window->AttachPath().isEmpty()) << way.name;
+    }
+    EXPECT_EQ(Shown().count(QStringLiteral(" 语音信息[0.8 秒]")), 2) << Shown().toStdString();
 }
 
 // The cancel button stops what the transfer group shows (a download here);
