@@ -214,12 +214,17 @@ class ChatEndToEnd : public ::testing::Test {
         QTest::mouseClick(control, Qt::LeftButton, {}, control->rect().center());
     }
     QWidget* Control(int id) const { return window->findChild<QWidget*>(ControlName(id)); }
-    // The connection goes through an HTTP proxy: voice goes as uploaded files.
-    void UseHttpProxy(const e2e::HttpProxy& proxy) {
+    // Logged in through an HTTP proxy (voice then goes as uploaded files),
+    // with the voice engine and Bob's window.
+    void OpenThroughHttpProxy() {
+        proxy = std::make_unique<e2e::HttpProxy>(e2e::HttpProxy::Mode::Relay, service.port());
         CClientApp& a = theApp();
         a.m_setting.nConnType = kConnHttpProxy;
         std::strcpy(a.m_setting.szHttpHost, "127.0.0.1");
-        a.m_setting.nHttpPort = static_cast<uint16_t>(proxy.port());
+        a.m_setting.nHttpPort = static_cast<uint16_t>(proxy->port());
+        ASSERT_NO_FATAL_FAILURE(Login());
+        ASSERT_NO_FATAL_FAILURE(StartVoice());
+        OpenWindow();
     }
     // Holds the talk button down until 0.8 seconds are recorded.
     void PressTalk() {
@@ -270,6 +275,7 @@ class ChatEndToEnd : public ::testing::Test {
     testsupport::TempDir work;
     std::filesystem::path oldCwd;
     e2e::Service service{std::string()};
+    std::unique_ptr<e2e::HttpProxy> proxy;
     e2e::Client bob{service, "10002", "222222"};
     Router router;
     QStringList boxes;
@@ -448,11 +454,7 @@ TEST_F(ChatEndToEnd, AReceivedFileThatNoProgramOpensIsSaidSo) {
 }
 
 TEST_F(ChatEndToEnd, SendDuringAVoiceUploadSendsOneVoiceMessageAndNoFile) {
-    e2e::HttpProxy proxy(e2e::HttpProxy::Mode::Relay, service.port());
-    UseHttpProxy(proxy);
-    Login();
-    StartVoice();
-    OpenWindow();
+    ASSERT_NO_FATAL_FAILURE(OpenThroughHttpProxy());
     struct Way {
         const char* name;
         std::function<void()> send;
@@ -492,11 +494,7 @@ TEST_F(ChatEndToEnd, SendDuringAVoiceUploadSendsOneVoiceMessageAndNoFile) {
 }
 
 TEST_F(ChatEndToEnd, AFileChosenOrDroppedDuringAVoiceUploadStaysAttached) {
-    e2e::HttpProxy proxy(e2e::HttpProxy::Mode::Relay, service.port());
-    UseHttpProxy(proxy);
-    Login();
-    StartVoice();
-    OpenWindow();
+    ASSERT_NO_FATAL_FAILURE(OpenThroughHttpProxy());
     struct Way {
         const char* name;
         std::function<void(const QString&)> attach;
@@ -587,11 +585,7 @@ TEST_F(ChatEndToEnd, CancelLeavesReceivedVoiceLengthsToBeFilledIn) {
 // Through a proxy, voice goes as an uploaded file: the cancel button stops
 // the download it shows, and the voice upload goes on and is sent.
 TEST_F(ChatEndToEnd, CancelDuringAVoiceUploadStopsOnlyTheDownload) {
-    e2e::HttpProxy proxy(e2e::HttpProxy::Mode::Relay, service.port());
-    UseHttpProxy(proxy);
-    Login();
-    StartVoice();
-    OpenWindow();
+    ASSERT_NO_FATAL_FAILURE(OpenThroughHttpProxy());
     const size_t before = bob.messages.size();
     work.write("offer.bin", std::string(40000, 'o'));
     FromBob("", nullptr, "offer.bin");
