@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTextBlock>
 
 namespace {
@@ -39,7 +40,19 @@ TEST(HitPicture, BoxesValuesAndTheXLimit) {
     }
 }
 
-using ChatRichEditTest = SkinFixture;
+class ChatRichEditTest : public SkinFixture {
+  protected:
+    // A 16 x 16 picture file in the program folder.
+    QString PutFace() {
+        QImage face(16, 16, QImage::Format_RGB32);
+        face.fill(Qt::yellow);
+        return Put(QStringLiteral("face/1.bmp"), face);
+    }
+    static void Show(CChatRichEdit& edit) {
+        edit.resize(400, 200);
+        edit.show();
+    }
+};
 
 TEST_F(ChatRichEditTest, RunsAreColouredPlainText) {
     CChatRichEdit edit;
@@ -69,12 +82,9 @@ TEST_F(ChatRichEditTest, TheLineCapRemovesWholeFirstLines) {
 }
 
 TEST_F(ChatRichEditTest, PicturesCarryTheirValueAndAreClicked) {
-    QImage face(16, 16, QImage::Format_RGB32);
-    face.fill(Qt::yellow);
-    const QString path = Put(QStringLiteral("face/1.bmp"), face);
+    const QString path = PutFace();
     CChatRichEdit edit;
-    edit.resize(400, 200);
-    edit.show();
+    Show(edit);
     EXPECT_FALSE(edit.InsertImageFile(QString(), 5));
     EXPECT_FALSE(edit.InsertImageFile(ProgramPath(QStringLiteral("face/none.bmp")), 5));
     ASSERT_TRUE(edit.InsertImageFile(path, 0));
@@ -120,6 +130,29 @@ TEST_F(ChatRichEditTest, LinkClickGivesItsRange) {
     ASSERT_EQ(links.count(), 1);
     EXPECT_EQ(links.at(0).at(0).toInt(), 4);
     EXPECT_EQ(links.at(0).at(1).toInt(), 24);
+}
+
+TEST_F(ChatRichEditTest, ALinkRightAfterAPictureIsALinkAndNotThePicture) {
+    const QString path = PutFace();
+    CChatRichEdit edit;
+    Show(edit);
+    ASSERT_TRUE(edit.InsertImageFile(path, 7));
+    edit.AppendLink(QStringLiteral("接收"));
+    edit.AppendText(QStringLiteral("文件"), Qt::black);
+    ASSERT_EQ(edit.Pictures().size(), 1u);
+    QTextCursor first(edit.document());
+    first.setPosition(1);
+    QTextCursor last(edit.document());
+    last.setPosition(3);
+    const QPoint middle((edit.cursorRect(first).left() + edit.cursorRect(last).left()) / 2,
+                        edit.cursorRect(first).center().y());
+    QSignalSpy pictures(&edit, &CChatRichEdit::PictureLeftClicked);
+    QSignalSpy links(&edit, &CChatRichEdit::LinkClicked);
+    QTest::mouseClick(edit.viewport(), Qt::LeftButton, {}, middle);
+    EXPECT_EQ(pictures.count(), 0);
+    ASSERT_EQ(links.count(), 1);
+    EXPECT_EQ(links.at(0).at(0).toInt(), 1);
+    EXPECT_EQ(links.at(0).at(1).toInt(), 3);
 }
 
 TEST_F(ChatRichEditTest, MenuOffersCopyOnlyWithASelection) {

@@ -3,11 +3,13 @@
 #include "uikit/skin_combo_box.h"
 #include "uikit/small_controls.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QSignalSpy>
+#include <QTest>
 
 namespace {
 
@@ -158,6 +160,29 @@ TEST(CSkinComboBox, TypingALetterChangesNothing) {
     ASSERT_NE(combo.EditPart(), nullptr);
     EXPECT_EQ(combo.lineEdit(), combo.EditPart());
     EXPECT_FALSE(combo.EditPart()->isReadOnly());
+}
+
+TEST(SkinCombos, TheListOpensUnderTheComboTheFirstTimeToo) {
+    CSkinComboBox skinned;
+    skinned.addItems({QStringLiteral("我的好友"), QStringLiteral("同事"), QStringLiteral("家人")});
+    CPortraitComboBox portraits;
+    for (QComboBox* combo : std::initializer_list<QComboBox*>{&skinned, &portraits}) {
+        QWidget window;
+        window.setGeometry(300, 200, 240, 160);
+        combo->setParent(&window);
+        combo->setGeometry(81, 107, 100, 18);
+        combo->setCurrentIndex(1);
+        window.show();
+        for (int time = 0; time < 2; ++time) {
+            QTest::mouseClick(combo, Qt::LeftButton, {}, combo->rect().center());
+            QWidget* list = combo->view()->window();
+            ASSERT_TRUE(list->isVisible()) << combo->metaObject()->className();
+            EXPECT_EQ(list->geometry().topLeft(), combo->mapToGlobal(QPoint(0, combo->height())))
+                << combo->metaObject()->className() << " time " << time;
+            combo->hidePopup();
+        }
+        combo->setParent(nullptr);
+    }
 }
 
 using PortraitComboTest = SkinFixture;

@@ -79,14 +79,13 @@ bool CChatRichEdit::AppendText(const QString& text, QColor color, int position) 
 }
 
 bool CChatRichEdit::AppendLink(const QString& text) {
-    QTextCursor at(document());
-    at.movePosition(QTextCursor::End);
-    QTextCharFormat f = at.charFormat();
+    // A run of its own: the format at the end may be a picture's, and link
+    // words in a picture's format would count as that picture.
+    QTextCharFormat f = PlainRun(QColor(Qt::blue));
     f.setAnchor(true);
     f.setAnchorHref(text);
     f.setFontPointSize(11.5);
     f.setFontUnderline(true);
-    f.setForeground(QColor(Qt::blue));
     InsertAt(text, f, -1);
     return true;
 }

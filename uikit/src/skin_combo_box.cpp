@@ -7,7 +7,10 @@
 #include <QAbstractItemView>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QStyledItemDelegate>
+
+#include <algorithm>
 
 namespace uikit {
 
@@ -34,6 +37,24 @@ QImage WithTransparentKey(const QImage& image, std::uint32_t key) {
 } // namespace uikit
 
 namespace {
+
+// The list opens under the combo, placed from the combo's own position on
+// the screen (above it when there is no room below). Where the style puts
+// it depends on the window's position as the window system last reported
+// it, which a window just shown may not have yet.
+void PlaceListUnder(QComboBox* combo) {
+    QWidget* list = combo->view() ? combo->view()->window() : nullptr;
+    if (!list || list == combo->window() || !list->isVisible()) return;
+    QPoint at = combo->mapToGlobal(QPoint(0, combo->height()));
+    if (const QScreen* screen = combo->screen()) {
+        const QRect area = screen->availableGeometry();
+        if (at.y() + list->height() > area.bottom() + 1)
+            at.setY(combo->mapToGlobal(QPoint(0, 0)).y() - list->height());
+        at.setX(std::clamp(at.x(), area.left(),
+                           std::max(area.left(), area.right() + 1 - list->width())));
+    }
+    list->move(at);
+}
 
 QImage ArrowPicture() {
     return uikit::WithTransparentKey(
@@ -94,6 +115,11 @@ void CSkinComboBox::paintEvent(QPaintEvent*) {
     }
     const QImage arrow = ArrowPicture();
     if (!arrow.isNull()) p.drawImage(QPoint(width() - 15, (height() - arrow.height()) / 2), arrow);
+}
+
+void CSkinComboBox::showPopup() {
+    QComboBox::showPopup();
+    PlaceListUnder(this);
 }
 
 void CSkinComboBox::keyPressEvent(QKeyEvent* event) {
@@ -198,6 +224,11 @@ void CPortraitComboBox::paintEvent(QPaintEvent*) {
     const QImage arrow = LoadBitmapFile(QStringLiteral("SkinBmp\\combox_arrow_normal.bmp"));
     if (!arrow.isNull())
         p.drawImage(QPoint(width() - 18, (height() - 14) / 2), arrow, QRect(0, 0, 14, 14));
+}
+
+void CPortraitComboBox::showPopup() {
+    QComboBox::showPopup();
+    PlaceListUnder(this);
 }
 
 void CPortraitComboBox::keyPressEvent(QKeyEvent* event) {

@@ -23,11 +23,15 @@ constexpr int kEditMoveBuddy = 2;
 constexpr int kEditNickname = 3;
 constexpr int kEditNewGroup = 4;
 
-// Runs the dialog in a mode; the answer, or nothing when cancelled.
-std::optional<QString> RunEdit(int mode, const QString& oldText) {
+// Runs the dialog in a mode with its first field (and, when moving a
+// buddy, the current group in the second); the answer, or nothing when
+// cancelled.
+std::optional<QString> RunEdit(int mode, const QString& oldText,
+                               const QString& currentGroup = QString()) {
     GroupEditInput io;
     io.mode = mode;
     io.oldText = oldText;
+    io.newText = currentGroup;
     if (!WindowFactory().RunGroupEdit(&io)) return std::nullopt;
     return mode == kEditMoveBuddy ? io.groupChoice : io.newText;
 }
@@ -162,7 +166,7 @@ void CBuddyListWnd::OnMoveToGroup() {
     const BuddyRecord* b = SelectedBuddy();
     if (!b) return;
     const BuddyRecord copy = *b;
-    const std::optional<QString> target = RunEdit(kEditMoveBuddy, copy.groupName);
+    const std::optional<QString> target = RunEdit(kEditMoveBuddy, copy.nickname, copy.groupName);
     if (!target) return;
     const MoveCheck check = CheckMove(copy.groupName, *target);
     if (check != MoveCheck::Ok) {

@@ -9,6 +9,7 @@
 #include "core/tls_channel.h"
 #include "dialogs/change_pwd_dlg.h"
 #include "dialogs/gateway_login_dlg.h"
+#include "dialogs/portrait_upload.h"
 #include "dialogs/setting_dlg.h"
 #include "dialogs/sms_invite_dlg.h"
 #include "loopback_test_support.h"
@@ -27,11 +28,13 @@
 
 #include <QDateEdit>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QTest>
 #include <QTextDocument>
 
 #include <arpa/inet.h>
@@ -241,8 +244,15 @@ TEST_F(SettingsSession, AnUploadedPortraitShowsInThePaneAndATooLargeOneSendsNoth
     ASSERT_GT(size, 45 * 1024);
     ASSERT_LT(size, 100 * 1024);
     dialog.UploadPortraitFile(picture);
-    ASSERT_TRUE(g_transferBusy);
-    ASSERT_TRUE(Pump([] { return !g_transferBusy; }, 15s));
+    ASSERT_TRUE(PortraitUploadRuns());
+    // The portrait holds no file transfer back; a second portrait waits for it.
+    EXPECT_FALSE(g_transferBusy);
+    QWidget* upload = dialog.findChild<QWidget*>(ControlName(kIdSettingUpload));
+    ASSERT_NE(upload, nullptr);
+    EXPECT_FALSE(WhileShown<QFileDialog>(
+        [](QFileDialog& d) { d.reject(); },
+        [&] { QTest::mouseClick(upload, Qt::LeftButton, {}, upload->rect().center()); }));
+    ASSERT_TRUE(Pump([] { return !PortraitUploadRuns(); }, 15s));
     EXPECT_TRUE(m_boxes.isEmpty()) << m_boxes.join('|').toStdString();
     EXPECT_FALSE(app().m_ownPortraitPath.isEmpty());
     EXPECT_EQ(pane->Picture().size(), QSize(130, 130));
@@ -403,7 +413,7 @@ TEST_F(SettingsSession, AChangedPasswordLogsInTheOldIsRefusedAndAPortraitGoesUpA
     const QString picture = app().m_appDir + QStringLiteral("face.png");
     WriteNoisePng(picture, 40);
     dialog.UploadPortraitFile(picture);
-    ASSERT_TRUE(Pump([] { return !g_transferBusy; }, 15s));
+    ASSERT_TRUE(Pump([] { return !PortraitUploadRuns(); }, 15s));
     EXPECT_TRUE(m_boxes.isEmpty()) << m_boxes.join('|').toStdString();
     EXPECT_FALSE(app().m_ownPortraitPath.isEmpty());
 

@@ -480,8 +480,7 @@ TEST_F(ChatWindow, ABlankInTheNameSendsACopyInTempdir) {
 TEST_F(ChatWindow, RecordedLengthAndTheSixtySecondLimit) {
     window->show();
     window->OnRecordProgress(0, 12345);
-    EXPECT_EQ(window->AttachName(), QStringLiteral("12.3 秒"));
-    EXPECT_FALSE(window->AttachIsFile());
+    EXPECT_EQ(window->VoiceLength(), QStringLiteral("12.3 秒"));
     auto* bar = window->findChild<QProgressBar*>(ControlName(kIdChatRecordBar));
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->value(), 12);

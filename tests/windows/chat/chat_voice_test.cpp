@@ -84,7 +84,7 @@ TEST_F(ChatVoice, ARecordingIsShownAndItsFileSent) {
     EXPECT_TRUE(glue->m_pttPressed);
     auto* bar = window->findChild<QProgressBar*>(ControlName(kIdChatRecordBar));
     EXPECT_TRUE(bar->isVisible());
-    ASSERT_TRUE(WaitUntil([&] { return window->AttachName() == QStringLiteral("1.0 秒"); }));
+    ASSERT_TRUE(WaitUntil([&] { return window->AttachLine() == QStringLiteral("1.0 秒"); }));
     Release();
     EXPECT_FALSE(glue->m_pttPressed);
     EXPECT_FALSE(bar->isVisible());
@@ -92,15 +92,25 @@ TEST_F(ChatVoice, ARecordingIsShownAndItsFileSent) {
     ASSERT_TRUE(WaitUntil([&] { return !boxes.texts.empty(); }));
     EXPECT_EQ(boxes.texts, std::vector<std::string>{"发送失败！"});
     const std::string recorded = glue->VoicePath();
-    EXPECT_EQ(window->AttachPath(), theApp().m_appDir + QString::fromStdString(recorded));
+    // The recording waits for another try as a voice message, not as the attachment.
+    EXPECT_TRUE(window->AttachPath().isEmpty());
+    EXPECT_EQ(window->AttachLine(), QStringLiteral("1.0 秒"));
     EXPECT_TRUE(std::filesystem::exists(dir / recorded));
     EXPECT_EQ(vesk_agent_contacts_count_flagged(agent), 0);
+
+    // 发送 tries the recording again, as a voice upload (which fails again here).
+    QWidget* send = window->findChild<QWidget*>(ControlName(kIdChatSend));
+    QTest::mouseClick(send, Qt::LeftButton, {}, send->rect().center());
+    ASSERT_TRUE(WaitUntil([&] { return boxes.texts.size() == 2; }));
+    EXPECT_EQ(boxes.texts, (std::vector<std::string>{"发送失败！", "发送失败！"}));
+    EXPECT_TRUE(window->AttachPath().isEmpty());
+    EXPECT_EQ(window->AttachLine(), QStringLiteral("1.0 秒"));
 }
 
 TEST_F(ChatVoice, ARefusedPressNeverSendsTheLastRecordingAgain) {
     devices->capture->PushPcm(std::vector<uint8_t>(3200 * 2, 0), 3200);
     Press();
-    ASSERT_TRUE(WaitUntil([&] { return !window->AttachName().isEmpty(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !window->VoiceLength().isEmpty(); }));
     Release();
     ASSERT_TRUE(WaitUntil([&] { return boxes.texts.size() == 1; }));
     // A stream is playing: the next press records nothing and sends nothing.
@@ -123,7 +133,7 @@ TEST_F(ChatVoice, ARefusedPressNeverSendsTheLastRecordingAgain) {
 TEST_F(ChatVoice, TheSixtySecondLimitGivesOneBoxAndOneSend) {
     devices->capture->PushPcm(std::vector<uint8_t>(3200 * 2, 0), 3200);
     Press();
-    ASSERT_TRUE(WaitUntil([&] { return !window->AttachName().isEmpty(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !window->VoiceLength().isEmpty(); }));
     // The recorded length reaches the limit: the button is released for the user.
     window->OnRecordProgress(0, 60000);
     window->OnRecordProgress(0, 60200);
@@ -154,7 +164,7 @@ TEST_F(ChatVoice, ALiveRecordingsEndIsEchoedWithItsLength) {
     window->OnRecordProgress(-1, reinterpret_cast<intptr_t>(own));
     const QString text = window->Display()->document()->toPlainText();
     EXPECT_TRUE(text.contains(QStringLiteral("语音信息[3.4 秒]"))) << text.toStdString();
-    EXPECT_TRUE(window->AttachName().isEmpty());
+    EXPECT_TRUE(window->AttachLine().isEmpty());
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <map>
 #include <memory>
 #include <mutex>
 
@@ -176,7 +177,7 @@ TEST_F(Transfers, ACancelledJobReportsNothing) {
     auto gate = std::make_shared<Gate>();
     const uint32_t job = Start(owner, TransferKind::Upload, gate);
     WaitRunning(*gate);
-    center.Cancel(&owner);
+    center.Cancel(&owner, job);
     EXPECT_FALSE(center.Busy());
     PostProgress(job, 5, 10);
     ASSERT_TRUE(WaitUntil([&] { return center.WorkerCount() == 0; }));
@@ -188,6 +189,53 @@ TEST_F(Transfers, ACancelledJobReportsNothing) {
     EXPECT_NE(Start(owner, TransferKind::DownloadOpen, next), 0u);
     Release(*next);
     ASSERT_TRUE(WaitUntil([&] { return owner.done.size() == 1; }));
+}
+
+TEST_F(Transfers, ACancelStopsOnlyItsJobAndTheOwnersOthersReport) {
+    struct Case {
+        const char* name;
+        TransferKind cancelled;
+    } cases[] = {
+        {"the attachment's upload", TransferKind::Upload},
+        {"a download", TransferKind::DownloadReport},
+        {"a voice upload", TransferKind::VoiceUpload},
+        {"a voice length's fetch", TransferKind::VoiceFetch},
+    };
+    for (const Case& c : cases) {
+        Owner owner;
+        std::map<uint32_t, std::shared_ptr<Gate>> gates;
+        uint32_t cancelled = 0;
+        // One job in the slot (the cancelled one when it is of a slot kind) and
+        // the two voice jobs beside it.
+        const TransferKind slotKind =
+            TakesTransferSlot(c.cancelled) ? c.cancelled : TransferKind::Upload;
+        for (TransferKind k : {slotKind, TransferKind::VoiceUpload, TransferKind::VoiceFetch}) {
+            auto gate = std::make_shared<Gate>();
+            const uint32_t job = Start(owner, k, gate);
+            ASSERT_NE(job, 0u) << c.name;
+            gates[job] = gate;
+            if (k == c.cancelled) cancelled = job;
+        }
+        ASSERT_NE(cancelled, 0u) << c.name;
+        for (auto& [job, gate] : gates)
+            WaitRunning(*gate);
+        center.Cancel(&owner, cancelled);
+        EXPECT_TRUE(gates[cancelled]->cancelled) << c.name;
+        EXPECT_EQ(center.Busy(), !TakesTransferSlot(c.cancelled)) << c.name;
+        for (auto& [job, gate] : gates)
+            if (job != cancelled) Release(*gate);
+        ASSERT_TRUE(WaitUntil([&] { return center.WorkerCount() == 0; })) << c.name;
+        QCoreApplication::sendPostedEvents();
+        std::vector<uint32_t> reported;
+        for (const TransferResult& r : owner.done)
+            reported.push_back(r.job);
+        std::vector<uint32_t> others;
+        for (auto& [job, gate] : gates)
+            if (job != cancelled) others.push_back(job);
+        std::sort(reported.begin(), reported.end());
+        EXPECT_EQ(reported, others) << c.name;
+        EXPECT_FALSE(center.Busy()) << c.name;
+    }
 }
 
 TEST_F(Transfers, AnOwnerThatGoesWhileItBlocksIsNeverCalled) {
@@ -237,8 +285,9 @@ TEST_F(Transfers, AWorkerThatIgnoresItsCancelIsKeptAndJoinedAtTheEnd) {
     auto gate = std::make_shared<Gate>();
     auto run = std::make_unique<Stubborn>();
     run->gate = gate;
-    ASSERT_NE(center.Start(&owner, TransferKind::Upload, std::move(run)), 0u);
-    center.Cancel(&owner);
+    const uint32_t job = center.Start(&owner, TransferKind::Upload, std::move(run));
+    ASSERT_NE(job, 0u);
+    center.Cancel(&owner, job);
     EXPECT_FALSE(center.Busy());
     EXPECT_EQ(center.WorkerCount(), 1u);
     Release(*gate);

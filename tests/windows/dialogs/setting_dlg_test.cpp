@@ -1,9 +1,10 @@
 #include "app/vesk_html_view.h"
+#include "dialogs/portrait_upload.h"
 #include "dialogs/setting_dlg.h"
 #include "dialogs/setting_rules.h"
 #include "settings_test_support.h"
-#include "support/tiny_http.h"
 #include "support/test_pictures.h"
+#include "support/tiny_http.h"
 #include "uikit/control_ids.h"
 #include "uikit/skin_combo_box.h"
 #include "uikit/small_controls.h"
@@ -371,8 +372,9 @@ TEST_F(SettingWindow, AnUploadedPortraitShowsInTheOwnPanes) {
     CVeskHtmlView* view = m_dialog->PortraitView();
     QSignalSpy shown(view, &CVeskHtmlView::DownloadComplete);
     m_dialog->UploadPortraitFile(path);
-    EXPECT_TRUE(g_transferBusy);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !g_transferBusy; }, 10000));
+    EXPECT_TRUE(PortraitUploadRuns());
+    EXPECT_FALSE(g_transferBusy);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !PortraitUploadRuns(); }, 10000));
     std::filesystem::current_path(old);
 
     // The pane asked for the portrait when the window opened; then the

@@ -6,20 +6,30 @@
 #include "support/core_session.h"
 #include "support/tiny_http.h"
 
+#include "app/received_file.h"
 #include "app/text_convert.h"
 #include "chat/chat_dlg.h"
 #include "chat/font_description.h"
 #include "chat/transfer.h"
+#include "dialogs/portrait_upload.h"
+#include "dialogs/setting_dlg.h"
 #include "fake_devices.h"
 #include "main/voice_glue.h"
 #include "proxies.h"
 #include "uikit/bitmap_file.h"
 #include "uikit/chat_rich_edit.h"
+#include "uikit/control_ids.h"
+#include "uikit/skin_button.h"
 #include "vesksrc/vesk_inbox.h"
 #include "vesksrc/vesk_msg.h"
 #include "vesksrc/vesk_voice.h"
 #include "voice/audio_engine.h"
 
+#include "support/while_shown.h"
+
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMimeData>
 #include <QTest>
 #include <QTextDocument>
 
@@ -117,6 +127,7 @@ class ChatEndToEnd : public ::testing::Test {
         SetEventTarget(nullptr);
         apptest::ReleaseCore();
         theApp().m_unreadList.clear();
+        theApp().m_ownPortraitPath.clear();
         std::filesystem::current_path(oldCwd);
     }
 
@@ -181,19 +192,90 @@ class ChatEndToEnd : public ::testing::Test {
             if (!it->link.empty()) return &*it;
         return nullptr;
     }
+    // A click at the middle of the last offer's link word, as the user clicks it.
     void ClickOfferWord(const QString& word) {
-        QTextDocument* doc = window->Display()->document();
+        CChatRichEdit* display = window->Display();
+        QTextDocument* doc = display->document();
         const QTextCursor at = doc->find(word, doc->characterCount(), QTextDocument::FindBackward);
         ASSERT_FALSE(at.isNull());
+        QTextCursor first(doc);
+        first.setPosition(at.selectionStart());
+        QTextCursor last(doc);
+        last.setPosition(at.selectionEnd());
+        const QRect from = display->cursorRect(first);
+        const QPoint middle((from.left() + display->cursorRect(last).left()) / 2,
+                            from.center().y());
+        QTest::mouseClick(display->viewport(), Qt::LeftButton, {}, middle);
+    }
+
+    // A click at the middle of a control, as the user clicks it.
+    static void Click(QWidget* control) {
+        ASSERT_NE(control, nullptr);
+        QTest::mouseClick(control, Qt::LeftButton, {}, control->rect().center());
+    }
+    QWidget* Control(int id) const { return window->findChild<QWidget*>(ControlName(id)); }
+    // Logged in through an HTTP proxy (voice then goes as uploaded files),
+    // with the voice engine and Bob's window.
+    void OpenThroughHttpProxy() {
+        proxy = std::make_unique<e2e::HttpProxy>(e2e::HttpProxy::Mode::Relay, service.port());
+        CClientApp& a = theApp();
+        a.m_setting.nConnType = kConnHttpProxy;
+        std::strcpy(a.m_setting.szHttpHost, "127.0.0.1");
+        a.m_setting.nHttpPort = static_cast<uint16_t>(proxy->port());
+        ASSERT_NO_FATAL_FAILURE(Login());
+        ASSERT_NO_FATAL_FAILURE(StartVoice());
+        OpenWindow();
+    }
+    // Holds the talk button down until 0.8 seconds are recorded.
+    void PressTalk() {
+        ASSERT_TRUE(Pump([&] { return !glue->m_recordActive; }));
+        devices->capture->PushPcm(std::vector<uint8_t>(3200 * 4, 0), 3200);
+        QWidget* talk = Control(kIdChatTalk);
+        QTest::mousePress(talk, Qt::LeftButton, {}, talk->rect().center());
+        ASSERT_TRUE(Pump([&] { return window->AttachLine() == QStringLiteral("0.8 秒"); }));
+    }
+    // Lets the button go: the recorded file's upload starts. Only the
+    // window's own events are handled, so the upload is still running.
+    void ReleaseTalk() {
+        QWidget* talk = Control(kIdChatTalk);
+        QTest::mouseRelease(talk, Qt::LeftButton, {}, talk->rect().center());
+        QCoreApplication::sendPostedEvents(window.get(), QEvent::MetaCall);
+        ASSERT_TRUE(window->VoiceUploadRuns());
+    }
+    // Bob's messages with a link since the count given.
+    std::vector<std::string> BobsLinksSince(size_t before) const {
+        std::vector<std::string> links;
+        for (size_t i = before; i < bob.messages.size(); ++i)
+            if (!bob.messages[i].link.empty()) links.push_back(bob.messages[i].link);
+        return links;
+    }
+    static bool EndsWith(const std::string& text, const std::string& end) {
+        return text.size() >= end.size() &&
+               text.compare(text.size() - end.size(), end.size(), end) == 0;
+    }
+    // Clicks the picture of the (first) voice line and waits to hear it.
+    void PlayTheVoiceLineByAClick() {
         const auto spots = window->Display()->Pictures();
-        ASSERT_FALSE(spots.empty());
-        window->OnFileOfferClick(at.selectionStart(), at.selectionEnd(),
-                                 spots.back().topLeft + QPoint(20, 4));
+        const int line = window->Display()->document()->find(QStringLiteral("语音信息")).position();
+        const auto voice =
+            std::find_if(spots.rbegin(), spots.rend(), [&](const uikit::PictureSpot& p) {
+                return p.value != 0 && p.position < line;
+            });
+        ASSERT_NE(voice, spots.rend());
+        QTest::mouseClick(window->Display()->viewport(), Qt::LeftButton, {},
+                          voice->topLeft + QPoint(8, 8));
+        EXPECT_TRUE(Pump(
+            [&] {
+                const auto played = devices->playback->Played();
+                return std::any_of(played.begin(), played.end(), [](uint8_t b) { return b != 0; });
+            },
+            15s));
     }
 
     testsupport::TempDir work;
     std::filesystem::path oldCwd;
     e2e::Service service{std::string()};
+    std::unique_ptr<e2e::HttpProxy> proxy;
     e2e::Client bob{service, "10002", "222222"};
     Router router;
     QStringList boxes;
@@ -282,18 +364,29 @@ TEST_F(ChatEndToEnd, AFileWhoseNameHasABlankArrivesByteIdentical) {
 TEST_F(ChatEndToEnd, AnOfferIsAcceptedSavedAsAndRefused) {
     Login();
     OpenWindow();
-    const std::string content(30000, 'q');
+    std::string content(30000, '\0');
+    for (size_t i = 0; i < content.size(); ++i)
+        content[i] = static_cast<char>(i * 131 + 17);
     work.write("offer.doc", content);
     FromBob("", nullptr, "offer.doc");
     ASSERT_TRUE(
         Pump([&] { return Shown().contains(QStringLiteral("好友向您发送文件：offer.doc")); }));
     std::filesystem::remove("offer.doc");
 
-    // Accept: downloaded into data/ and reported.
+    // Accept: downloaded into data/ and reported, not opened.
+    int launched = 0;
+    SetUrlLauncher([&](const QUrl&) { return ++launched > 0; });
     ClickOfferWord(QStringLiteral("接收"));
-    ASSERT_TRUE(Pump([&] { return Shown().contains(QStringLiteral("文件接收完成")); }, 15s));
+    const bool reported =
+        Pump([&] { return Shown().contains(QStringLiteral("文件接收完成，保存位置：")); }, 15s);
+    SetUrlLauncher(nullptr);
+    ASSERT_TRUE(reported) << Shown().toStdString();
     EXPECT_TRUE(Shown().contains(QStringLiteral("   您同意接收文件! ")));
+    EXPECT_TRUE(Shown().contains(
+        QStringLiteral("   文件接收完成，保存位置：%1")
+            .arg(QString::fromStdString(std::filesystem::canonical("data/offer.doc").string()))));
     EXPECT_EQ(ReadAll(work.path() / "data/offer.doc"), content);
+    EXPECT_EQ(launched, 0);
 
     // Save as: the download goes to the chosen place.
     FromBob("", nullptr, nullptr);
@@ -306,9 +399,10 @@ TEST_F(ChatEndToEnd, AnOfferIsAcceptedSavedAsAndRefused) {
     CChatDlg::SetFileChooser(
         [&](CChatDlg::FileQuestion, const QString&, const QString&) { return target; });
     ClickOfferWord(QStringLiteral("另存为"));
+    const bool saved =
+        Pump([&] { return Shown().contains(QStringLiteral("保存位置：%1").arg(target)); }, 15s);
     CChatDlg::SetFileChooser(nullptr);
-    ASSERT_TRUE(
-        Pump([&] { return Shown().contains(QStringLiteral("保存位置：%1").arg(target)); }, 15s));
+    ASSERT_TRUE(saved);
     EXPECT_EQ(ReadAll(work.path() / "saved.txt"), "second offer");
     EXPECT_FALSE(std::filesystem::exists(work.path() / "data/second.txt"));
 
@@ -319,10 +413,245 @@ TEST_F(ChatEndToEnd, AnOfferIsAcceptedSavedAsAndRefused) {
     ASSERT_TRUE(
         Pump([&] { return Shown().contains(QStringLiteral("好友向您发送文件：third.txt")); }));
     ClickOfferWord(QStringLiteral("拒绝"));
-    EXPECT_TRUE(Shown().contains(QStringLiteral("   您已经拒绝了好友发送的文件!")));
+    EXPECT_TRUE(
+        Pump([&] { return Shown().contains(QStringLiteral("   您已经拒绝了好友发送的文件!")); }));
     EXPECT_FALSE(window->WorkerRuns());
     Pump([] { return false; }, 300ms);
     EXPECT_FALSE(std::filesystem::exists(work.path() / "data/third.txt"));
+}
+
+TEST_F(ChatEndToEnd, AReceivedFileThatNoProgramOpensIsSaidSo) {
+    Login();
+    OpenWindow();
+    std::vector<QUrl> launched;
+    SetUrlLauncher([&](const QUrl& url) {
+        launched.push_back(url);
+        return false; // the desktop has no program for it
+    });
+    work.write("report.xyz", "numbers");
+    FromBob("", nullptr, "report.xyz");
+    std::filesystem::remove("report.xyz");
+    const bool offered =
+        Pump([&] { return Shown().contains(QStringLiteral("好友向您发送文件：report.xyz")); });
+    // A click on the offer's picture fetches the file and opens it.
+    const auto spots = window->Display()->Pictures();
+    const auto offer = std::find_if(spots.begin(), spots.end(),
+                                    [](const uikit::PictureSpot& p) { return p.value != 0; });
+    if (offered && offer != spots.end())
+        QTest::mouseClick(window->Display()->viewport(), Qt::LeftButton, {},
+                          offer->topLeft + QPoint(8, 8));
+    const bool said = Pump([&] { return !boxes.isEmpty(); }, 15s);
+    SetUrlLauncher(nullptr);
+    ASSERT_TRUE(offered);
+    ASSERT_NE(offer, spots.end());
+    ASSERT_TRUE(said);
+    ASSERT_EQ(launched.size(), 1u);
+    const QString path = launched[0].toLocalFile();
+    EXPECT_EQ(path.toStdString(), std::filesystem::canonical("data/report.xyz").string());
+    EXPECT_EQ(boxes,
+              QStringList{
+                  QStringLiteral("无法打开文件：%1\n系统中没有能打开这种文件的程序。").arg(path)});
+}
+
+TEST_F(ChatEndToEnd, SendDuringAVoiceUploadSendsOneVoiceMessageAndNoFile) {
+    ASSERT_NO_FATAL_FAILURE(OpenThroughHttpProxy());
+    struct Way {
+        const char* name;
+        std::function<void()> send;
+    } ways[] = {
+        {"the send button", [&] { Click(Control(kIdChatSend)); }},
+        {"Enter in the input box",
+         [&] {
+             window->Input()->setFocus();
+             QTest::keyClick(window->Input(), Qt::Key_Return);
+         }},
+    };
+    for (const Way& way : ways) {
+        const size_t before = bob.messages.size();
+        ASSERT_NO_FATAL_FAILURE(PressTalk());
+        ASSERT_NO_FATAL_FAILURE(ReleaseTalk());
+        way.send();
+        ASSERT_TRUE(Pump(
+            [&] {
+                return !window->VoiceUploadRuns() && CTransferCenter::Instance().WorkerCount() == 0;
+            },
+            20s))
+            << way.name;
+        // A text after it: whatever the send started has arrived before it.
+        const std::string marker = std::string("after ") + way.name;
+        window->Input()->setPlainText(QString::fromStdString(marker));
+        Click(Control(kIdChatSend));
+        ASSERT_TRUE(Pump([&] {
+            return !bob.messages.empty() && bob.messages.back().body == marker;
+        })) << way.name;
+        const std::vector<std::string> links = BobsLinksSince(before);
+        ASSERT_EQ(links.size(), 1u) << way.name;
+        EXPECT_TRUE(EndsWith(links[0], ".amr")) << links[0];
+    }
+    EXPECT_EQ(Shown().count(QStringLiteral(" 语音信息[0.8 秒]")), 2) << Shown().toStdString();
+    EXPECT_FALSE(Shown().contains(QStringLiteral("附件信息"))) << Shown().toStdString();
+    EXPECT_FALSE(boxes.contains(QStringLiteral("发送失败！")));
+}
+
+TEST_F(ChatEndToEnd, AFileChosenOrDroppedDuringAVoiceUploadStaysAttached) {
+    ASSERT_NO_FATAL_FAILURE(OpenThroughHttpProxy());
+    struct Way {
+        const char* name;
+        std::function<void(const QString&)> attach;
+    } ways[] = {
+        {"chosen in the file dialog",
+         [&](const QString& path) {
+             CChatDlg::SetFileChooser(
+                 [&](CChatDlg::FileQuestion, const QString&, const QString&) { return path; });
+             Click(Control(kIdChatFile));
+             CChatDlg::SetFileChooser(nullptr);
+         }},
+        {"dropped on the window",
+         [&](const QString& path) {
+             QMimeData data;
+             data.setUrls({QUrl::fromLocalFile(path)});
+             const QPointF at(window->width() / 2.0, window->height() / 2.0);
+             QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, {});
+             QCoreApplication::sendEvent(window.get(), &enter);
+             QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+             QCoreApplication::sendEvent(window.get(), &drop);
+         }},
+    };
+    for (const Way& way : ways) {
+        const size_t before = bob.messages.size();
+        const std::string body = std::string("notes ") + way.name;
+        const QString path = QString::fromStdString(work.write("notes.txt", body).string());
+        ASSERT_NO_FATAL_FAILURE(PressTalk());
+        ASSERT_NO_FATAL_FAILURE(ReleaseTalk());
+        way.attach(path);
+        EXPECT_EQ(window->AttachLine(), QStringLiteral("附件信息[txt]")) << way.name;
+        ASSERT_TRUE(Pump(
+            [&] { return !window->VoiceUploadRuns() && !BobsLinksSince(before).empty(); }, 20s))
+            << way.name;
+        EXPECT_EQ(window->AttachPath(), path) << way.name;
+        EXPECT_EQ(window->AttachLine(), QStringLiteral("附件信息[txt]")) << way.name;
+
+        // And it goes with the next send.
+        Click(Control(kIdChatSend));
+        ASSERT_TRUE(Pump([&] { return BobsLinksSince(before).size() == 2; }, 20s)) << way.name;
+        const std::vector<std::string> links = BobsLinksSince(before);
+        EXPECT_TRUE(EndsWith(links[0], ".amr")) << links[0];
+        EXPECT_TRUE(EndsWith(links[1], "notes.txt")) << links[1];
+        char local[256] = {};
+        const char* fetched =
+            vesk_agent_http_get(bob.agent(), bob.messages.back().record, local, sizeof local);
+        ASSERT_TRUE(fetched && *fetched) << way.name;
+        EXPECT_EQ(ReadAll(fetched), body);
+        EXPECT_TRUE(window->AttachPath().isEmpty()) << way.name;
+    }
+    EXPECT_EQ(Shown().count(QStringLiteral(" 语音信息[0.8 秒]")), 2) << Shown().toStdString();
+}
+
+// The cancel button stops what the transfer group shows (a download here);
+// a received voice file being fetched for its length goes on.
+TEST_F(ChatEndToEnd, CancelLeavesReceivedVoiceLengthsToBeFilledIn) {
+    Login();
+    StartVoice();
+    OpenWindow();
+    TinyHttp web;
+    web.SetHeld(true);
+    std::string amr = "#!AMR\n";
+    for (int f = 0; f < 50; ++f)
+        amr += '\x04' + std::string(12, char(f));
+    web.Answer("/v/hello.amr", TinyHttp::Response(200, QByteArray::fromStdString(amr)));
+    web.Answer("/f/offer.bin", TinyHttp::Response(200, QByteArray(30000, 'o')));
+    FromBob("", nullptr, web.Url(QStringLiteral("/f/offer.bin")).toUtf8().constData());
+    FromBob("", nullptr, web.Url(QStringLiteral("/v/hello.amr")).toUtf8().constData());
+    ASSERT_TRUE(Pump([&] { return web.waiting() == 1; }));
+    ASSERT_TRUE(Shown().contains(QStringLiteral("  语音信息[0.0 秒]"))) << Shown().toStdString();
+    ClickOfferWord(QStringLiteral("接收"));
+    ASSERT_TRUE(Pump([&] { return web.waiting() == 2; }));
+    QWidget* cancel = Control(kIdChatCancel);
+    ASSERT_TRUE(cancel->isVisible());
+    Click(cancel);
+    EXPECT_FALSE(window->TransferGroupVisible());
+    EXPECT_FALSE(window->WorkerRuns());
+
+    web.Release();
+    ASSERT_TRUE(Pump([&] { return Shown().contains(QStringLiteral("  语音信息[1.0 秒]")); }, 15s))
+        << Shown().toStdString();
+    // The voice file came, and a click on its picture plays it.
+    ASSERT_NO_FATAL_FAILURE(PlayTheVoiceLineByAClick());
+    // The cancelled download reports nothing.
+    Pump([&] { return CTransferCenter::Instance().WorkerCount() == 0; });
+    EXPECT_FALSE(Shown().contains(QStringLiteral("文件接收完成"))) << Shown().toStdString();
+}
+
+// Through a proxy, voice goes as an uploaded file: the cancel button stops
+// the download it shows, and the voice upload goes on and is sent.
+TEST_F(ChatEndToEnd, CancelDuringAVoiceUploadStopsOnlyTheDownload) {
+    ASSERT_NO_FATAL_FAILURE(OpenThroughHttpProxy());
+    const size_t before = bob.messages.size();
+    work.write("offer.bin", std::string(40000, 'o'));
+    FromBob("", nullptr, "offer.bin");
+    ASSERT_TRUE(
+        Pump([&] { return Shown().contains(QStringLiteral("好友向您发送文件：offer.bin")); }));
+    ASSERT_NO_FATAL_FAILURE(PressTalk());
+    // From here on only the window's own events run until the cancel: the
+    // download and the upload are both still running then.
+    ClickOfferWord(QStringLiteral("接收"));
+    QCoreApplication::sendPostedEvents(window.get(), QEvent::MetaCall);
+    ASSERT_TRUE(window->TransferGroupVisible());
+    ASSERT_NO_FATAL_FAILURE(ReleaseTalk());
+    QWidget* cancel = Control(kIdChatCancel);
+    ASSERT_TRUE(cancel->isVisible());
+    Click(cancel);
+    EXPECT_FALSE(window->TransferGroupVisible());
+    EXPECT_FALSE(window->WorkerRuns());
+    EXPECT_TRUE(window->VoiceUploadRuns());
+
+    ASSERT_TRUE(
+        Pump([&] { return !window->VoiceUploadRuns() && !BobsLinksSince(before).empty(); }, 20s));
+    EXPECT_TRUE(Shown().contains(QStringLiteral(" 语音信息[0.8 秒]"))) << Shown().toStdString();
+    EXPECT_TRUE(EndsWith(BobsLinksSince(before).back(), ".amr"));
+    Pump([&] { return CTransferCenter::Instance().WorkerCount() == 0; });
+    EXPECT_FALSE(Shown().contains(QStringLiteral("文件接收完成"))) << Shown().toStdString();
+    EXPECT_FALSE(boxes.contains(QStringLiteral("发送失败！")));
+}
+
+TEST_F(ChatEndToEnd, AFileGoesOutWhileThePortraitIsUploaded) {
+    Login();
+    OpenWindow();
+    const size_t before = bob.messages.size();
+    const QString face = QString::fromStdString((work.path() / "face.png").string());
+    QImage picture(24, 24, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    ASSERT_TRUE(picture.save(face, "PNG"));
+    const QString chosen = QString::fromStdString(work.write("plan.txt", "the plan").string());
+
+    // The settings window's upload button, its file named in the file dialog.
+    CSettingDlg settings;
+    settings.m_page = kSettingPersonal;
+    settings.show();
+    EXPECT_TRUE(WhileShown<QFileDialog>(
+        [&](QFileDialog& d) {
+            auto* name = d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            name->setText(face);
+            QTest::keyClick(name, Qt::Key_Return);
+        },
+        [&] { Click(settings.findChild<QWidget*>(ControlName(kIdSettingUpload))); }));
+    ASSERT_TRUE(PortraitUploadRuns());
+
+    CChatDlg::SetFileChooser(
+        [&](CChatDlg::FileQuestion, const QString&, const QString&) { return chosen; });
+    Click(Control(kIdChatFile));
+    CChatDlg::SetFileChooser(nullptr);
+    Click(Control(kIdChatSend));
+    EXPECT_TRUE(window->WorkerRuns());
+    EXPECT_TRUE(PortraitUploadRuns());
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(
+        Pump([&] { return !BobsLinksSince(before).empty() && !PortraitUploadRuns(); }, 20s));
+    EXPECT_TRUE(EndsWith(BobsLinksSince(before)[0], "plan.txt"));
+    EXPECT_TRUE(Shown().contains(QStringLiteral(" 附件信息[txt]")));
+    EXPECT_FALSE(theApp().m_ownPortraitPath.isEmpty());
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(ChatEndToEnd, PushToTalkGoesOutLiveWithEqualFrames) {
@@ -339,7 +668,7 @@ TEST_F(ChatEndToEnd, PushToTalkGoesOutLiveWithEqualFrames) {
     devices->capture->PushPcm(std::vector<uint8_t>(bytes, bytes + 3200 * 6), 3200);
     window->OnTalkButtonDown();
     ASSERT_TRUE(glue->m_pttPressed);
-    ASSERT_TRUE(Pump([&] { return window->AttachName() == QStringLiteral("1.2 秒"); }));
+    ASSERT_TRUE(Pump([&] { return window->AttachLine() == QStringLiteral("1.2 秒"); }));
     window->OnTalkButtonUp();
     // The end of the live message comes back as the own voice echo.
     ASSERT_TRUE(Pump([&] { return Shown().contains(QStringLiteral("语音信息[1.2 秒]")); }, 15s));
@@ -369,7 +698,7 @@ TEST_F(ChatEndToEnd, PushToTalkThroughAnHttpProxyGoesAsAnAmrLink) {
     OpenWindow();
     devices->capture->PushPcm(std::vector<uint8_t>(3200 * 4, 0), 3200);
     window->OnTalkButtonDown();
-    ASSERT_TRUE(Pump([&] { return window->AttachName() == QStringLiteral("0.8 秒"); }));
+    ASSERT_TRUE(Pump([&] { return window->AttachLine() == QStringLiteral("0.8 秒"); }));
     window->OnTalkButtonUp();
     ASSERT_TRUE(Pump([&] { return BobsLastLink() != nullptr; }, 20s));
     const e2e::Message* m = BobsLastLink();
@@ -441,20 +770,7 @@ TEST_F(ChatEndToEnd, AReceivedVoiceFileIsFetchedShowsItsLengthAndPlaysOnAClick) 
     EXPECT_TRUE(Shown().endsWith(QStringLiteral("still there?\n"))) << Shown().toStdString();
 
     // A click on its picture plays the fetched file.
-    const auto spots = window->Display()->Pictures();
-    const auto voice = std::find_if(spots.begin(), spots.end(), [&](const uikit::PictureSpot& s) {
-        return s.position <
-               window->Display()->document()->find(QStringLiteral("语音信息")).position();
-    });
-    ASSERT_NE(voice, spots.end());
-    QTest::mouseClick(window->Display()->viewport(), Qt::LeftButton, {},
-                      voice->topLeft + QPoint(4, 4));
-    EXPECT_TRUE(Pump(
-        [&] {
-            const auto played = devices->playback->Played();
-            return std::any_of(played.begin(), played.end(), [](uint8_t b) { return b != 0; });
-        },
-        15s));
+    ASSERT_NO_FATAL_FAILURE(PlayTheVoiceLineByAClick());
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
 }
 

@@ -7,14 +7,18 @@
 
 #include "chat/chat_dlg.h"
 #include "chat/emoticon_dlg.h"
+#include "dialogs/buddy_dialog_rules.h"
 #include "dialogs/buddy_request_dlg.h"
+#include "dialogs/group_edit_dlg.h"
 #include "fake_devices.h"
 #include "main/buddy_list_rules.h"
 #include "main/buddy_list_wnd.h"
 #include "main/voice_glue.h"
+#include "uikit/bmp_menu.h"
 #include "uikit/chat_rich_edit.h"
 #include "uikit/control_ids.h"
 #include "uikit/skin_button.h"
+#include "uikit/skin_combo_box.h"
 #include "uikit/small_controls.h"
 #include "vesksrc/vesk_requests.h"
 #include "voice/audio_engine.h"
@@ -22,6 +26,8 @@
 
 #include "support/while_shown.h"
 
+#include <QAbstractItemView>
+#include <QLineEdit>
 #include <QTextDocument>
 
 namespace {
@@ -117,7 +123,7 @@ TEST_F(ProgramChat, AMessageOpensTheChatWindowAndTheAnswerAndTheVoiceGoBack) {
     devices->capture->PushPcm(std::vector<uint8_t>(3200 * 3, 0), 3200);
     window->OnTalkButtonDown();
     ASSERT_TRUE(
-        Until([&] { return window->AttachName() == QStringLiteral("0.6 秒"); }, 10000, {&bob}));
+        Until([&] { return window->AttachLine() == QStringLiteral("0.6 秒"); }, 10000, {&bob}));
     window->OnTalkButtonUp();
     ASSERT_TRUE(
         Until([&] { return Shown().contains(QStringLiteral("语音信息[0.6 秒]")); }, 10000, {&bob}));
@@ -244,6 +250,59 @@ TEST_F(ProgramChat, TheMainWindowsTalkButtonSpeaksLiveToTheSelectedBuddy) {
         10000, {&bob}));
     EXPECT_EQ(received, recorded.substr(6));
     EXPECT_EQ(m_boxes.size(), 1u) << ::testing::PrintToString(m_boxes);
+}
+
+// 移至分组 from the buddy's menu: the dialog names the buddy and his group,
+// and its list of groups opens under the combo, the first time too.
+TEST_F(ProgramChat, MoveToGroupShowsTheBuddyAndHisGroupAndTheListOpensUnderTheCombo) {
+    Start();
+    ASSERT_NO_FATAL_FAILURE(LogIn());
+    ASSERT_TRUE(Until([&] { return theApp().m_roster.FindBuddyById("10002@vesk") != nullptr; }));
+    CBuddyListWnd* list = m_main->BuddyList();
+    if (!theApp().m_roster.FindGroup(kGroupMyBuddies)->expanded) {
+        ASSERT_TRUE(ClickRow([](const buddylist::Row& r) { return IsGroup(r, kGroupMyBuddies); }));
+    }
+    QPoint row;
+    for (const buddylist::Row& r : list->CurrentLayout().rows)
+        if (IsBuddy(r, "10002@vesk")) row = r.rect.center() - QPoint(0, list->ScrollPosition());
+    ASSERT_FALSE(row.isNull());
+
+    QString first, second;
+    QPoint comboBottomLeft, listTopLeft;
+    bool seen = false;
+    const bool shown = WhileShown<CGroupEditDlg>(
+        [&](CGroupEditDlg& d) {
+            seen = true;
+            first = d.findChild<QLineEdit*>(ControlName(kIdEditOld))->text();
+            second = d.findChild<QLineEdit*>(ControlName(kIdEditNew))->text();
+            auto* combo = d.findChild<CSkinComboBox*>(ControlName(kIdEditGroup));
+            QTest::mouseClick(combo, Qt::LeftButton, {}, combo->rect().center());
+            QWidget* popup = combo->view()->window();
+            if (popup->isVisible()) {
+                comboBottomLeft = combo->mapToGlobal(QPoint(0, combo->height()));
+                listTopLeft = popup->geometry().topLeft();
+                combo->hidePopup();
+            }
+            QWidget* cancel = d.findChild<QWidget*>(ControlName(kIdEditCancel));
+            QTest::mouseClick(cancel, Qt::LeftButton, {}, cancel->rect().center());
+        },
+        [&] {
+            WhileShown<CBmpMenu>(
+                [](CBmpMenu& menu) {
+                    for (QAction* a : menu.actions())
+                        if (a->text() == QStringLiteral("移至分组")) menu.setActiveAction(a);
+                    QTest::keyClick(&menu, Qt::Key_Return);
+                },
+                [&] { QTest::mouseClick(list, Qt::RightButton, {}, row); });
+            Until([&] { return seen; }, 5000);
+        });
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(first, QStringLiteral("Bob"));
+    EXPECT_EQ(second, kGroupMyBuddies);
+    ASSERT_FALSE(comboBottomLeft.isNull()) << "the list did not open";
+    EXPECT_LE((listTopLeft - comboBottomLeft).manhattanLength(), 2)
+        << listTopLeft.x() << "," << listTopLeft.y() << " for " << comboBottomLeft.x() << ","
+        << comboBottomLeft.y();
 }
 
 } // namespace

@@ -244,6 +244,24 @@ TEST_F(MultiChatWindow, ReceivedTextKeepsItsStyleAndShowsLinksAsText) {
     EXPECT_EQ(window->ShowReceived(nullptr), -1);
 }
 
+TEST_F(MultiChatWindow, ABuddyIsShownByTheBuddyListsNameOthersByTheLibrarys) {
+    // The user renamed Carol in the buddy list; 10007 is no buddy.
+    theApp().m_roster.FindBuddyById("10003@vesk")->nickname = QStringLiteral("老王");
+    Open(kJoined, false);
+    vesk_msg* m = Receive("<message from='10003@vesk/pc' to='10001@vesk' "
+                          "list='10002@vesk;10007@vesk'><body>hi all</body><gsid>" +
+                          std::string(kJoined) + "</gsid></message>");
+    ASSERT_NE(m, nullptr);
+    auto r = Record(m, QStringLiteral("hi all"));
+    r->sender = "10003@vesk";
+    window->ShowReceived(r.get());
+    const QString shown = Shown(*window);
+    EXPECT_TRUE(shown.startsWith(QStringLiteral(" 老王["))) << shown.toStdString();
+    EXPECT_EQ(ListTexts(*window),
+              (std::vector<QString>{QStringLiteral("老王"), QStringLiteral("Bob"),
+                                    QStringLiteral("10007")}));
+}
+
 TEST_F(MultiChatWindow, KeysCommandsAndTheParticipantList) {
     Open(kOwn, true);
     window->show();

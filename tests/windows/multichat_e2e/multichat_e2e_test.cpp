@@ -38,6 +38,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -448,6 +449,40 @@ TEST_F(HistoryFiles, AFileOfTheHistoryIsFetchedOffTheLockAndOpenedOnlyWhenSafe) 
         EXPECT_TRUE(std::filesystem::exists(std::filesystem::path("data") / name)) << name;
     ASSERT_EQ(m_launched.size(), 1u);
     EXPECT_EQ(m_launched[0], std::filesystem::canonical("data/notes.txt").string());
+}
+
+TEST_F(HistoryFiles, AFileFetchedForOpeningIsOpenedAfterTheWindowIsClosed) {
+    TinyHttp web;
+    web.SetHeld(true);
+    web.Answer("/f/late.txt", TinyHttp::Response(200, "comes late"));
+    const size_t before = theApp().m_unreadList.size();
+    vesk_agent* a = m_carol->agent();
+    vesk_agent_set_chat_mode(a, nullptr, VESK_CHAT_SELECTED);
+    vesk_agent_contact_mark(a, "10001@vesk");
+    const QByteArray url = web.Url(QStringLiteral("/f/late.txt")).toUtf8();
+    ASSERT_NE(vesk_agent_send_file(a, "", url.constData()), nullptr);
+    vesk_agent_contacts_clear_flags(a);
+    ASSERT_TRUE(Pump([&] { return theApp().m_unreadList.size() == before + 1; }));
+
+    m_windows.OpenChatHistory("10003@vesk");
+    QPointer<CChatHistoryDlg> history = CChatHistoryDlg::Instance();
+    ASSERT_NE(history, nullptr);
+    CSkinListCtrl* list = history->List();
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    // A double click on the file's row fetches it.
+    const QPoint row = list->visualItemRect(list->topLevelItem(1)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row);
+    ASSERT_TRUE(Pump([&] { return web.waiting() == 1; }));
+    QWidget* close = history->findChild<QWidget*>(ControlName(kIdHistoryClose));
+    ASSERT_NE(close, nullptr);
+    QTest::mouseClick(close, Qt::LeftButton, {}, close->rect().center());
+    ASSERT_TRUE(Pump([&] { return history.isNull(); }));
+
+    web.Release();
+    ASSERT_TRUE(Pump([&] { return !m_launched.empty(); }));
+    EXPECT_EQ(m_launched,
+              std::vector<std::string>{std::filesystem::canonical("data/late.txt").string()});
 }
 
 } // namespace

@@ -37,6 +37,7 @@ class CSkinComboBox : public QComboBox {
     void SetEditReadOnly(bool readOnly);
     void SetKeyLock(bool lock) { m_keyLock = lock; }
     CColorEdit* EditPart() const { return m_edit; }
+    void showPopup() override;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -61,6 +62,7 @@ class CPortraitComboBox : public QComboBox {
     int GetSelectedData() const;
     int ImageCount() const { return int(m_images.size()); }
     const QImage* ImageFor(int index) const;
+    void showPopup() override;
 
   protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,5 +1,9 @@
 #include "chat/attachment_files.h"
 
+#include "app/client_app.h"
+#include "app/received_file.h"
+#include "uikit/skin_message_box.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -13,4 +17,15 @@ bool CopyOver(const QString& source, const QString& target) {
     if (!from.isEmpty() && from == QFileInfo(target).canonicalFilePath()) return true;
     QFile::remove(target);
     return QFile::copy(source, target);
+}
+
+bool OpenReceivedFileOrSay(const QString& appDir, const QString& path) {
+    const OpenRefusal refusal = OpenReceivedFile(appDir, path);
+    if (refusal == OpenRefusal::NotOpened) {
+        // Otherwise a click on a received file would seem to do nothing.
+        theApp().DoMessageBox(
+            QStringLiteral("无法打开文件：%1\n系统中没有能打开这种文件的程序。").arg(path),
+            kMbOk | kMbIconInformation);
+    }
+    return refusal == OpenRefusal::None;
 }

@@ -1,6 +1,7 @@
 #pragma once
-// File rules of the attachment: the empty-file test and a copy that replaces
-// its target.
+// File rules of the attachment: the empty-file test, a copy that replaces
+// its target, and the opening of a received file that tells the user when
+// the desktop could not open it.
 
 #include <QString>
 
@@ -8,3 +9,7 @@
 bool IsEmptyFile(const QString& path);
 // Replaces target with a copy of source.
 bool CopyOver(const QString& source, const QString& target);
+// Opens a received file with the opener of received files; when the
+// desktop has no program for it (or starting it failed) a message says so.
+// False when the file was not opened.
+bool OpenReceivedFileOrSay(const QString& appDir, const QString& path);

@@ -337,6 +337,11 @@ void CChatDlg::OnHideWindow() {
         m_attachName.clear();
         m_attachIsFile = false;
     }
+    // A recording kept after a failed send goes with the attachment.
+    if (m_voiceJob == 0) {
+        m_voicePath.clear();
+        m_voiceLength.clear();
+    }
 }
 
 void CChatDlg::closeEvent(QCloseEvent* event) {
@@ -415,13 +420,9 @@ void CChatDlg::DrawContent(QPainter& p) {
                                 QPoint(pane.right() + 6, pane.bottom() + 20)),
                           6, 6);
 
-    if (!m_attachName.isEmpty()) {
+    if (const QString line = AttachLine(); !line.isEmpty()) {
         p.setPen(Qt::black);
-        QString line = m_attachName;
-        if (m_attachIsFile) {
-            p.setFont(m_arialUnderlined);
-            line = QStringLiteral("附件信息[%1]").arg(AfterLastDot(m_attachName));
-        }
+        if (!m_recording && m_attachIsFile && !m_attachName.isEmpty()) p.setFont(m_arialUnderlined);
         p.drawText(l.attachment, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, line);
         p.setFont(m_arial);
     }
@@ -430,6 +431,14 @@ void CChatDlg::DrawContent(QPainter& p) {
         p.setBrush(Qt::white);
         p.drawRoundedRect(l.transferFrame, 5, 5);
     }
+}
+
+QString CChatDlg::AttachLine() const {
+    // The running length while recording; else the attachment; else the
+    // length of the last recording until it has been sent.
+    if (m_recording || m_attachName.isEmpty()) return m_voiceLength;
+    return m_attachIsFile ? QStringLiteral("附件信息[%1]").arg(AfterLastDot(m_attachName))
+                          : m_attachName;
 }
 
 void CChatDlg::mousePressEvent(QMouseEvent* event) {
@@ -613,9 +622,10 @@ void CChatDlg::ShowVoiceLine(uint32_t key, const QString& link) {
         CClientApp& app = theApp();
         CTransferCenter& center = CTransferCenter::Instance();
         auto run = PrepareFetch(app.m_pAgent, app.m_agentLock, link.toUtf8(), center.NextJob());
-        if (run && center.Start(this, TransferKind::VoiceFetch, std::move(run), QString(),
-                                QByteArray::number(key)))
-            m_pendingVoice[key] = length;
+        const uint32_t job = run ? center.Start(this, TransferKind::VoiceFetch, std::move(run),
+                                                QString(), QByteArray::number(key))
+                                 : 0;
+        if (job != 0) m_pendingVoice[key] = PendingVoice{job, length};
         return;
     }
     int64_t size = 0;

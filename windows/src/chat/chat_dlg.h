@@ -107,12 +107,18 @@ class CChatDlg : public CSkinDialog,
     const QString& AttachPath() const { return m_attachPath; }
     const QString& AttachName() const { return m_attachName; }
     bool AttachIsFile() const { return m_attachIsFile; }
+    // What the attachment line shows.
+    QString AttachLine() const;
+    // The length of the recording (running, being sent, or kept after a failed send).
+    const QString& VoiceLength() const { return m_voiceLength; }
     bool FlashTimerRunning() const { return m_flashTimer.isActive(); }
     const QString& ReceivedFontDescription() const { return m_recvFontDesc; }
     const QString& OutgoingFontDescription() const { return m_fontDesc; }
     int TransferKindValue() const { return m_transferKind; }
     bool TransferGroupVisible() const;
     bool WorkerRuns() const { return m_uploadJob != 0 || m_downloadJob != 0; }
+    // A recorded voice file is being uploaded.
+    bool VoiceUploadRuns() const { return m_voiceJob != 0; }
 
     // Handlers (buttons, menus, the display's clicks).
     void OnSend();
@@ -203,7 +209,7 @@ class CChatDlg : public CSkinDialog,
     void ScrollToBottom();
     void ShowVoiceLine(uint32_t key, const QString& link);
     void ShowFileOffer(uint32_t key, const QString& link);
-    void EchoOwnVoice(vesk_msg* message);
+    void EchoOwnVoice(vesk_msg* message, const QString& length);
 
     // Attachments and transfers.
     bool CanSendFiles(bool askOffline);
@@ -225,6 +231,7 @@ class CChatDlg : public CSkinDialog,
     // Voice.
     void ReleaseTalkButton();
     void SendVoice();
+    void StartVoiceUpload();
     void OnVoiceUploaded(const QByteArray& url, const QString& length);
     void MarkPeer();
     void ClearMarks();
@@ -272,8 +279,16 @@ class CChatDlg : public CSkinDialog,
     bool m_recording = false;        // this window's press is recording
     std::string m_previousVoicePath; // the recorded file before this press
     int m_transferKind = 0;
+    // Each kind of job is the window's own: the attachment's upload, a
+    // download, a recorded voice file's upload, and the fetches of received
+    // voice files (m_pendingVoice). A cancel or a result touches only its kind.
     uint32_t m_uploadJob = 0;
     uint32_t m_downloadJob = 0;
+    uint32_t m_voiceJob = 0;
+    // The recorded file being uploaded, or kept after a failed send (Send
+    // tries again), and its length; never the attachment.
+    QString m_voicePath;
+    QString m_voiceLength;
     QString m_uploadUrl;
     QString m_clickedLink;
     QString m_menuFilePath;
@@ -282,8 +297,13 @@ class CChatDlg : public CSkinDialog,
     std::map<uint32_t, DisplayItem> m_items;
     uint32_t m_nextItem = 1;
     uint32_t m_currentItem = 0; // the offer an action works on
-    // Voice lines whose length comes when their file has been fetched.
-    std::map<uint32_t, QTextCursor> m_pendingVoice;
+    // Voice lines whose length comes when their file has been fetched, by
+    // display item: the fetch's job and the placeholder.
+    struct PendingVoice {
+        uint32_t job = 0;
+        QTextCursor length;
+    };
+    std::map<uint32_t, PendingVoice> m_pendingVoice;
 
     QTimer m_flashTimer;
     CDisplayScroll m_scroll;

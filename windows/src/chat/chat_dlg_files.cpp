@@ -213,7 +213,11 @@ bool CChatDlg::StartDownload(TransferKind kind, const QString& link, const QStri
 }
 
 void CChatDlg::OnCancelTransfer() {
-    CTransferCenter::Instance().Cancel(this);
+    // The attachment's upload and a download; a voice upload and the fetches
+    // of received voice lengths are not what the transfer group shows.
+    CTransferCenter& center = CTransferCenter::Instance();
+    center.Cancel(this, m_uploadJob);
+    center.Cancel(this, m_downloadJob);
     m_uploadJob = 0;
     m_downloadJob = 0;
     m_attachPath.clear();
@@ -239,13 +243,15 @@ void CChatDlg::OnTransferDone(const TransferResult& result) {
         OnDownloadDone(result);
         return;
     case TransferKind::VoiceUpload:
+        if (result.job != m_voiceJob) return;
+        m_voiceJob = 0;
         OnVoiceUploaded(result.result, QString::fromUtf8(result.tag));
         return;
     case TransferKind::VoiceFetch: {
         const uint32_t key = result.tag.toUInt();
         const auto pending = m_pendingVoice.find(key);
-        if (pending == m_pendingVoice.end()) return;
-        QTextCursor length = pending->second;
+        if (pending == m_pendingVoice.end() || pending->second.job != result.job) return;
+        QTextCursor length = pending->second.length;
         m_pendingVoice.erase(pending);
         const QString local = QString::fromUtf8(result.result);
         const auto path = local.isEmpty() ? std::nullopt : ConfineToData(theApp().m_appDir, local);
@@ -305,7 +311,7 @@ void CChatDlg::OnDownloadDone(const TransferResult& result) {
         m_attachPath.clear();
         m_attachName.clear();
         update();
-        if (fetched) OpenReceivedFile(app.m_appDir, *fetched);
+        if (fetched) OpenReceivedFileOrSay(app.m_appDir, *fetched);
         break;
     case TransferKind::DownloadReport:
         update();
@@ -343,7 +349,7 @@ void CChatDlg::OnDisplayLClick() {
     const auto path = ConfineToData(app.m_appDir, item->link);
     if (!path) return;
     if (!voice && !path->contains(QLatin1String(".amr"))) {
-        OpenReceivedFile(app.m_appDir, *path);
+        OpenReceivedFileOrSay(app.m_appDir, *path);
         return;
     }
     // A click during playback only stops it.
@@ -385,7 +391,7 @@ void CChatDlg::OnAttachOpen() {
     const auto path = ConfineToData(app.m_appDir, m_menuFilePath);
     if (!path) return;
     if (!EndsWithAmr(*path)) {
-        OpenReceivedFile(app.m_appDir, *path);
+        OpenReceivedFileOrSay(app.m_appDir, *path);
         return;
     }
     VoicePlayback().Stop(2000);
@@ -500,7 +506,7 @@ bool CChatDlg::DoOfferAction(Offer action) {
 }
 
 void CChatDlg::OnChangePortrait() {
-    if (CTransferCenter::Instance().Busy()) return;
+    if (CTransferCenter::Instance().Busy() || PortraitUploadRuns()) return;
     CClientApp& app = theApp();
     const QString path = ChooseFile(FileQuestion::OpenPortrait, QString(), QString());
     if (path.isEmpty()) return;

@@ -29,7 +29,9 @@ void CChatDlg::OnSend() {
     CClientApp& app = theApp();
     CTransferCenter& center = CTransferCenter::Instance();
     QString text = ReadInputText(m_input->document());
-    if (IsEmptyInput(text) && (m_attachPath.isEmpty() || center.Busy())) {
+    // A recording whose send failed goes again, as a voice message.
+    const bool voiceWaits = !m_voicePath.isEmpty() && m_voiceJob == 0;
+    if (IsEmptyInput(text) && (m_attachPath.isEmpty() || center.Busy()) && !voiceWaits) {
         if (!m_noticeUp) {
             m_noticeUp = true;
             app.DoMessageBox(QStringLiteral("发送内容不能为空"), kMbOk | kMbIconExclamation);
@@ -72,6 +74,7 @@ void CChatDlg::OnSend() {
         }
     }
 
+    if (voiceWaits) StartVoiceUpload();
     if (!m_attachPath.isEmpty()) {
         if (center.Busy()) {
             m_input->clear();

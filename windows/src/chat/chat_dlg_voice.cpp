@@ -47,7 +47,9 @@ void CChatDlg::ClearMarks() {
 }
 
 void CChatDlg::OnTalkButtonDown() {
-    if (m_uploadJob != 0) return;
+    // Not while an upload of this window runs: the attachment's or the last
+    // recording's.
+    if (m_uploadJob != 0 || m_voiceJob != 0) return;
     m_talkReleased = false;
     if (!CanTerminalReceive(VESK_MSG_KIND_AMR, m_peer.terminalType) && m_peer.status != 0 &&
         !m_peer.voiceCapable) {
@@ -66,6 +68,9 @@ void CChatDlg::OnTalkButtonDown() {
     m_recording = true;
     m_previousVoicePath = voice->VoicePath();
     voice->SetProgressTarget(this);
+    // A recording kept after a failed send gives way to the new one.
+    m_voicePath.clear();
+    m_voiceLength.clear();
     m_voiceLimitReached = false;
     voice->StartRecord();
     m_voiceProgress->setValue(0);
@@ -94,18 +99,20 @@ void CChatDlg::SendVoice() {
     // No new file (nothing was captured): nothing is sent, least of all the
     // last recording again.
     if (recorded.empty() || recorded == m_previousVoicePath) return;
+    m_voicePath = theApp().m_appDir + QString::fromStdString(recorded);
+    StartVoiceUpload();
+}
+
+void CChatDlg::StartVoiceUpload() {
     CClientApp& app = theApp();
-    m_attachPath = app.m_appDir + QString::fromStdString(recorded);
-    const QString length = m_attachName;
     CTransferCenter& center = CTransferCenter::Instance();
     // The file is uploaded off the agent lock; its link is sent when it is there.
-    auto run = PrepareUpload(app.m_pAgent, app.m_agentLock, m_attachPath, center.NextJob());
-    if (!run || !center.Start(this, TransferKind::VoiceUpload, std::move(run), QString(),
-                              length.toUtf8())) {
-        app.DoMessageBox(QStringLiteral("发送失败！"), kMbOk | kMbIconExclamation);
-        FocusInput();
-        return;
-    }
+    auto run = PrepareUpload(app.m_pAgent, app.m_agentLock, m_voicePath, center.NextJob());
+    m_voiceJob = run ? center.Start(this, TransferKind::VoiceUpload, std::move(run), QString(),
+                                    m_voiceLength.toUtf8())
+                     : 0;
+    // Without a job the recording stays, so Send tries again.
+    if (m_voiceJob == 0) app.DoMessageBox(QStringLiteral("发送失败！"), kMbOk | kMbIconExclamation);
     FocusInput();
     update();
 }
@@ -121,26 +128,24 @@ void CChatDlg::OnVoiceUploaded(const QByteArray& url, const QString& length) {
     }
     ClearMarks();
     if (!message) {
-        // The recording stays the pending attachment, so Send tries again.
+        // The recording stays, so Send tries again.
         app.DoMessageBox(QStringLiteral("发送失败！"), kMbOk | kMbIconExclamation);
         update();
         FocusInput();
         return;
     }
-    m_attachName = length;
-    EchoOwnVoice(message);
-    m_attachPath.clear();
-    m_attachName.clear();
-    m_attachIsFile = false;
+    EchoOwnVoice(message, length);
+    m_voicePath.clear();
+    m_voiceLength.clear();
     update();
 }
 
-void CChatDlg::EchoOwnVoice(vesk_msg* message) {
+void CChatDlg::EchoOwnVoice(vesk_msg* message, const QString& length) {
     AppendOwnHeader();
     const MessageView view = ReadMessage(message);
     AppendPicture(QStringLiteral("SmileFace\\2.bmp"),
                   view.present ? AddItem(message, VESK_MSG_KIND_VOICE_COMPLETE, view.link) : 0);
-    AppendPlain(QStringLiteral(" 语音信息[%1]\r\n").arg(m_attachName), kBlue);
+    AppendPlain(QStringLiteral(" 语音信息[%1]\r\n").arg(length), kBlue);
     ScrollToBottom();
 }
 
@@ -148,10 +153,9 @@ void CChatDlg::OnRecordProgress(int flag, intptr_t value) {
     if (flag == -1) {
         auto* message = reinterpret_cast<vesk_msg*>(value);
         const bool present = MessageInInbox(message);
-        AppendOwnText(QStringLiteral("语音信息[%1]\r").arg(m_attachName),
+        AppendOwnText(QStringLiteral("语音信息[%1]\r").arg(m_voiceLength),
                       present ? message : nullptr, VESK_MSG_KIND_VOICE_COMPLETE);
-        m_attachName.clear();
-        m_attachIsFile = false;
+        m_voiceLength.clear();
         update();
         return;
     }
@@ -167,7 +171,8 @@ void CChatDlg::OnRecordProgress(int flag, intptr_t value) {
         return;
     }
     m_voiceProgress->setValue(static_cast<int>(std::min<int64_t>(ms / 1000, 60)));
-    m_attachName = VoiceLengthText(ms);
-    m_attachIsFile = false;
+    // The attachment line shows the length while recording; a chosen file
+    // stays the attachment.
+    m_voiceLength = VoiceLengthText(ms);
     update();
 }

@@ -142,7 +142,17 @@ uint32_t CTransferCenter::Start(ITransferOwner* owner, TransferKind kind,
     return job;
 }
 
-void CTransferCenter::Cancel(ITransferOwner* owner) {
+void CTransferCenter::Cancel(ITransferOwner* owner, uint32_t job) {
+    if (!owner || job == 0) return;
+    const auto it = m_workers.find(job);
+    if (it != m_workers.end() && it->second->owner == owner) {
+        it->second->owner = nullptr;
+        it->second->run->Cancel();
+    }
+    if (m_slot.Job() == job && m_slot.Release(owner)) g_transferBusy = false;
+}
+
+void CTransferCenter::CancelAll(ITransferOwner* owner) {
     if (!owner) return;
     for (auto& [job, w] : m_workers) {
         if (w->owner != owner) continue;
@@ -163,7 +173,7 @@ void CTransferCenter::Forget(ITransferOwner* owner) {
     std::vector<uint32_t> jobs;
     for (auto& [job, w] : m_workers)
         if (w->owner == owner) jobs.push_back(job);
-    Cancel(owner);
+    CancelAll(owner);
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     for (uint32_t job : jobs) {
         auto it = m_workers.find(job);

@@ -108,7 +108,7 @@ class CTransferCenter {
     CTransferCenter(const CTransferCenter&) = delete;
     CTransferCenter& operator=(const CTransferCenter&) = delete;
 
-    // g_transferBusy (also set by the portrait upload) and g_transferOwner.
+    // g_transferBusy and g_transferOwner.
     bool Busy() const;
     ITransferOwner* Owner() const { return m_slot.Owner(); }
     uint32_t CurrentJob() const { return m_slot.Job(); }
@@ -119,8 +119,9 @@ class CTransferCenter {
     // the slot and another transfer runs, or when run is null.
     uint32_t Start(ITransferOwner* owner, TransferKind kind, std::unique_ptr<ITransferRun> run,
                    const QString& target = QString(), const QByteArray& tag = QByteArray());
-    // The owner's jobs are cancelled and will report nothing; the slot is free.
-    void Cancel(ITransferOwner* owner);
+    // One job of the owner is cancelled and will report nothing; the slot is
+    // free when that job held it. The owner's other jobs run on.
+    void Cancel(ITransferOwner* owner, uint32_t job);
     // The owner goes: its jobs are cancelled and their workers joined (for a
     // bounded time; one that does not end is kept and joined by StopAll).
     void Forget(ITransferOwner* owner);
@@ -136,6 +137,7 @@ class CTransferCenter {
   private:
     struct Worker;
 
+    void CancelAll(ITransferOwner* owner);
     void Deliver(uint32_t job, const QByteArray& result);
     void JoinWorker(std::map<uint32_t, std::shared_ptr<Worker>>::iterator it);
 

@@ -27,6 +27,10 @@ Worker& PortraitWorker() {
     return worker;
 }
 
+// From the start of an upload to the end of its fetch (UI thread). The
+// portrait does not take the file transfers' flag: files go on meanwhile.
+bool g_portraitRuns = false;
+
 struct Job {
     vesk_agent* agent = nullptr; // the agent the upload was prepared on
     std::function<void(bool)> done;
@@ -34,7 +38,7 @@ struct Job {
 
 void End(const std::shared_ptr<Job>& job, bool taken) {
     PortraitWorker().Join();
-    g_transferBusy = false;
+    g_portraitRuns = false;
     if (!taken) theApp().DoMessageBox(QStringLiteral("上传头像失败！"), kMbOk | kMbIconExclamation);
     if (job->done) job->done(taken);
 }
@@ -71,7 +75,8 @@ void OnUploaded(std::shared_ptr<Job> job, vesk_transfer* transfer) {
 } // namespace
 
 bool StartPortraitUpload(const QString& path, std::function<void(bool)> done) {
-    if (g_transferBusy) return false;
+    // One portrait at a time: the next one waits for the worker's end.
+    if (g_transferBusy || g_portraitRuns) return false;
     auto job = std::make_shared<Job>();
     job->done = std::move(done);
     CClientApp& app = theApp();
@@ -87,7 +92,7 @@ bool StartPortraitUpload(const QString& path, std::function<void(bool)> done) {
         End(job, false);
         return false;
     }
-    g_transferBusy = true;
+    g_portraitRuns = true;
     Worker& worker = PortraitWorker();
     worker.Join();
     worker.thread = std::thread([job, upload] {
@@ -97,6 +102,10 @@ bool StartPortraitUpload(const QString& path, std::function<void(bool)> done) {
             Qt::QueuedConnection);
     });
     return true;
+}
+
+bool PortraitUploadRuns() {
+    return g_portraitRuns;
 }
 
 void JoinPortraitUpload() {

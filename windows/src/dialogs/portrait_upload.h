@@ -9,11 +9,15 @@
 
 #include <functional>
 
-// Starts the upload of a picture the caller has checked; false when another
-// transfer runs or the upload could not be prepared (the failure is shown).
+// Starts the upload of a picture the caller has checked; false while a file
+// transfer or another portrait upload runs, or when the upload could not be
+// prepared (the failure is shown). It does not hold the file transfers back.
 // `done` runs on the UI thread when the worker is through, with true when the
 // service took the picture.
 bool StartPortraitUpload(const QString& path, std::function<void(bool)> done = {});
+
+// An upload runs (or its picture is being fetched back).
+bool PortraitUploadRuns();
 
 // Waits for a running portrait transfer to end; the program calls it before
 // the agent goes.

@@ -352,7 +352,8 @@ void CSettingDlg::OnApply() {
 }
 
 void CSettingDlg::OnUploadPortrait() {
-    if (g_transferBusy) return;
+    // Nothing to choose while a file or another portrait is on its way.
+    if (g_transferBusy || PortraitUploadRuns()) return;
     QFileDialog dialog(this);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFile);

@@ -4,6 +4,7 @@
 #include "app/received_file.h"
 #include "app/text_convert.h"
 #include "app/window_factory.h"
+#include "chat/attachment_files.h"
 #include "chat/chat_display.h"
 #include "chat/emoticons.h"
 #include "dialogs/dialog_parts.h"
@@ -55,6 +56,22 @@ std::string ItemId(const QTreeWidgetItem* item) {
     return IsBuddyItem(item) ? item->data(0, kIdRole).toString().toStdString() : std::string();
 }
 
+// Opens what a link of the history fetched. It outlives the window (which
+// may be closed while the fetch runs): the file is opened all the same.
+class CLinkOpener : public ITransferOwner {
+  public:
+    void OnTransferDone(const TransferResult& result) override {
+        const QString local = QString::fromUtf8(result.result);
+        if (!local.isEmpty()) OpenReceivedFileOrSay(theApp().m_appDir, local);
+    }
+    void OnTransferProgress(int64_t, int64_t) override {}
+};
+
+CLinkOpener& LinkOpener() {
+    static CLinkOpener opener;
+    return opener;
+}
+
 QFont SongFont(int pixels) {
     QFont f;
     f.setFamilies(
@@ -99,8 +116,6 @@ CChatHistoryDlg::CChatHistoryDlg(QWidget* parent) : CSkinDialog(parent) {
 
 CChatHistoryDlg::~CChatHistoryDlg() {
     RemoveInboxWatcher(this);
-    // A fetch still running reports nothing to a window that is gone.
-    CTransferCenter::Instance().Forget(this);
 }
 
 CChatHistoryDlg* CChatHistoryDlg::Instance() {
@@ -433,12 +448,13 @@ void CChatHistoryDlg::PlayOrOpen(vesk_msg* message) {
         CTransferCenter& center = CTransferCenter::Instance();
         if (center.Busy()) return;
         auto run = PrepareFetch(app.m_pAgent, app.m_agentLock, link.toUtf8(), center.NextJob());
-        if (run) m_downloadJob = center.Start(this, TransferKind::DownloadOpen, std::move(run));
+        if (run)
+            m_downloadJob = center.Start(&LinkOpener(), TransferKind::DownloadOpen, std::move(run));
         return;
     }
     case HistoryPlay::Open:
         // The opener confines the path to "data/" and refuses what would run.
-        OpenReceivedFile(app.m_appDir, link);
+        OpenReceivedFileOrSay(app.m_appDir, link);
         return;
     case HistoryPlay::Play:
         if (const auto path = ConfineToData(app.m_appDir, link)) PlayOrStop(*path);
@@ -455,17 +471,10 @@ void CChatHistoryDlg::PlayOrStop(const QString& path) {
     VoicePlayback().Play(path.toStdString());
 }
 
-void CChatHistoryDlg::OnTransferDone(const TransferResult& result) {
-    if (result.job != m_downloadJob) return;
-    m_downloadJob = 0;
-    const QString local = QString::fromUtf8(result.result);
-    if (local.isEmpty()) return; // the fetch failed: nothing to open
-    OpenReceivedFile(theApp().m_appDir, local);
-}
-
-void CChatHistoryDlg::OnTransferProgress(int64_t done, int64_t total) {
-    (void)done;
-    (void)total;
+uint32_t CChatHistoryDlg::DownloadJob() const {
+    return m_downloadJob != 0 && CTransferCenter::Instance().CurrentJob() == m_downloadJob
+               ? m_downloadJob
+               : 0;
 }
 
 void CChatHistoryDlg::OnInboxMessagesRemoving(const InboxMessageSet& messages) {

@@ -36,7 +36,7 @@ enum HistoryControl {
     kIdHistoryMessage = 1118,
 };
 
-class CChatHistoryDlg : public CSkinDialog, public IInboxWatcher, public ITransferOwner {
+class CChatHistoryDlg : public CSkinDialog, public IInboxWatcher {
     Q_OBJECT
   public:
     explicit CChatHistoryDlg(QWidget* parent = nullptr);
@@ -85,11 +85,9 @@ class CChatHistoryDlg : public CSkinDialog, public IInboxWatcher, public ITransf
     void OnInboxMessagesRemoving(const InboxMessageSet& messages) override;
     void OnInboxMessagesRemoved() override;
 
-    // ITransferOwner: a fetched file goes to the opener of received files.
-    void OnTransferDone(const TransferResult& result) override;
-    void OnTransferProgress(int64_t done, int64_t total) override;
-    // The job of the running fetch, or 0.
-    uint32_t DownloadJob() const { return m_downloadJob; }
+    // The job of the fetch this window started while it runs, or 0. The
+    // fetch outlives the window: its file is opened when it has come.
+    uint32_t DownloadJob() const;
 
   public:
     void reject() override;

@@ -340,8 +340,15 @@ int CMultiChatDlg::ShowReceived(const UnreadMessage* record) {
         present = message && app.m_pAgent && vesk_agent_inbox_index(app.m_pAgent, message) >= 0;
         if (present) {
             flags = vesk_msg_get_flag(message);
-            const char* name = vesk_agent_get_sender_name(app.m_pAgent, message);
-            sender = StripJidDomain(QString::fromUtf8(name ? name : ""));
+            // A buddy goes by the name the buddy list gives him, as in the
+            // one-to-one window; others by the name the library knows.
+            if (const BuddyRecord* buddy =
+                    FindParticipantBuddy(app.m_roster, vesk_msg_get_from(message))) {
+                sender = buddy->nickname;
+            } else {
+                const char* name = vesk_agent_get_sender_name(app.m_pAgent, message);
+                sender = StripJidDomain(QString::fromUtf8(name ? name : ""));
+            }
         }
     }
     if (!m_ownSession) {

@@ -98,7 +98,10 @@ std::vector<Participant> ParticipantsOf(vesk_agent* agent, const CRosterModel& r
         if (id.empty()) return;
         Participant p{id, QString(), 0};
         if (const BuddyRecord* buddy = FindParticipantBuddy(roster, id)) {
-            p.text = DisplayName(vesk_agent_get_name_of(agent, buddy->fullId.c_str()));
+            // The buddy list's name, as the one-to-one window shows him.
+            p.text = buddy->nickname.isEmpty()
+                         ? DisplayName(vesk_agent_get_name_of(agent, buddy->fullId.c_str()))
+                         : buddy->nickname;
             p.image = buddy->face;
         } else {
             p.text = DisplayName(otherName);
