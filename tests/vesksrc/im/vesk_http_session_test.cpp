@@ -224,7 +224,8 @@ TEST_F(HttpSession, StanzasWaitInTheBodyWhileTheQueueIsFull) {
 
     // Each exchange makes room; the kept stanzas leave together in the end.
     std::string all;
-    for (int round = 0; round < 12 && m_agent->queue->count + !vesk_http_buffer_is_empty(m_agent->body); ++round) {
+    for (int round = 0;
+         round < 12 && m_agent->queue->count + !vesk_http_buffer_is_empty(m_agent->body); ++round) {
         ticks(1);
         all += last();
         feed(response("<jabber></jabber>"));

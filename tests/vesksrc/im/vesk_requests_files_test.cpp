@@ -1,6 +1,6 @@
+#include "im/vesk_agent_record.h"
 #include "loopback_test_support.h"
 #include "vesk_requests_test.h"
-#include "im/vesk_agent_record.h"
 
 #include "vesksrc/vesk_api.h"
 #include "vesksrc/vesk_http.h"

@@ -1,5 +1,5 @@
-#include "vesk_requests_test.h"
 #include "im/vesk_agent_record.h"
+#include "vesk_requests_test.h"
 
 #include "vesksrc/vesk_api.h"
 #include "vesksrc/vesk_msg.h"

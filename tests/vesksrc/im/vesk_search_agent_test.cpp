@@ -245,10 +245,14 @@ TEST_F(SearchAgent, SetVcardSendsTheOwnFields) {
 // those of the event table, shared with the handlers' codes.
 TEST(SearchEventCodes, KeepTheValuesOfTheEventTable) {
     const std::pair<int, int> codes[] = {
-        {VESK_EVENT_REGISTER_PUSH, 1}, {VESK_EVENT_OWN_PROFILE, 2},
-        {VESK_EVENT_SUBSCRIBE_REQUEST, 3}, {VESK_EVENT_ECARD_COUNT, 4},
-        {VESK_EVENT_ECARDS, 5},       {VESK_EVENT_CASTURL, 8},
-        {VESK_EVENT_OWN_PROFILE_SECURE, 9}, {VESK_EVENT_OUTCALL, 10},
+        {VESK_EVENT_REGISTER_PUSH, 1},
+        {VESK_EVENT_OWN_PROFILE, 2},
+        {VESK_EVENT_SUBSCRIBE_REQUEST, 3},
+        {VESK_EVENT_ECARD_COUNT, 4},
+        {VESK_EVENT_ECARDS, 5},
+        {VESK_EVENT_CASTURL, 8},
+        {VESK_EVENT_OWN_PROFILE_SECURE, 9},
+        {VESK_EVENT_OUTCALL, 10},
     };
     for (const auto& [name, value] : codes)
         EXPECT_EQ(name, value);

@@ -5,8 +5,8 @@
 #include "vesksrc/vesk_msg.h"
 #include "vesksrc/vesk_sesslist.h"
 
-#include "voice/vesk_voice_internal.h"
 #include "testsupport/tempdir.h"
+#include "voice/vesk_voice_internal.h"
 
 #include <gtest/gtest.h>
 

@@ -63,8 +63,9 @@ int vesk_agent_dispatch(vesk_agent* a, const char* number, const char* version, 
         vesk_request_encode(a->source, src, sizeof src) < 0)
         return -1;
 
-    vesk_dispatch_query q = {num, suffix, ver, kind, src, a->http_mode || a->conn_mode == 2,
-                             nullptr, 0, a->extra_header};
+    vesk_dispatch_query q = {num,     suffix, ver,
+                             kind,    src,    a->http_mode || a->conn_mode == 2,
+                             nullptr, 0,      a->extra_header};
     if (q.http) {
         q.host = a->dispatch_host[0] ? a->dispatch_host : VESK_DEFAULT_DISPATCH_HOST;
         q.port = a->dispatch_port ? a->dispatch_port : VESK_DEFAULT_DISPATCH_PORT;

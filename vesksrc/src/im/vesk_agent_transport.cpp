@@ -1,8 +1,8 @@
 // Where sends, received bytes and ticks go: the dispatch reply first, then
 // the HTTP session or the XML stream over TCP with its keep-alive.
+#include "net/vesk_session_internal.h"
 #include "vesk_agent_record.h"
 #include "vesk_http_session.h"
-#include "net/vesk_session_internal.h"
 #include "vesksrc/vesk_dispatch.h"
 #include "vesksrc/vesk_log.h"
 #include "vesksrc/vesk_session.h"

@@ -153,23 +153,24 @@ bool vesk_dispatch_parse(char* text, const vesk_dispatch_fields* fields, vesk_di
 
 int vesk_dispatch_request(char* out, size_t size, const vesk_dispatch_query* q) {
     if (!q->http)
-        return vesk_format(out, size,
-                           "GET /dispatch.xml?id=%s%s&version=%s&type=%s&source=%s HTTP/1.1\r\n\r\n",
-                           q->number, q->suffix, q->version, q->type, q->source);
-    int n = q->extra_header[0]
-                ? vesk_format(out, size,
-                              "GET http://%s:%d/dispatch.xml?id=%s%s&version=%s&type=%s"
-                              "&source=%s HTTP/1.1\r\n",
-                              q->host, q->port, q->number, q->suffix, q->version, q->type, q->source)
-                : vesk_format(out, size,
-                              "GET /dispatch.xml?id=%s%s&version=%s&type=%s&source=%s "
-                              "HTTP/1.1\r\n",
-                              q->number, q->suffix, q->version, q->type, q->source);
-    int rest = n < 0 ? -1
-                     : vesk_format(out + n, size - n,
-                                   "Host: %s:%d\r\nUser-Agent: %s\r\n%sX-Online-Host: "
-                                   "%s:%d\r\n\r\n",
-                                   q->host, q->port, VESK_USER_AGENT, q->extra_header, q->host,
-                                   q->port);
+        return vesk_format(
+            out, size, "GET /dispatch.xml?id=%s%s&version=%s&type=%s&source=%s HTTP/1.1\r\n\r\n",
+            q->number, q->suffix, q->version, q->type, q->source);
+    int n =
+        q->extra_header[0]
+            ? vesk_format(out, size,
+                          "GET http://%s:%d/dispatch.xml?id=%s%s&version=%s&type=%s"
+                          "&source=%s HTTP/1.1\r\n",
+                          q->host, q->port, q->number, q->suffix, q->version, q->type, q->source)
+            : vesk_format(out, size,
+                          "GET /dispatch.xml?id=%s%s&version=%s&type=%s&source=%s "
+                          "HTTP/1.1\r\n",
+                          q->number, q->suffix, q->version, q->type, q->source);
+    int rest =
+        n < 0 ? -1
+              : vesk_format(out + n, size - n,
+                            "Host: %s:%d\r\nUser-Agent: %s\r\n%sX-Online-Host: "
+                            "%s:%d\r\n\r\n",
+                            q->host, q->port, VESK_USER_AGENT, q->extra_header, q->host, q->port);
     return rest < 0 ? -1 : n + rest;
 }
