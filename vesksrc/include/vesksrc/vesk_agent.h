@@ -118,7 +118,8 @@ vesk_inbox* vesk_agent_get_inbox(vesk_agent* agent);
 // inbox's owner) and, when password is not null, the password, without
 // sending anything. 0, or -1 when a value does not fit.
 int vesk_agent_set_identity(vesk_agent* agent, const char* number, const char* password);
-// The voice server and session a login result names.
+// The voice server and session a login result names. 0, or -1 when the host
+// does not fit or the port is no port (nothing changes then).
 int vesk_agent_set_audio_server(vesk_agent* agent, const char* host, int port);
 void vesk_agent_set_session_id(vesk_agent* agent, int session_id);
 // The upload address a login result names. 0, or -1 when it does not fit.
