@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "im/vesk_agent_record.h"
+#include "vesksrc/vesk_agent.h"
 #include "vesksrc/vesk_dispatch.h"
 #include "vesksrc/vesk_http.h"
 
@@ -51,12 +51,12 @@ TEST(FuzzRegression, DispatchItemsWithoutValueAreEmpty) {
         ASSERT_EQ(vesk_agent_init(&a), 0);
         vesk_agent_set_dispatch_cb(a, on_dispatch);
         g_dispatched.clear();
-        a->dispatch_pending = 1;
+        ASSERT_EQ(vesk_agent_dispatch(a, "10001", "2.0", "a"), 0);
         const std::string reply =
             "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
         vesk_agent_recv(a, reply.data(), static_cast<int>(reply.size()));
         EXPECT_EQ(g_dispatched, "1.2.3.4:5");
-        EXPECT_STREQ(a->dispatch_url ? a->dispatch_url : "", "");
+        EXPECT_STREQ(vesk_agent_get_dispatch_url(a) ? vesk_agent_get_dispatch_url(a) : "", "");
         vesk_agent_free(a);
     }
 }

@@ -1,4 +1,3 @@
-#include "im/vesk_agent_record.h"
 #include "vesk_requests_test.h"
 
 #include "vesksrc/vesk_api.h"
@@ -168,7 +167,7 @@ TEST_F(Hypertext, FilesAreSentAsLinks) {
                               "<url>HTTP://h:8080/f/a.txt</url><desc/></x></message>"});
     EXPECT_EQ(vesk_msg_get_type(msg), VESK_MSG_KIND_TXT);
     // No upload address: a local file cannot be sent.
-    agent->upload_url[0] = '\0';
+    ASSERT_EQ(vesk_agent_set_upload_url(agent, ""), 0);
     EXPECT_EQ(vesk_agent_send_file(agent, "", "/tmp/none.txt"), nullptr);
     EXPECT_TRUE(take().empty());
 }
