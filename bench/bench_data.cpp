@@ -188,9 +188,7 @@ std::string http_response(const std::string& body) {
 
 vesk_agent* stream_agent() {
     vesk_agent* a = quiet_agent();
-    strcpy(a->own_jid, "100@vesk");
-    strcpy(a->domain, "vesk");
-    vesk_inbox_set_own(a->inbox, a->own_jid);
+    if (vesk_agent_set_identity(a, "100", nullptr) != 0) abort();
     feed(a, "<?xml version='1.0'?><stream:stream xmlns='jabber:client' "
             "xmlns:stream='http://etherx.jabber.org/streams' id='s1' from='vesk'>");
     feed(a, senders_roster());
@@ -206,7 +204,7 @@ vesk_agent* http_agent() {
     feed(a, http_response("<jabber><sid>S1</sid><id>0123456789abcdef0123456789abcdef</id>"
                           "</jabber>"));
     feed(a, http_response("<jabber>" + senders_roster() + "</jabber>"));
-    if (!a->sid[0]) abort();
+    if (!vesk_agent_get_sid(a)[0]) abort();
     return a;
 }
 

@@ -2,6 +2,7 @@
 #include "bench_data.h"
 
 #include "vesksrc/vesk_agent.h"
+#include "vesksrc/vesk_api.h"
 #include "vesksrc/vesk_contacts.h"
 
 #include <benchmark/benchmark.h>
@@ -37,7 +38,7 @@ void BM_Roster(benchmark::State& state) {
     vesk_agent_set_roster_cb(a, count_roster);
     for (auto _ : state) {
         state.PauseTiming();
-        vesk_contacts_clear(a->contacts);
+        vesk_contacts_clear(vesk_agent_get_groups(a));
         g_roster_calls = 0;
         state.ResumeTiming();
         for (size_t at = 0; at < data.size(); at += bench::kPiece) {
@@ -45,7 +46,7 @@ void BM_Roster(benchmark::State& state) {
             vesk_agent_recv(a, data.data() + at, static_cast<int>(k));
         }
         state.PauseTiming();
-        if (g_roster_calls != 1 || contacts_in(a->contacts) != n)
+        if (g_roster_calls != 1 || contacts_in(vesk_agent_get_groups(a)) != n)
             state.SkipWithError("the roster was not applied whole");
         state.ResumeTiming();
     }

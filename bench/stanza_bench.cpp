@@ -44,7 +44,7 @@ void BM_TcpIntake(benchmark::State& state) {
             vesk_agent_recv(a, data.data() + at, static_cast<int>(n));
         }
         state.PauseTiming();
-        if (vesk_inbox_count(a->inbox, VESK_INBOX_MESSAGES) != count)
+        if (vesk_inbox_count(vesk_agent_get_inbox(a), VESK_INBOX_MESSAGES) != count)
             state.SkipWithError("not every message was filed");
         bench::free_agent(a);
         state.ResumeTiming();
@@ -90,7 +90,7 @@ void BM_HttpIntake(benchmark::State& state) {
             vesk_agent_recv(a, bytes.data() + at, static_cast<int>(n));
         }
         state.PauseTiming();
-        if (vesk_inbox_count(a->inbox, VESK_INBOX_MESSAGES) != data.count)
+        if (vesk_inbox_count(vesk_agent_get_inbox(a), VESK_INBOX_MESSAGES) != data.count)
             state.SkipWithError("not every message was filed");
         bench::free_agent(a);
         state.ResumeTiming();

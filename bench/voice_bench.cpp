@@ -88,7 +88,7 @@ void BM_VoiceIntake(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         vesk_agent* a = bench::stream_agent();
-        a->udp_socket = 7;
+        vesk_agent_set_udp_socket(a, 7);
         auto* msg = static_cast<vesk_msg*>(vesk_port_calloc(sizeof(vesk_msg)));
         msg->kind = VESK_MSG_KIND_VOICE;
         msg->session_id = kSession;

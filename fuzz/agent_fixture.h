@@ -90,8 +90,8 @@ inline vesk_agent* make_agent(bool http) {
 
 // Brings the agent to the state by the exchanges a real session has.
 inline void enter_state(vesk_agent* a, int state) {
-    const bool http = a->http_mode != 0;
-    if (state == STATE_STREAM_LOGIN) a->stream_login = 1;
+    const bool http = vesk_agent_get_http_mode(a) != 0;
+    if (state == STATE_STREAM_LOGIN) vesk_agent_set_encryption(a, 1);
     if (state != STATE_OPEN) vesk_agent_login(a, "100", "secret", "1.0", 0);
     if (http) {
         if (state == STATE_OPEN) return;
@@ -104,7 +104,7 @@ inline void enter_state(vesk_agent* a, int state) {
     }
     if (state != STATE_STREAM_LOGIN) feed(a, kStreamStart);
     if (state == STATE_LOGGED_IN)
-        feed(a, std::string("<iq type='result' id='") + a->login_id +
+        feed(a, std::string("<iq type='result' id='") + vesk_agent_get_login_id(a) +
                     "'><query xmlns='jabber:iq:auth'><x xmlns='jabber:x:config'/></query></iq>");
 }
 

@@ -20,13 +20,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!a) return 0;
     vesk_agent_set_dispatch_cb(a, on_dispatch);
     vesk_agent_dispatch(a, "10001", "2.0", "a");
-    a->dispatch_pending = 1;
     // The reply is handled in one piece, as the receive path hands it on.
     vesk_agent_recv(a, reinterpret_cast<const char*>(data + 1), static_cast<int>(size - 1));
-    fuzzsupport::touch(a->server_host);
-    fuzzsupport::touch(a->alt_host);
-    fuzzsupport::touch(a->dispatch_url);
-    fuzzsupport::touch(a->dispatch_version);
+    fuzzsupport::touch(vesk_agent_get_server_host(a));
+    fuzzsupport::touch(vesk_agent_get_alt_host(a));
+    fuzzsupport::touch(vesk_agent_get_dispatch_url(a));
+    fuzzsupport::touch(vesk_agent_get_dispatch_version(a));
     vesk_agent_free(a);
     return 0;
 }

@@ -16,13 +16,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vesk_agent* a = fuzzsupport::make_agent(false);
     if (!a) return 0;
-    a->session_id = 77;
-    a->audio_port = 9000;
-    snprintf(a->audio_host, sizeof a->audio_host, "10.0.0.5");
-    a->udp_socket = 7;
+    vesk_agent_set_session_id(a, 77);
+    vesk_agent_set_audio_server(a, "10.0.0.5", 9000);
+    vesk_agent_set_udp_socket(a, 7);
 
     fuzzsupport::Input in{data, size};
-    a->conn_mode = in.byte() & 1;
+    vesk_agent_set_conn_mode(a, in.byte() & 1);
     auto* msg = static_cast<vesk_msg*>(vesk_port_calloc(sizeof(vesk_msg)));
     msg->kind = VESK_MSG_KIND_VOICE;
     msg->session_id = 300;

@@ -61,10 +61,13 @@ TEST_P(EndToEnd, LoginGivesTheRosterAndRefusalsGiveTheirCodes) {
     EXPECT_EQ(alice.dispatchedHost(), "127.0.0.1");
     EXPECT_EQ(alice.dispatchedPort(), service.port());
     ASSERT_TRUE(alice.login(GetParam()));
-    EXPECT_TRUE(vesk_contacts_find(alice.agent()->contacts, "10002@vesk"));
+    EXPECT_TRUE(vesk_contacts_find(vesk_agent_get_groups(alice.agent()), "10002@vesk"));
     // The blacklist arrives behind the roster.
-    ASSERT_TRUE(alice.pumpUntil([&] { return vesk_contacts_find(alice.agent()->contacts, "13900000000@vesk"); }));
-    const vesk_group* blocked = vesk_contacts_group_of(alice.agent()->contacts, "13900000000@vesk");
+    ASSERT_TRUE(alice.pumpUntil([&] {
+        return vesk_contacts_find(vesk_agent_get_groups(alice.agent()), "13900000000@vesk");
+    }));
+    const vesk_group* blocked =
+        vesk_contacts_group_of(vesk_agent_get_groups(alice.agent()), "13900000000@vesk");
     ASSERT_TRUE(blocked);
     EXPECT_STREQ(blocked->name, "黑名单");
     EXPECT_TRUE(alice.errors.empty());
@@ -113,7 +116,7 @@ TEST_P(EndToEnd, PresenceAndMessagesReachTheBuddy) {
     ASSERT_EQ(bob.messages.size(), size_t(kBurst + 1));
     for (int i = 0; i < kBurst; ++i)
         ASSERT_EQ(bob.messages[i + 1].body, "message " + std::to_string(i));
-    EXPECT_GE(vesk_inbox_count(bob.agent()->inbox, 0), kBurst + 1);
+    EXPECT_GE(vesk_inbox_count(vesk_agent_get_inbox(bob.agent()), 0), kBurst + 1);
 }
 
 TEST_P(EndToEnd, AFileSentByLinkDownloadsByteIdentical) {

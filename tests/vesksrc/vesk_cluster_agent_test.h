@@ -4,7 +4,7 @@
 
 #include "iks_test_support.h"
 
-#include "vesksrc/vesk_agent.h"
+#include "im/vesk_agent_record.h"
 #include "vesksrc/vesk_cluster.h"
 #include "vesksrc/vesk_search.h"
 

@@ -3,6 +3,7 @@
 // stanzas it sends.
 
 #include "vesksrc/vesk_agent.h"
+#include "vesksrc/vesk_api.h"
 #include "vesksrc/vesk_contacts.h"
 #include "vesksrc/vesk_inbox.h"
 
@@ -34,14 +35,11 @@ class Requests : public ::testing::Test {
         vesk_agent_set_source(agent, "pc");
         vesk_agent_set_options(agent, 1, 0, 2, 0);
         vesk_agent_set_options(agent, 0, 0, 0, 3);
-        std::snprintf(agent->own_jid, sizeof agent->own_jid, "100@vesk");
-        std::snprintf(agent->user, sizeof agent->user, "100@vesk");
-        std::snprintf(agent->domain, sizeof agent->domain, "vesk");
-        vesk_inbox_set_own(agent->inbox, agent->own_jid);
+        ASSERT_EQ(vesk_agent_set_identity(agent, "100", nullptr), 0);
         roster("<query xmlns='jabber:iq:roster'>"
                "<item jid='200@vesk' name='Bob' subscription='both'><group>Friends</group></item>"
                "<item jid='201@vesk' subscription='both'/></query>");
-        ASSERT_EQ(vesk_contacts_add_stranger(agent->contacts, "300@vesk"), 0);
+        ASSERT_EQ(vesk_contacts_add_stranger(vesk_agent_get_groups(agent), "300@vesk"), 0);
         feed("<stream:stream xmlns:stream='http://etherx.jabber.org/streams' "
              "xmlns='jabber:client' id='1'>");
         sent.clear();
@@ -55,7 +53,7 @@ class Requests : public ::testing::Test {
         int err = 0;
         iks* q = iks_tree(xml.c_str(), xml.size(), &err);
         ASSERT_EQ(err, IKS_OK);
-        ASSERT_EQ(vesk_contacts_update(agent->contacts, q, "jabber:iq:roster"), 0);
+        ASSERT_EQ(vesk_contacts_update(vesk_agent_get_groups(agent), q, "jabber:iq:roster"), 0);
         iks_delete(q);
     }
     void feed(const std::string& text) {

@@ -2,7 +2,7 @@
 // An agent whose send and reset callbacks record what leaves it, for the
 // dispatch, login and session tests.
 
-#include "vesksrc/vesk_agent.h"
+#include "im/vesk_agent_record.h"
 #include "vesksrc/vesk_dispatch.h"
 #include "vesksrc/vesk_session.h"
 

@@ -46,9 +46,9 @@ TEST(AgentVoiceStream, RecordingGoesOutAsBatchesOfTenFramesAndTwoEndPackets) {
     ASSERT_EQ(vesk_agent_init(&agent), 0);
     vesk_agent_set_send_cb(agent, &CollectSend);
     vesk_agent_set_udp_socket(agent, 5);
-    std::strcpy(agent->audio_host, "127.0.0.1");
+    ASSERT_EQ(vesk_agent_set_audio_server(agent, "127.0.0.1", 0), 0);
     // The live stream goes to the marked contacts.
-    ASSERT_GE(vesk_contacts_add_stranger(agent->contacts, "13800000000@vesk"), 0);
+    ASSERT_GE(vesk_contacts_add_stranger(vesk_agent_get_groups(agent), "13800000000@vesk"), 0);
     ASSERT_EQ(vesk_agent_contact_mark(agent, "13800000000@vesk"), 0);
     std::recursive_mutex lock;
     bool udpOpen = false;

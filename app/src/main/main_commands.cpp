@@ -574,7 +574,8 @@ void CMainCommands::OnPasswordChanged(const QString& password) {
     if (own.isEmpty()) {
         AgentLock lock(app.m_agentLock);
         if (app.m_pAgent)
-            own = QString::fromUtf8(app.m_pAgent->user).section(QLatin1Char('@'), 0, 0);
+            own = QString::fromUtf8(vesk_agent_get_user(app.m_pAgent))
+                      .section(QLatin1Char('@'), 0, 0);
     }
     const QByteArray gbk = ToGbk(password);
     bool remembered = false;

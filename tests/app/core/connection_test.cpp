@@ -144,7 +144,7 @@ TEST_F(Connection, ProxySettingsReachBothConnectionObjects) {
 TEST_F(Connection, HttpProxyModeAndItsAuthorisationHeader) {
     vesk_agent* a = app().m_pAgent;
     EXPECT_FALSE(app().SetupHttpProxy());
-    EXPECT_EQ(a->http_mode, 0);
+    EXPECT_EQ(vesk_agent_get_http_mode(a), 0);
 
     app().m_setting.nConnType = kConnHttpProxy;
     std::strcpy(app().m_setting.szHttpHost, "127.0.0.8");
@@ -152,8 +152,8 @@ TEST_F(Connection, HttpProxyModeAndItsAuthorisationHeader) {
     std::strcpy(app().m_setting.szHttpUser, "user");
     std::strcpy(app().m_setting.szHttpPassword, "pass");
     EXPECT_TRUE(app().SetupHttpProxy());
-    EXPECT_EQ(a->http_mode, 1);
-    EXPECT_STREQ(a->extra_header, "Proxy-Authorization: Basic dXNlcjpwYXNz\r\n");
+    EXPECT_EQ(vesk_agent_get_http_mode(a), 1);
+    EXPECT_STREQ(vesk_agent_get_http_header(a), "Proxy-Authorization: Basic dXNlcjpwYXNz\r\n");
     EXPECT_STREQ(app().m_tcpConn.TargetHost(), "127.0.0.8");
     EXPECT_EQ(app().m_tcpConn.TargetPort(), 3128);
 
@@ -163,17 +163,17 @@ TEST_F(Connection, HttpProxyModeAndItsAuthorisationHeader) {
     EXPECT_TRUE(app().SetupHttpProxy());
     EXPECT_EQ(m_boxes,
               QStringList{QStringLiteral("HTTP proxy username and password length overflow")});
-    EXPECT_STREQ(a->extra_header, "fake-proxy: need\r\n");
+    EXPECT_STREQ(vesk_agent_get_http_header(a), "fake-proxy: need\r\n");
 
     // No user: no authorisation header.
     app().m_setting.szHttpUser[0] = '\0';
     EXPECT_TRUE(app().SetupHttpProxy());
-    EXPECT_STREQ(a->extra_header, "fake-proxy: need\r\n");
+    EXPECT_STREQ(vesk_agent_get_http_header(a), "fake-proxy: need\r\n");
 
     // Back to a direct connection: the stream again.
     app().m_setting.nConnType = kConnDirect;
     EXPECT_FALSE(app().SetupHttpProxy());
-    EXPECT_EQ(a->http_mode, 0);
+    EXPECT_EQ(vesk_agent_get_http_mode(a), 0);
 }
 
 TEST_F(Connection, TheDispatchAnswerIsReadAsItsLengthSays) {
@@ -215,7 +215,7 @@ TEST_F(Connection, TheDispatchAnswerIsReadAsItsLengthSays) {
         EXPECT_LT(steady_clock::now() - start, seconds(3));
         EXPECT_EQ(app().m_remoteip, c.ip);
         EXPECT_EQ(app().m_remoteport, c.port);
-        EXPECT_EQ(std::string(app().m_pAgent->alt_host), "");
+        EXPECT_EQ(std::string(vesk_agent_get_alt_host(app().m_pAgent)), "");
         EXPECT_FALSE(app().m_bPlainSend);
         EXPECT_EQ(app().m_tcpSocket, -1);
         // The exchange's connection is closed once the answer is read.

@@ -212,9 +212,7 @@ TEST_F(ProgramE2E, AWrongPasswordThenTheRightOneInTheSameRun) {
     {
         vesk_agent* past = nullptr;
         ASSERT_EQ(vesk_agent_init(&past), 0);
-        std::strcpy(past->own_jid, "10001@vesk");
-        std::strcpy(past->domain, "vesk");
-        vesk_inbox_set_own(past->inbox, past->own_jid);
+        ASSERT_EQ(vesk_agent_set_identity(past, "10001", nullptr), 0);
         const std::string start = "<stream:stream xmlns='jabber:client' "
                                   "xmlns:stream='http://etherx.jabber.org/streams' id='s1'>";
         vesk_agent_recv(past, start.data(), int(start.size()));

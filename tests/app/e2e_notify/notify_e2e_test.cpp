@@ -243,7 +243,7 @@ TEST_F(NotifyE2E, ARoomNicknameOrAGatewayAddressOffersNothing) {
     ASSERT_TRUE(Until(
         [&] {
             AgentLock lock(theApp().m_agentLock);
-            return vesk_inbox_count(theApp().m_pAgent->inbox, VESK_INBOX_ROOMS) == 1;
+            return vesk_inbox_count(vesk_agent_get_inbox(theApp().m_pAgent), VESK_INBOX_ROOMS) == 1;
         },
         5000, {&fake, &system}));
     ASSERT_TRUE(Until(

@@ -27,7 +27,7 @@ class BuddyList : public MainWindowFixture {
              "<item jid='10009@vesk' status='block'/></query></iq>");
         {
             AgentLock lock(theApp().m_agentLock);
-            vesk_contacts_add_stranger(m_agent->contacts, "10003@vesk");
+            vesk_contacts_add_stranger(vesk_agent_get_groups(m_agent), "10003@vesk");
         }
         Post(WM_IM_BUDDYLIST);
         m_list = m_main->BuddyList();

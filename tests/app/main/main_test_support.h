@@ -204,10 +204,7 @@ class MainWindowFixture : public ::testing::Test {
         ASSERT_EQ(vesk_agent_init(&m_agent), 0);
         vesk_agent_set_send_cb(m_agent, KeepStanza);
         vesk_agent_set_userdata(m_agent, reinterpret_cast<vesk_userdata>(&m_sent));
-        std::strcpy(m_agent->own_jid, "10001@vesk");
-        std::strcpy(m_agent->user, "10001@vesk");
-        std::strcpy(m_agent->domain, "vesk");
-        vesk_inbox_set_own(m_agent->inbox, m_agent->own_jid);
+        ASSERT_EQ(vesk_agent_set_identity(m_agent, "10001", nullptr), 0);
         vesk_agent_set_config(m_agent, 0, "10001");
         vesk_agent_set_flags(m_agent, 1, 2); // as the login sets them
         Feed("<stream:stream xmlns='jabber:client' "

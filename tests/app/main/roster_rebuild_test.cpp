@@ -4,6 +4,7 @@
 #include "main/roster_rebuild.h"
 
 #include "vesksrc/vesk_agent.h"
+#include "vesksrc/vesk_api.h"
 #include "vesksrc/vesk_contacts.h"
 #include "vesksrc/vesk_stream.h"
 
@@ -28,8 +29,7 @@ class RosterRebuild : public ::testing::Test {
     void SetUp() override {
         ASSERT_EQ(vesk_agent_init(&m_agent), 0);
         vesk_agent_set_send_cb(m_agent, Swallow);
-        std::strcpy(m_agent->own_jid, "10001@vesk");
-        std::strcpy(m_agent->domain, "vesk");
+        ASSERT_EQ(vesk_agent_set_identity(m_agent, "10001", nullptr), 0);
         Feed("<stream:stream xmlns='jabber:client' "
              "xmlns:stream='http://etherx.jabber.org/streams' id='s1'>");
     }
@@ -75,7 +75,7 @@ TEST_F(RosterRebuild, GroupsInLibraryOrderWithoutTheLeadingBlank) {
            "<item jid='10004@vesk' subscription='none' ask='subscribe'><group>同事</group></item>");
     Feed("<iq type='set' id='b1'><query xmlns='jabber:iq:blacklist'>"
          "<item jid='10009@vesk' status='block'/></query></iq>");
-    vesk_contacts_add_stranger(m_agent->contacts, "10008@vesk");
+    vesk_contacts_add_stranger(vesk_agent_get_groups(m_agent), "10008@vesk");
     m_roster.m_emptyGroups = {QStringLiteral("新组"), kWork};
 
     EXPECT_TRUE(RebuildRoster(m_agent, m_roster));
@@ -106,7 +106,7 @@ TEST_F(RosterRebuild, MissingSpecialGroupsComeLastAndEmpty) {
     Roster("<item jid='10002@vesk' subscription='both'><group>同事</group></item>");
     // The library keeps its special groups; a roster without them is made by
     // unlinking them for the rebuild (and linking them back to be freed).
-    vesk_group* buddies = vesk_contacts_groups(m_agent->contacts)->first;
+    vesk_group* buddies = vesk_contacts_groups(vesk_agent_get_groups(m_agent))->first;
     vesk_group* strangers = buddies->next;
     vesk_group* blacklist = strangers->next;
     ASSERT_STREQ(strangers->name, VESK_GROUP_STRANGERS);
@@ -154,7 +154,7 @@ TEST_F(RosterRebuild, PresenceOfOneContactMovesItsRow) {
            "<item jid='10003@vesk' subscription='both'/>");
     RebuildRoster(m_agent, m_roster);
     Presence("10003@vesk", "<show>dnd</show><descr>开会</descr><icon>2</icon>");
-    const vesk_contact* c = vesk_contacts_find(m_agent->contacts, "10003@vesk");
+    const vesk_contact* c = vesk_contacts_find(vesk_agent_get_groups(m_agent), "10003@vesk");
     ASSERT_NE(c, nullptr);
     const CRosterModel::StatusUpdate u = StatusFromContact(c);
     EXPECT_EQ(u.status, 5);
@@ -196,10 +196,11 @@ TEST_F(RosterRebuild, ARebuildKeepsTheRecordsOfContactsFoundAgainWithTheirNewVal
     Feed("<iq type='set' id='p1'><query xmlns='jabber:iq:roster'>"
          "<item jid='10002@vesk' name='Bobby' subscription='both'><group>同事</group></item>"
          "<item jid='10005@vesk' name='Eve' subscription='both'/></query></iq>");
-    vesk_contacts_move(m_agent->contacts, vesk_contacts_find(m_agent->contacts, "10004@vesk"),
-                       nullptr);
+    vesk_contacts_move(vesk_agent_get_groups(m_agent),
+                       vesk_contacts_find(vesk_agent_get_groups(m_agent), "10004@vesk"), nullptr);
     Presence("10003@vesk", "<pc>yes</pc>");
-    vesk_contact_set_descr(vesk_contacts_find(m_agent->contacts, "10003@vesk"), "开会");
+    vesk_contact_set_descr(vesk_contacts_find(vesk_agent_get_groups(m_agent), "10003@vesk"),
+                           "开会");
     RebuildRoster(m_agent, m_roster);
 
     EXPECT_EQ(m_roster.FindBuddyById("10002@vesk"), bob);

@@ -92,7 +92,7 @@ TEST_F(MainShots, MainWindowInLargeAndSmallFaces) {
          "from='10006@vesk/vesk'><brew>yes</brew><v_msg>yes</v_msg><icon>3</icon></presence>");
     {
         AgentLock lock(theApp().m_agentLock);
-        vesk_contacts_add_stranger(m_agent->contacts, "10008@vesk");
+        vesk_contacts_add_stranger(vesk_agent_get_groups(m_agent), "10008@vesk");
     }
     Post(WM_IM_BUDDYLIST);
     for (const auto& g : theApp().m_roster.m_groupList)

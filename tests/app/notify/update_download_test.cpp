@@ -267,8 +267,8 @@ class UpdateLife : public requests_test::Requests {
         auto record = std::make_unique<UnreadMessage>();
         // A room's messages are filed apart from the others.
         const int list = type == "groupchat" ? VESK_INBOX_ROOMS : VESK_INBOX_MESSAGES;
-        record->message =
-            vesk_inbox_get(agent->inbox, list, vesk_inbox_count(agent->inbox, list) - 1);
+        record->message = vesk_inbox_get(vesk_agent_get_inbox(agent), list,
+                                         vesk_inbox_count(vesk_agent_get_inbox(agent), list) - 1);
         EXPECT_NE(record->message, nullptr);
         // As the routing keeps it: the sender the library filed.
         record->sender = record->message ? vesk_msg_get_sender(record->message) : sender;

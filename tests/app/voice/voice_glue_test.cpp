@@ -73,8 +73,7 @@ class VoiceGlue : public ::testing::Test {
             return kIdOk;
         });
         ASSERT_EQ(vesk_agent_init(&agent), 0);
-        std::snprintf(agent->own_jid, sizeof agent->own_jid, "10001@vesk");
-        vesk_inbox_set_own(agent->inbox, agent->own_jid);
+        ASSERT_EQ(vesk_agent_set_identity(agent, "10001", nullptr), 0);
         app.m_pAgent = agent;
         devices = std::make_shared<fakes::FakeDevices>(voice::SystemClock());
         ASSERT_EQ(InitVoiceEngine(slot, devices), 0);

@@ -207,7 +207,7 @@ TEST_F(ChatWindow, TextIsSentInPiecesAndEchoed) {
     EXPECT_EQ(text.count(QStringLiteral("Me[")), 2);
     EXPECT_TRUE(text.contains(QStringLiteral("] 说: \n")));
     EXPECT_TRUE(boxes.texts.empty());
-    EXPECT_EQ(agent->string1, nullptr);
+    EXPECT_EQ(vesk_agent_get_string1(agent), nullptr);
     EXPECT_EQ(vesk_agent_contacts_count_flagged(agent), 0);
 }
 
@@ -221,7 +221,7 @@ TEST_F(ChatWindow, AFailedSendKeepsTheTextAndSaysSo) {
     EXPECT_EQ(boxes.texts, std::vector<std::string>{"发送失败！"});
     EXPECT_EQ(window->Input()->toPlainText(), QStringLiteral("hello"));
     EXPECT_FALSE(Shown().contains(QStringLiteral("hello")));
-    EXPECT_EQ(agent->string1, nullptr);
+    EXPECT_EQ(vesk_agent_get_string1(agent), nullptr);
 }
 
 TEST_F(ChatWindow, KeysOfTheInputBox) {

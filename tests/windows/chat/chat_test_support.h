@@ -91,10 +91,7 @@ class ChatAgent : public ::testing::Test {
         g_sendResult = 0;
         ASSERT_EQ(vesk_agent_init(&agent), 0);
         vesk_agent_set_send_cb(agent, Capture);
-        std::snprintf(agent->own_jid, sizeof agent->own_jid, "10001@vesk");
-        std::snprintf(agent->user, sizeof agent->user, "10001@vesk");
-        std::snprintf(agent->domain, sizeof agent->domain, "vesk");
-        vesk_inbox_set_own(agent->inbox, agent->own_jid);
+        ASSERT_EQ(vesk_agent_set_identity(agent, "10001", nullptr), 0);
         Roster(
             "<query xmlns='jabber:iq:roster'>"
             "<item jid='10002@vesk' name='Bob' subscription='both'><group>我的好友</group></item>"
@@ -132,7 +129,7 @@ class ChatAgent : public ::testing::Test {
         int err = 0;
         iks* q = iks_tree(xml.c_str(), xml.size(), &err);
         ASSERT_EQ(err, IKS_OK);
-        ASSERT_EQ(vesk_contacts_update(agent->contacts, q, "jabber:iq:roster"), 0);
+        ASSERT_EQ(vesk_contacts_update(vesk_agent_get_groups(agent), q, "jabber:iq:roster"), 0);
         iks_delete(q);
     }
     void Feed(const std::string& text) {

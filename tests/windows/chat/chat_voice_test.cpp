@@ -41,7 +41,7 @@ class ChatVoice : public ChatAgent {
         voiceTarget.glue = glue.get();
         SetEventTarget(&voiceTarget);
         // Uploads go nowhere: the send of a recorded file fails at once.
-        std::snprintf(agent->upload_url, sizeof agent->upload_url, "http://127.0.0.1:1/");
+        vesk_agent_set_upload_url(agent, "http://127.0.0.1:1/");
         BuddyRecord b;
         b.nickname = QStringLiteral("Bob");
         b.fullId = "10002@vesk";

@@ -128,8 +128,8 @@ TEST_F(SendPieces, EveryPieceCarriesTheStyle) {
     EXPECT_NE(stanzas[1].find(QString(200, QChar(0x4E2D)).toStdString()), std::string::npos);
     ASSERT_EQ(echoed.size(), 2u);
     EXPECT_EQ(echoed[0] + echoed[1], text);
-    EXPECT_EQ(agent->string1, nullptr);
-    EXPECT_EQ(agent->string2, nullptr);
+    EXPECT_EQ(vesk_agent_get_string1(agent), nullptr);
+    EXPECT_EQ(vesk_agent_get_string2(agent), nullptr);
 }
 
 TEST_F(SendPieces, AFailedPieceIsNotEchoedAndLeaksNothing) {
@@ -145,8 +145,8 @@ TEST_F(SendPieces, AFailedPieceIsNotEchoedAndLeaksNothing) {
     EXPECT_EQ(r.sent, 0);
     EXPECT_EQ(r.unsent, text);
     EXPECT_TRUE(echoed.empty());
-    EXPECT_EQ(agent->string1, nullptr);
-    EXPECT_EQ(agent->string2, nullptr);
+    EXPECT_EQ(vesk_agent_get_string1(agent), nullptr);
+    EXPECT_EQ(vesk_agent_get_string2(agent), nullptr);
     Mark("10002@vesk");
     {
         AgentLock hold(theApp().m_agentLock);

@@ -5,6 +5,7 @@
 #include "app/bridge_payloads.h"
 #include "dialogs/buddy_info_dlg.h"
 #include "dialogs/buddy_info_rules.h"
+#include "vesksrc/vesk_api.h"
 #include "vesksrc/vesk_contacts.h"
 #include "vesksrc/vesk_profile.h"
 
@@ -189,7 +190,7 @@ TEST_F(BuddyInfo, GatewayBuddiesShowNumberAndRosterNameWithoutARequest) {
         "</query>";
     int err = 0;
     iks* q = iks_tree(xml.c_str(), xml.size(), &err);
-    ASSERT_EQ(vesk_contacts_update(agent.Agent()->contacts, q, "jabber:iq:roster"), 0);
+    ASSERT_EQ(vesk_contacts_update(vesk_agent_get_groups(agent.Agent()), q, "jabber:iq:roster"), 0);
     iks_delete(q);
 
     CBuddyInfoDlg qq;

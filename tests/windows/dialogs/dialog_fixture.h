@@ -42,9 +42,7 @@ class RecordingAgent {
         g_sent = &m_sent;
         EXPECT_EQ(vesk_agent_init(&m_agent), 0);
         vesk_agent_set_send_cb(m_agent, Capture);
-        std::snprintf(m_agent->own_jid, sizeof m_agent->own_jid, "10001@vesk");
-        std::snprintf(m_agent->user, sizeof m_agent->user, "10001@vesk");
-        std::snprintf(m_agent->domain, sizeof m_agent->domain, "vesk");
+        EXPECT_EQ(vesk_agent_set_identity(m_agent, "10001", nullptr), 0);
         Feed("<stream:stream xmlns:stream='http://etherx.jabber.org/streams' "
              "xmlns='jabber:client' id='1'>");
         m_sent.clear();

@@ -358,9 +358,8 @@ TEST_F(SettingWindow, AnUploadedPortraitShowsInTheOwnPanes) {
     http.Answer("/up/my%20face.png", TinyHttp::Response(500, "no"));
     http.Answer("/up/myface.png", TinyHttp::Response(200, link.toUtf8() + "\r\n"));
     http.Answer("/portrait?id=10001@vesk", TinyHttp::Response(200, picture));
-    std::snprintf(m_agent->upload_url, sizeof m_agent->upload_url, "%s",
-                  qPrintable(http.Url(QStringLiteral("/up/"))));
-    std::snprintf(m_agent->password, sizeof m_agent->password, "111111");
+    ASSERT_EQ(vesk_agent_set_upload_url(m_agent, qPrintable(http.Url(QStringLiteral("/up/")))), 0);
+    ASSERT_EQ(vesk_agent_set_identity(m_agent, "10001", "111111"), 0);
 
     Open(kSettingPersonal);
     const QString path = AppPath(QStringLiteral("my face.png"));

@@ -72,8 +72,8 @@ TEST_F(MultiChatWindow, AnOwnSessionSendsToItsInvitedBuddiesWithStyleAndSessionI
     EXPECT_TRUE(shown.contains(QStringLiteral("] 说: \n\uFFFChi"))) << shown.toStdString();
     EXPECT_TRUE(window->Input()->toPlainText().isEmpty());
     EXPECT_EQ(vesk_agent_contacts_count_flagged(agent), 0);
-    EXPECT_EQ(agent->string1, nullptr);
-    EXPECT_EQ(agent->string2, nullptr);
+    EXPECT_EQ(vesk_agent_get_string1(agent), nullptr);
+    EXPECT_EQ(vesk_agent_get_string2(agent), nullptr);
     // An own session keeps its invitation.
     EXPECT_TRUE(InviteShown());
 }
@@ -129,7 +129,7 @@ TEST_F(MultiChatWindow, AJoinedSessionAnswersTheParticipantsOfTheLastMessage) {
     EXPECT_EQ(s.Attr("to"), "10002@vesk;10003@vesk");
     EXPECT_EQ(s.Child("gsid"), kJoined);
     EXPECT_EQ(s.Child("body"), "reply");
-    EXPECT_EQ(agent->chat_msg, nullptr);
+    EXPECT_EQ(vesk_agent_get_chat_msg(agent), nullptr);
 }
 
 TEST_F(MultiChatWindow, ALongSessionIdIsKeptWhole) {
@@ -185,8 +185,8 @@ TEST_F(MultiChatWindow, ADeletedLastMessageMakesTheSendFailWithoutLeakingItsStri
     EXPECT_EQ(boxes.texts, std::vector<std::string>{"发送失败！"});
     EXPECT_EQ(window->Input()->toPlainText(), QStringLiteral("anyone?"));
     EXPECT_FALSE(Shown(*window).contains(QStringLiteral("anyone?")));
-    EXPECT_EQ(agent->string1, nullptr);
-    EXPECT_EQ(agent->string2, nullptr);
+    EXPECT_EQ(vesk_agent_get_string1(agent), nullptr);
+    EXPECT_EQ(vesk_agent_get_string2(agent), nullptr);
 
     // The next one-to-one message carries no session id of this window.
     vesk_agent_set_chat_mode(agent, nullptr, VESK_CHAT_SELECTED);

@@ -1,7 +1,8 @@
 #pragma once
 // The library's session record: identity, transport state, the sub-records of
 // roster, inbox, rooms, groups and voice, the XML parser with its rules, and
-// the application's callback table.
+// the application's callback table. The record is opaque here: callers set
+// and read it only through the functions below.
 
 #include "vesksrc/vesk_crypto.h"
 #include "vesksrc/vesk_iks.h"
@@ -19,144 +20,6 @@ constexpr int VESK_IM_COUNT = 4;
 constexpr int VESK_KEY_TABLE_COUNT = VESK_CLIENT_KEY_TABLES;
 constexpr int VESK_KEY_TABLE_SIZE = VESK_CLIENT_KEY_POSITIONS;
 constexpr int VESK_DEFAULT_DISPATCH_PORT = 2246;
-
-struct vesk_agent {
-    vesk_socket socket;
-    int32_t session_id;
-    int32_t tick_multiplier;
-    int32_t idle_ticks;
-    uint16_t server_port;
-    uint16_t audio_port;
-    uint16_t voice_message_id;
-    uint8_t stream_open;
-    uint8_t invisible_login;
-    vesk_socket udp_socket;
-    uint32_t voice_sequence;
-    uint32_t voice_received;
-    vesk_stream header_stream;
-    vesk_stream body_stream;
-    uint16_t relay_port;
-    char relay_host[256];
-    char dispatch_host[34];
-    int32_t dispatch_port;
-    char alt_host[32];
-    int32_t alt_port;
-    uint8_t header_buffer[9];
-    uint8_t body_buffer[1015];
-    char server_host[20];
-    char audio_host[128];
-    char own_jid[256];
-    char user[64];
-    char password[32];
-    char domain[32];
-    char session_key[64];
-    const char* im_names[VESK_IM_COUNT];
-    char source[64];
-    char version[64];
-    uint8_t im_status[VESK_IM_COUNT];
-    uint8_t icon;
-    uint8_t v_stream;
-    uint8_t v_msg;
-    uint8_t client_kind;
-    vesk_contacts* contacts;
-    vesk_inbox* inbox;
-    vesk_chatrooms* chatrooms;
-    vesk_clusterlist* clusters;
-    vesk_audio_cache* recv_cache;
-    vesk_audio_cache* send_cache;
-    vesk_sesslist* sessions;
-    uint8_t voice_batch[320];
-    uint16_t voice_frames;
-    uint16_t voice_bytes;
-    uint16_t voice_result;
-    vesk_http* http;
-    int32_t http_content_length;
-    int32_t http_remaining;
-    char extra_header[192];
-    vesk_config* config;
-    vesk_timer timer;
-    vesk_iks::stream* parser;
-    iksfilter* filter;
-    vesk_userdata user_data;
-    vesk_iks_stack* stack;
-    vesk_iks_stack* stack_small;
-    vesk_iks_stack* stack_info;
-    uint8_t* own_info;
-    vesk_url* url;
-    int32_t dispatch_pending;
-    int32_t login_pending;
-    int32_t http_mode;
-    int32_t tick_count;
-    int32_t body_pending;
-    vesk_http_buffer* body;
-    int32_t request_stamp;
-    vesk_http_request_queue* queue;
-    char* request_data;
-    int32_t request_len;
-    int32_t request_timeout;
-    char upload_url[256];
-    vesk_rule rules[VESK_RULE_COUNT];
-    uint8_t load_buffer[1024];
-    char local_path[256];
-    char dispatch_id[64];
-    char dispatch_password[32];
-    char sid[16];
-    char* dispatch_url;
-    char* dispatch_version;
-    char* dispatch_dest;
-    char* dispatch_mo;
-    vesk_msg* chat_msg;
-    uint8_t chat_mode;
-    uint8_t conn_mode;
-    uint16_t packet_counter;
-
-    // Callback table, in slot order.
-    vesk_send_cb send_cb;
-    vesk_roster_cb roster_cb;
-    vesk_vcard_cb vcard_cb;
-    vesk_search_cb search_cb;
-    vesk_presence_cb presence_cb;
-    vesk_error_cb error_cb;
-    vesk_voice_cb voice_cb;
-    vesk_roster_item_cb roster_item_cb;
-    vesk_http_cb http_cb;
-    vesk_dispatch_cb dispatch_cb;
-    vesk_message_cb message_cb;
-    vesk_event_cb event_cb;
-    vesk_reset_cb reset_cb;
-
-    uint8_t bare_numbers;
-    uint8_t stream_login;
-    char client_key[33];
-    uint8_t key_ready;
-    // Positions of the server text that make the client key.
-    uint8_t key_tables[VESK_KEY_TABLE_COUNT][VESK_KEY_TABLE_SIZE];
-    char* string1;
-    char* string2;
-    char* portrait_host;
-    char* ad_server;
-    uint16_t ad_enabled;
-    uint16_t ad_interval;
-    char* cfg_url;
-    char* fpage;
-    char* fpage_name;
-    char* clustername;
-    char disp_host[48];
-    int32_t disp_port;
-    char cluster_domain[32];
-    char cluster_suffix[36];
-    int32_t port2;
-    int32_t name_counter;
-
-    // Where the dispatch hands received packets.
-    vesk_stanza_handlers handlers;
-    // Id of the login packet, so the login result is its answer; empty for
-    // the HTTP login request, which is no packet.
-    char login_id[48];
-    // HTTP mode: a response head arriving in pieces is kept until its blank line.
-    char http_head[2048];
-    int32_t http_head_len;
-};
 
 // Creates the agent; 0, or -1 when an allocation or a sub-record failed (the
 // pointer may then be set; vesk_agent_free takes it).
@@ -198,3 +61,66 @@ int vesk_agent_get_port2(const vesk_agent* agent);
 // Under 32 characters; sets cluster_domain and cluster_suffix ("@" + domain).
 int vesk_set_cluster_domain_name(vesk_agent* agent, const char* domain);
 const char* vesk_get_cluster_domain_name(const vesk_agent* agent);
+
+// The callback table as set, in slot order; an empty slot is null.
+struct vesk_agent_callbacks {
+    vesk_send_cb send;
+    vesk_roster_cb roster;
+    vesk_vcard_cb vcard;
+    vesk_search_cb search;
+    vesk_presence_cb presence;
+    vesk_error_cb error;
+    vesk_voice_cb voice;
+    vesk_roster_item_cb roster_item;
+    vesk_http_cb http;
+    vesk_dispatch_cb dispatch;
+    vesk_message_cb message;
+    vesk_event_cb event;
+    vesk_reset_cb reset;
+};
+
+// Read access to what callers set or what the session learnt. Texts belong
+// to the agent and stay valid until it changes them; null agents give empty
+// texts, 0 and null.
+const char* vesk_agent_get_user(const vesk_agent* agent);
+const char* vesk_agent_get_own_jid(const vesk_agent* agent);
+const char* vesk_agent_get_domain(const vesk_agent* agent);
+const char* vesk_agent_get_source(const vesk_agent* agent);
+const char* vesk_agent_get_http_header(const vesk_agent* agent);
+// The stream server and the alternative of the last dispatch reply.
+const char* vesk_agent_get_server_host(const vesk_agent* agent);
+const char* vesk_agent_get_alt_host(const vesk_agent* agent);
+// "url" and "version" of the last dispatch reply; null when it had none.
+const char* vesk_agent_get_dispatch_url(const vesk_agent* agent);
+const char* vesk_agent_get_dispatch_version(const vesk_agent* agent);
+// Id of the login packet in flight (empty for the HTTP login request).
+const char* vesk_agent_get_login_id(const vesk_agent* agent);
+// HTTP session id; empty before the login reply.
+const char* vesk_agent_get_sid(const vesk_agent* agent);
+const char* vesk_agent_get_upload_url(const vesk_agent* agent);
+// The texts of vesk_agent_set_string1 / _string2; null when unset or sent.
+const char* vesk_agent_get_string1(const vesk_agent* agent);
+const char* vesk_agent_get_string2(const vesk_agent* agent);
+// The message of vesk_agent_set_chat_mode; null when unset or sent.
+const vesk_msg* vesk_agent_get_chat_msg(const vesk_agent* agent);
+int vesk_agent_get_tick(const vesk_agent* agent);
+vesk_userdata vesk_agent_get_userdata(const vesk_agent* agent);
+int vesk_agent_get_http_mode(const vesk_agent* agent);
+int vesk_agent_get_conn_mode(const vesk_agent* agent);
+// The values of vesk_agent_set_options; any pointer may be null.
+void vesk_agent_get_options(const vesk_agent* agent, int* v_stream, int* v_msg, int* client_kind,
+                            int* icon);
+void vesk_agent_get_callbacks(const vesk_agent* agent, vesk_agent_callbacks* out);
+// The inbox of received messages (the roster is vesk_agent_get_groups).
+vesk_inbox* vesk_agent_get_inbox(vesk_agent* agent);
+
+// Takes the identity a login takes (user, own identifier, domain and the
+// inbox's owner) and, when password is not null, the password, without
+// sending anything. 0, or -1 when a value does not fit.
+int vesk_agent_set_identity(vesk_agent* agent, const char* number, const char* password);
+// The voice server and session a login result names. 0, or -1 when the host
+// does not fit or the port is no port (nothing changes then).
+int vesk_agent_set_audio_server(vesk_agent* agent, const char* host, int port);
+void vesk_agent_set_session_id(vesk_agent* agent, int session_id);
+// The upload address a login result names. 0, or -1 when it does not fit.
+int vesk_agent_set_upload_url(vesk_agent* agent, const char* url);

@@ -129,7 +129,7 @@ std::vector<std::string> ReplyTargets(vesk_agent* agent, const vesk_msg* message
     if (!agent || !message) return ids;
     const std::string sender = vesk_msg_get_from(message);
     const bool own = (vesk_msg_get_flag(message) & VESK_MSG_OWN) || sender.empty() ||
-                     strcasecmp(sender.c_str(), agent->own_jid) == 0;
+                     strcasecmp(sender.c_str(), vesk_agent_get_own_jid(agent)) == 0;
     if (!own) ids.push_back(sender);
     const int count = vesk_msg_receiver_count(message);
     for (int i = 0; i < count; ++i) {
