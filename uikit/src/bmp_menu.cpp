@@ -7,7 +7,6 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
-#include <QTimer>
 
 namespace uikit {
 
@@ -115,12 +114,23 @@ void CBmpMenu::CloseChain() {
 }
 
 void CBmpMenu::Deliver(int id) {
-    // Like a posted command: the owner sees it after the menu call returned.
-    QTimer::singleShot(0, this, [this, id] { emit Command(id); });
+    CBmpMenu* root = Root();
+    const QPointer<QWidget> owner = root->m_owner;
+    const CommandHandler handler = root->m_command;
+    if (!owner || !handler) return;
+    // Like a posted command: the owner sees it after the menu call returned,
+    // whether or not the menu still exists then.
+    QMetaObject::invokeMethod(
+        owner.data(),
+        [owner, handler, id] {
+            if (owner) handler(id);
+        },
+        Qt::QueuedConnection);
 }
 
 bool CBmpMenu::TrackPopupMenu(unsigned, int x, int y, QWidget* owner, const QRect*) {
     if (!owner) return false;
+    m_owner = owner;
     QPoint at = (x == 0 && y == 0) ? QCursor::pos() : QPoint(x, y);
     const QScreen* screen = QGuiApplication::screenAt(at);
     if (!screen) screen = QGuiApplication::primaryScreen();

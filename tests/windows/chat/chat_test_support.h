@@ -8,6 +8,7 @@
 #include "app/client_app.h"
 #include "chat/transfer.h"
 #include "testsupport/tempdir.h"
+#include "testsupport/user_input.h"
 #include "uikit/bitmap_file.h"
 #include "uikit/skin_message_box.h"
 #include "vesksrc/vesk_agent.h"
@@ -160,15 +161,6 @@ class ChatAgent : public ::testing::Test {
     ForwardTarget target;
 };
 
-// Runs the event loop until pred holds or ms have passed.
-inline bool WaitUntil(const std::function<bool()>& pred, int ms = 5000) {
-    QElapsedTimer t;
-    t.start();
-    while (!pred()) {
-        if (t.elapsed() > ms) return pred();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
+using testsupport::WaitUntil;
 
 } // namespace chat_test

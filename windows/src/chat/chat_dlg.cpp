@@ -14,7 +14,6 @@
 #include "chat/emoticons.h"
 #include "chat/font_description.h"
 #include "uikit/bitmap_file.h"
-#include "uikit/bmp_menu.h"
 #include "uikit/chat_rich_edit.h"
 #include "uikit/colorref.h"
 #include "uikit/control_ids.h"
@@ -157,19 +156,14 @@ void CChatDlg::BuildControls() {
     connect(m_talk, &CSkinButton::SkinButtonUp, this, &CChatDlg::OnTalkButtonUp,
             Qt::QueuedConnection);
     connect(m_ownArrow, &QPushButton::clicked, this, [this] {
-        CBmpMenu menu(this);
-        menu.LoadStripBitmap();
-        menu.AddItem(kCmdChangePortrait, QStringLiteral("更换头像"));
-        menu.AddItem(kCmdOwnProfile, QStringLiteral("个人信息"));
-        connect(&menu, &CBmpMenu::Command, this, &CChatDlg::OnCommand);
-        menu.TrackPopupMenu(0, 0, 0, this);
+        ShowWindowMenu(this,
+                       {{kCmdChangePortrait, QStringLiteral("更换头像")},
+                        {kCmdOwnProfile, QStringLiteral("个人信息")}},
+                       [this](int id) { OnCommand(id); });
     });
     connect(m_peerArrow, &QPushButton::clicked, this, [this] {
-        CBmpMenu menu(this);
-        menu.LoadStripBitmap();
-        menu.AddItem(kCmdPeerProfile, QStringLiteral("好友详细资料"));
-        connect(&menu, &CBmpMenu::Command, this, &CChatDlg::OnCommand);
-        menu.TrackPopupMenu(0, 0, 0, this);
+        ShowWindowMenu(this, {{kCmdPeerProfile, QStringLiteral("好友详细资料")}},
+                       [this](int id) { OnCommand(id); });
     });
     connect(
         m_display, &CChatRichEdit::PictureLeftClicked, this, [this](int) { OnDisplayLClick(); },
@@ -443,11 +437,8 @@ void CChatDlg::mousePressEvent(QMouseEvent* event) {
         return;
     }
     if (m_layout.attachment.contains(at) && !m_attachPath.isEmpty()) {
-        CBmpMenu menu(this);
-        menu.LoadStripBitmap();
-        menu.AddItem(kCmdAttachDelete, QStringLiteral("删除"));
-        connect(&menu, &CBmpMenu::Command, this, &CChatDlg::OnCommand);
-        menu.TrackPopupMenu(0, 0, 0, this);
+        ShowWindowMenu(this, {{kCmdAttachDelete, QStringLiteral("删除")}},
+                       [this](int id) { OnCommand(id); });
         return;
     }
     if (at.y() < kChatDragBand) {

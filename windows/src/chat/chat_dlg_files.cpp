@@ -9,7 +9,6 @@
 #include "chat/attachment_files.h"
 #include "chat/chat_text.h"
 #include "dialogs/portrait_upload.h"
-#include "uikit/bmp_menu.h"
 #include "uikit/chat_rich_edit.h"
 #include "uikit/skin_button.h"
 #include "uikit/skin_message_box.h"
@@ -371,12 +370,10 @@ void CChatDlg::OnDisplayRClick() {
     const auto path = ConfineToData(theApp().m_appDir, link);
     if (!path) return;
     m_menuFilePath = *path;
-    CBmpMenu menu(this);
-    menu.LoadStripBitmap();
-    menu.AddItem(kCmdAttachOpen, QStringLiteral("打开"));
-    menu.AddItem(kCmdAttachSaveAs, QStringLiteral("另存为..."));
-    connect(&menu, &CBmpMenu::Command, this, &CChatDlg::OnCommand);
-    menu.TrackPopupMenu(0, 0, 0, this);
+    ShowWindowMenu(
+        this,
+        {{kCmdAttachOpen, QStringLiteral("打开")}, {kCmdAttachSaveAs, QStringLiteral("另存为...")}},
+        [this](int id) { OnCommand(id); });
 }
 
 void CChatDlg::OnAttachOpen() {
