@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QScreen>
 
+#include <algorithm>
+
 namespace uikit {
 
 namespace {
@@ -138,6 +140,12 @@ bool CBmpMenu::TrackPopupMenu(unsigned, int x, int y, QWidget* owner, const QRec
     QAction* chosen = exec(at);
     if (chosen && chosen->data().isValid()) Deliver(chosen->data().toInt());
     return true;
+}
+
+QSize CBmpMenu::sizeHint() const {
+    QSize size = QMenu::sizeHint();
+    size.setHeight(std::max(size.height(), uikit::kMenuStripNameRows));
+    return size;
 }
 
 void CBmpMenu::showEvent(QShowEvent* event) {

@@ -56,11 +56,29 @@ QString Describe(const QWidget* w) {
            (name.isEmpty() ? QString() : QStringLiteral(" ") + name);
 }
 
-// A click at each visible button's centre lands on the button.
+// A visible control drawn over part of the widget (a later sibling of it or
+// of one of its parents below the top-level), or null.
+QWidget* CoveringSibling(QWidget* w, QWidget* top) {
+    for (QWidget* x = w; x != top && x->parentWidget(); x = x->parentWidget()) {
+        const QObjectList& siblings = x->parentWidget()->children();
+        for (qsizetype i = siblings.indexOf(x) + 1; i < siblings.size(); ++i) {
+            auto* s = qobject_cast<QWidget*>(siblings[i]);
+            if (s && !s->isWindow() && s->isVisibleTo(top) &&
+                s->geometry().intersects(x->geometry()))
+                return s;
+        }
+    }
+    return nullptr;
+}
+
+// A click at each visible button's centre lands on the button, and no other
+// control lies over any part of it.
 void ExpectButtonsClickable(QWidget* top) {
     for (QAbstractButton* b : top->findChildren<QAbstractButton*>()) {
         if (!b->isVisibleTo(top) || b->size().isEmpty()) continue;
         const QString what = Describe(b) + QStringLiteral(" \"") + b->text() + QLatin1Char('"');
+        if (QWidget* over = CoveringSibling(b, top))
+            ADD_FAILURE() << what.toStdString() << " lies under " << Describe(over).toStdString();
         QWidget* hit = testsupport::WidgetAtCentre(b);
         EXPECT_TRUE(hit == b || b->isAncestorOf(hit))
             << what.toStdString() << " is covered by " << Describe(hit).toStdString();

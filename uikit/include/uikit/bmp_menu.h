@@ -13,6 +13,10 @@
 namespace uikit {
 
 constexpr int kMenuStripWidth = 20;
+// A menu is never shorter than this: the skin puts the program's name into
+// the strip picture's bottom rows of this height, which a menu of one or two
+// items would cut.
+constexpr int kMenuStripNameRows = 50;
 
 // Where a top-level menu of the given size goes for a point: right and below,
 // else left, else above, else left and above; at the point when nothing fits.
@@ -71,6 +75,8 @@ class CBmpMenu : public QMenu {
 
     // Closes this menu and every menu it belongs to.
     void CloseChain();
+
+    QSize sizeHint() const override;
 
   protected:
     void paintEvent(QPaintEvent* event) override;

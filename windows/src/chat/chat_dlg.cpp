@@ -25,6 +25,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
@@ -32,6 +33,8 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
+
+#include <algorithm>
 
 namespace {
 
@@ -301,13 +304,11 @@ void CChatDlg::ShowPortraits(bool own) {
         if (app.m_pAgent && !id.empty())
             url = QString::fromUtf8(vesk_agent_portrait_url(app.m_pAgent, id.c_str()));
     }
+    // Without a portrait at the service the pane shows the face of the
+    // portrait number, as the buddy list does.
+    pane->SetFace(own ? app.m_ownPortrait : m_peer.face);
     pane->SetPageMode(CVeskHtmlView::kModeRemote);
-    if (url.isEmpty() || !pane->Navigate2(url)) {
-        // No portrait address yet: the default portrait.
-        pane->SetPageMode(CVeskHtmlView::kModeLocal);
-        pane->SetPicturePath(CVeskHtmlView::DefaultPortraitPath());
-        pane->NavigateResource(kPortraitPageId);
-    }
+    if (url.isEmpty() || !pane->Navigate2(url)) pane->ShowFaceOrDefault();
 }
 
 void CChatDlg::OnMaximize() {
@@ -411,12 +412,9 @@ void CChatDlg::DrawContent(QPainter& p) {
 
     if (!m_attachName.isEmpty()) {
         p.setPen(Qt::black);
-        QString line = m_attachName;
-        if (m_attachIsFile) {
-            p.setFont(m_arialUnderlined);
-            line = QStringLiteral("附件信息[%1]").arg(AfterLastDot(m_attachName));
-        }
-        p.drawText(l.attachment, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, line);
+        p.setFont(m_attachIsFile ? m_arialUnderlined : m_arial);
+        p.drawText(AttachmentLineRect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                   AttachmentLineText());
         p.setFont(m_arial);
     }
     if (WorkerRuns()) {
@@ -424,6 +422,21 @@ void CChatDlg::DrawContent(QPainter& p) {
         p.setBrush(Qt::white);
         p.drawRoundedRect(l.transferFrame, 5, 5);
     }
+}
+
+QString CChatDlg::AttachmentLineText() const {
+    if (!m_attachIsFile) return m_attachName;
+    return QStringLiteral("附件信息[%1]").arg(AfterLastDot(m_attachName));
+}
+
+QRect CChatDlg::AttachmentLineRect() const {
+    // The layout's box is narrower than "附件信息[ext]" in this font: the line
+    // reaches as far as its text, up to the display's right edge.
+    QRect r = m_layout.attachment;
+    const QFontMetrics fm(m_attachIsFile ? m_arialUnderlined : m_arial);
+    const int right = r.left() + fm.horizontalAdvance(AttachmentLineText());
+    r.setRight(std::max(r.right(), std::min(right, m_layout.display.right())));
+    return r;
 }
 
 void CChatDlg::mousePressEvent(QMouseEvent* event) {
@@ -436,7 +449,7 @@ void CChatDlg::mousePressEvent(QMouseEvent* event) {
         CSkinDialog::mousePressEvent(event);
         return;
     }
-    if (m_layout.attachment.contains(at) && !m_attachPath.isEmpty()) {
+    if (AttachmentLineRect().contains(at) && !m_attachPath.isEmpty()) {
         ShowWindowMenu(this, {{kCmdAttachDelete, QStringLiteral("删除")}},
                        [this](int id) { OnCommand(id); });
         return;
