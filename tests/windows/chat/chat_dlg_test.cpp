@@ -1,4 +1,5 @@
 #include "app/received_file.h"
+#include "chat/attachment_files.h"
 #include "chat/chat_dlg.h"
 #include "chat/emoticon_dlg.h"
 #include "chat_test_support.h"
@@ -504,6 +505,32 @@ TEST_F(ChatWindow, TheEmoticonPickerPutsItsPictureIntoTheInput) {
     const auto stanzas = Take();
     ASSERT_EQ(stanzas.size(), 1u);
     EXPECT_NE(stanzas[0].find("<body>:-o!</body>"), std::string::npos) << stanzas[0];
+}
+
+// The file dialogs open where the user last chose a file, with no name typed
+// in; at first, or when that folder is gone, in the home folder.
+TEST(FileDialogFolder, TheFolderLastUsedOrHome) {
+    testsupport::TempDir dir;
+    const QString kept = QString::fromStdString((dir / "kept").string());
+    const QString gone = QString::fromStdString((dir / "gone").string());
+    QDir().mkpath(kept);
+    QDir().mkpath(gone);
+    const struct {
+        QString chosen; // the path chosen before, or empty for a cancel
+        bool removeGone;
+        QString folder;
+    } steps[] = {
+        {QString(), false, QDir::homePath()},
+        {kept + QStringLiteral("/a.txt"), false, kept},
+        {QString(), false, kept},
+        {gone + QStringLiteral("/b.txt"), false, gone},
+        {QString(), true, QDir::homePath()},
+    };
+    for (const auto& s : steps) {
+        RememberFileDialogChoice(s.chosen);
+        if (s.removeGone) QDir(gone).removeRecursively();
+        EXPECT_EQ(FileDialogFolder(), s.folder) << s.chosen.toStdString();
+    }
 }
 
 } // namespace

@@ -221,9 +221,11 @@ void CChatDlg::PlaceControls() {
     m_peerPortraitView->setGeometry(l.peerPortrait);
     m_transferProgress->setGeometry(QRect(l.transferBar, QSize(70, 12)));
     m_cancel->move(l.transferCancel);
-    m_labelProgress->setGeometry(QRect(l.labelProgress, QSize(30, 16)));
-    m_labelPercent->setGeometry(QRect(l.labelPercent, QSize(22, 16)));
-    m_labelSign->setGeometry(QRect(l.labelSign, QSize(16, 16)));
+    // As tall as the font's line ("进度" is taller than the latin labels),
+    // inside the transfer group's frame.
+    m_labelProgress->setGeometry(QRect(l.labelProgress, QSize(30, 18)));
+    m_labelPercent->setGeometry(QRect(l.labelPercent, QSize(22, 18)));
+    m_labelSign->setGeometry(QRect(l.labelSign, QSize(16, 18)));
 }
 
 bool CChatDlg::OnInitDialog() {

@@ -24,7 +24,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
-#include <QStandardPaths>
 #include <QTextDocument>
 
 namespace {
@@ -48,22 +47,30 @@ void CChatDlg::SetFileChooser(FileChooser chooser) {
 QString CChatDlg::ChooseFile(FileQuestion question, const QString& suggestion,
                              const QString& extension) {
     if (FileChooserHook()) return FileChooserHook()(question, suggestion, extension);
+    // The dialogs open in the folder last used, with no name typed in (a
+    // folder that does not exist would be taken for a name).
+    const QString folder = FileDialogFolder();
+    QString chosen;
     switch (question) {
     case FileQuestion::OpenAttachment:
-        return QFileDialog::getOpenFileName(
-            this, QString(), QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
-            QStringLiteral("All Files (*)"));
+        chosen =
+            QFileDialog::getOpenFileName(this, QString(), folder, QStringLiteral("All Files (*)"));
+        break;
     case FileQuestion::OpenPortrait:
-        return QFileDialog::getOpenFileName(this, QString(), QString(),
-                                            QStringLiteral("图片 (*.jpg *.gif *.jpeg *.png)"));
+        chosen = QFileDialog::getOpenFileName(this, QString(), folder,
+                                              QStringLiteral("图片 (*.jpg *.gif *.jpeg *.png)"));
+        break;
     case FileQuestion::SaveAs: {
         const QString filter = extension.isEmpty()
                                    ? QStringLiteral("所有文件 (*)")
                                    : QStringLiteral("%1文件 (*.%1);;所有文件 (*)").arg(extension);
-        return QFileDialog::getSaveFileName(this, QString(), suggestion, filter);
+        chosen = QFileDialog::getSaveFileName(this, QString(), QDir(folder).filePath(suggestion),
+                                              filter);
+        break;
     }
     }
-    return QString();
+    RememberFileDialogChoice(chosen);
+    return chosen;
 }
 
 QString CChatDlg::AbsoluteLocal(const QString& link) const {
