@@ -8,8 +8,6 @@
 #include <QPainter>
 #include <QScreen>
 
-#include <algorithm>
-
 namespace uikit {
 
 namespace {
@@ -73,6 +71,8 @@ MnemonicMatch MatchMnemonic(const QStringList& texts, QChar key, int hot) {
 
 CBmpMenu::CBmpMenu(QWidget* parent, const QImage& strip) : QMenu(parent), m_strip(strip) {
     setContentsMargins(uikit::kMenuStripWidth, 0, 0, 0);
+    // Before the menu takes its size, whatever items it holds by then.
+    connect(this, &QMenu::aboutToShow, this, &CBmpMenu::ReserveStripName);
 }
 
 CBmpMenu::~CBmpMenu() = default;
@@ -136,16 +136,23 @@ bool CBmpMenu::TrackPopupMenu(unsigned, int x, int y, QWidget* owner, const QRec
     QPoint at = (x == 0 && y == 0) ? QCursor::pos() : QPoint(x, y);
     const QScreen* screen = QGuiApplication::screenAt(at);
     if (!screen) screen = QGuiApplication::primaryScreen();
+    ReserveStripName(); // placed with the size it shows in
     if (screen) at = uikit::PlaceTopLevelMenu(at, sizeHint(), screen->geometry());
     QAction* chosen = exec(at);
     if (chosen && chosen->data().isValid()) Deliver(chosen->data().toInt());
     return true;
 }
 
-QSize CBmpMenu::sizeHint() const {
-    QSize size = QMenu::sizeHint();
-    size.setHeight(std::max(size.height(), uikit::kMenuStripNameRows));
-    return size;
+void CBmpMenu::ReserveStripName() {
+    const auto relayout = [this](int top) {
+        setContentsMargins(uikit::kMenuStripWidth, top, 0, 0);
+        // The menu lays its items out again only on a change of its looks.
+        QEvent changed(QEvent::FontChange);
+        QCoreApplication::sendEvent(this, &changed);
+    };
+    relayout(0);
+    const int natural = QMenu::sizeHint().height();
+    if (natural < uikit::kMenuStripNameRows) relayout(uikit::kMenuStripNameRows - natural);
 }
 
 void CBmpMenu::showEvent(QShowEvent* event) {

@@ -26,17 +26,6 @@ namespace {
 
 using namespace chat_test;
 
-BuddyRecord Bob() {
-    BuddyRecord b;
-    b.nickname = QStringLiteral("Bob");
-    b.number = QStringLiteral("10002");
-    b.fullId = "10002@vesk";
-    b.groupName = QStringLiteral("我的好友");
-    b.status = 1;
-    b.terminalType = 2;
-    return b;
-}
-
 uint32_t LocalSeconds(int month, int day, int hour, int minute) {
     return static_cast<uint32_t>(
         QDateTime(QDate(2024, month, day), QTime(hour, minute), Qt::LocalTime).toSecsSinceEpoch());

@@ -23,17 +23,6 @@ using testsupport::ClickAt;
 using testsupport::ClickAtCentre;
 using testsupport::PickMenuItem;
 
-BuddyRecord Bob() {
-    BuddyRecord b;
-    b.nickname = QStringLiteral("Bob");
-    b.number = QStringLiteral("10002");
-    b.fullId = "10002@vesk";
-    b.groupName = QStringLiteral("我的好友");
-    b.status = 1;
-    b.terminalType = 2;
-    return b;
-}
-
 class ChatMenus : public ChatAgent {
   protected:
     void SetUp() override {

@@ -6,6 +6,7 @@
 
 #include "app/app_event.h"
 #include "app/client_app.h"
+#include "app/roster_records.h"
 #include "chat/transfer.h"
 #include "testsupport/tempdir.h"
 #include "testsupport/user_input.h"
@@ -162,5 +163,17 @@ class ChatAgent : public ::testing::Test {
 };
 
 using testsupport::WaitUntil;
+
+// The peer of the chat tests: Bob, online on a PC, in "我的好友".
+inline BuddyRecord Bob() {
+    BuddyRecord b;
+    b.nickname = QStringLiteral("Bob");
+    b.number = QStringLiteral("10002");
+    b.fullId = "10002@vesk";
+    b.groupName = QStringLiteral("我的好友");
+    b.status = 1;
+    b.terminalType = 2;
+    return b;
+}
 
 } // namespace chat_test

@@ -24,6 +24,7 @@
 #include "multichat/multichat_dlg.h"
 #include "notify/drift_dlg.h"
 #include "notify/sysmsg_dlg.h"
+#include "test_buddy.h"
 #include "testsupport/window_checks.h"
 #include "uikit/skin_message_box.h"
 
@@ -32,17 +33,6 @@
 using namespace maintest;
 
 namespace {
-
-BuddyRecord Bob() {
-    BuddyRecord b;
-    b.nickname = QStringLiteral("Bob");
-    b.number = QStringLiteral("10002");
-    b.fullId = "10002@vesk";
-    b.groupName = QStringLiteral("我的好友");
-    b.status = 1;
-    b.terminalType = 2;
-    return b;
-}
 
 class EveryWindow : public MainWindowFixture {
   protected:
@@ -84,7 +74,9 @@ TEST_F(EveryWindow, EveryButtonTakesAClickAndEveryTextFits) {
              return static_cast<QWidget*>(theApp().m_pDriftDlg.get());
          },
          {}},
-        {"chat", [&] { return dialog(new CChatDlg(Bob()), plain); }, {}},
+        {"chat",
+         [&] { return dialog(new CChatDlg(windows_test::Buddy("10002", "Bob", 1)), plain); },
+         {}},
         {"multi-person chat",
          [&] { return dialog(new CMultiChatDlg("10001-1700000000-1", true), plain); },
          {}},

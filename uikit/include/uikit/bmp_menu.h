@@ -15,7 +15,8 @@ namespace uikit {
 constexpr int kMenuStripWidth = 20;
 // A menu is never shorter than this: the skin puts the program's name into
 // the strip picture's bottom rows of this height, which a menu of one or two
-// items would cut.
+// items would cut. The items of a shorter menu sit at its bottom, beside the
+// name.
 constexpr int kMenuStripNameRows = 50;
 
 // Where a top-level menu of the given size goes for a point: right and below,
@@ -76,8 +77,6 @@ class CBmpMenu : public QMenu {
     // Closes this menu and every menu it belongs to.
     void CloseChain();
 
-    QSize sizeHint() const override;
-
   protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -85,6 +84,7 @@ class CBmpMenu : public QMenu {
 
   private:
     CBmpMenu* Root();
+    void ReserveStripName();
     void Deliver(int id);
 
     QImage m_strip;

@@ -101,27 +101,4 @@ inline MenuPick PickMenuItem(const QString& item, const std::function<void()>& o
     return pick;
 }
 
-// Acts once in the first visible top-level window of type T that shows while
-// the condition is waited for (a modal dialog's own loop included).
-template <typename T>
-bool WhileWaitingFor(const std::function<void(T&)>& act, const std::function<bool()>& done,
-                     int ms = 5000) {
-    bool acted = false;
-    QTimer poll;
-    poll.setInterval(5);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (acted) return;
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (auto* t = qobject_cast<T*>(w); t && t->isVisible()) {
-                acted = true;
-                act(*t);
-                return;
-            }
-        }
-    });
-    poll.start();
-    WaitUntil([&] { return acted && done(); }, ms);
-    return acted;
-}
-
 } // namespace testsupport
