@@ -1,7 +1,7 @@
 #include "app/received_file.h"
-#include "chat/attachment_files.h"
 #include "chat/chat_dlg.h"
 #include "chat/emoticon_dlg.h"
+#include "chat/file_dialog_folder.h"
 #include "chat_test_support.h"
 #include "loopback_test_support.h"
 #include "uikit/chat_rich_edit.h"

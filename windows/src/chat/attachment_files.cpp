@@ -1,6 +1,5 @@
 #include "chat/attachment_files.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -14,22 +13,4 @@ bool CopyOver(const QString& source, const QString& target) {
     if (!from.isEmpty() && from == QFileInfo(target).canonicalFilePath()) return true;
     QFile::remove(target);
     return QFile::copy(source, target);
-}
-
-namespace {
-
-QString& LastFolder() {
-    static QString folder;
-    return folder;
-}
-
-} // namespace
-
-QString FileDialogFolder() {
-    const QString& last = LastFolder();
-    return !last.isEmpty() && QFileInfo(last).isDir() ? last : QDir::homePath();
-}
-
-void RememberFileDialogChoice(const QString& path) {
-    if (!path.isEmpty()) LastFolder() = QFileInfo(path).absolutePath();
 }

@@ -25,7 +25,6 @@
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
@@ -33,8 +32,6 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
-
-#include <algorithm>
 
 namespace {
 
@@ -414,9 +411,12 @@ void CChatDlg::DrawContent(QPainter& p) {
 
     if (!m_attachName.isEmpty()) {
         p.setPen(Qt::black);
-        p.setFont(m_attachIsFile ? m_arialUnderlined : m_arial);
-        p.drawText(AttachmentLineRect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                   AttachmentLineText());
+        QString line = m_attachName;
+        if (m_attachIsFile) {
+            p.setFont(m_arialUnderlined);
+            line = QStringLiteral("附件信息[%1]").arg(AfterLastDot(m_attachName));
+        }
+        p.drawText(l.attachment, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, line);
         p.setFont(m_arial);
     }
     if (WorkerRuns()) {
@@ -424,21 +424,6 @@ void CChatDlg::DrawContent(QPainter& p) {
         p.setBrush(Qt::white);
         p.drawRoundedRect(l.transferFrame, 5, 5);
     }
-}
-
-QString CChatDlg::AttachmentLineText() const {
-    if (!m_attachIsFile) return m_attachName;
-    return QStringLiteral("附件信息[%1]").arg(AfterLastDot(m_attachName));
-}
-
-QRect CChatDlg::AttachmentLineRect() const {
-    // The layout's box is narrower than "附件信息[ext]" in this font: the line
-    // reaches as far as its text, up to the display's right edge.
-    QRect r = m_layout.attachment;
-    const QFontMetrics fm(m_attachIsFile ? m_arialUnderlined : m_arial);
-    const int right = r.left() + fm.horizontalAdvance(AttachmentLineText());
-    r.setRight(std::max(r.right(), std::min(right, m_layout.display.right())));
-    return r;
 }
 
 void CChatDlg::mousePressEvent(QMouseEvent* event) {
@@ -451,7 +436,7 @@ void CChatDlg::mousePressEvent(QMouseEvent* event) {
         CSkinDialog::mousePressEvent(event);
         return;
     }
-    if (AttachmentLineRect().contains(at) && !m_attachPath.isEmpty()) {
+    if (m_layout.attachment.contains(at) && !m_attachPath.isEmpty()) {
         ShowWindowMenu(this, {{kCmdAttachDelete, QStringLiteral("删除")}},
                        [this](int id) { OnCommand(id); });
         return;

@@ -107,10 +107,6 @@ class CChatDlg : public CSkinDialog,
     const QString& AttachPath() const { return m_attachPath; }
     const QString& AttachName() const { return m_attachName; }
     bool AttachIsFile() const { return m_attachIsFile; }
-    // The attachment line as drawn, and where it is (a click there opens its
-    // menu).
-    QString AttachmentLineText() const;
-    QRect AttachmentLineRect() const;
     bool FlashTimerRunning() const { return m_flashTimer.isActive(); }
     const QString& ReceivedFontDescription() const { return m_recvFontDesc; }
     const QString& OutgoingFontDescription() const { return m_fontDesc; }

@@ -8,6 +8,7 @@
 #include "app/text_convert.h"
 #include "chat/attachment_files.h"
 #include "chat/chat_text.h"
+#include "chat/file_dialog_folder.h"
 #include "dialogs/portrait_upload.h"
 #include "uikit/chat_rich_edit.h"
 #include "uikit/skin_button.h"
