@@ -39,6 +39,8 @@ constexpr uint32_t kBlack = 0x000000;
 constexpr uint32_t kBlue = 0xFF0000;
 constexpr uint32_t kGreen = 0x408000;
 constexpr uint32_t kFrameColor = 0xC69B75;
+// The attachment line's text shrinks to its box down to this size.
+constexpr int kAttachmentSmallestFont = 11;
 
 } // namespace
 
@@ -416,6 +418,7 @@ void CChatDlg::DrawContent(QPainter& p) {
             p.setFont(m_arialUnderlined);
             line = QStringLiteral("附件信息[%1]").arg(AfterLastDot(m_attachName));
         }
+        p.setFont(FitFontToWidth(p.font(), line, l.attachment.width(), kAttachmentSmallestFont));
         p.drawText(l.attachment, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, line);
         p.setFont(m_arial);
     }
