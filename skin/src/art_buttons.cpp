@@ -2,6 +2,8 @@
 
 #include "art_common.h"
 
+#include <QFontMetrics>
+
 using namespace art;
 
 namespace {
@@ -141,6 +143,10 @@ QImage Tab(const SkinEntry& e, int pixelSize) {
     } else {
         CrispRoundRect(&img, img.rect(), 3, QColor(222, 233, 248), kLine);
     }
+    // The label stays inside the frame: a smaller size where the tab is narrow.
+    while (pixelSize > 8 &&
+           QFontMetrics(UiFont(pixelSize, bold)).horizontalAdvance(e.label) > img.width() - 3)
+        --pixelSize;
     QPainter p(&img);
     DrawText(p, QRectF(img.rect()), e.label, ink, pixelSize, bold);
     return img;

@@ -2,6 +2,7 @@
 
 #include "art_common.h"
 
+#include <QFontMetrics>
 #include <QPainterPath>
 
 #include <algorithm>
@@ -315,11 +316,20 @@ QImage PaintMenuStrip(const SkinEntry& e) {
             img.setPixel(x, y, c.rgb());
         img.setPixel(e.width - 1, y, QColor(190, 210, 236).rgb());
     }
-    // The menu shows the strip's bottom part, so the name sits at the bottom.
+    // The menu shows the strip's bottom part, so the name sits at the bottom,
+    // inside the rows that even the shortest menu shows (the kit's
+    // kMenuStripNameRows, 50).
+    constexpr int kNameRows = 50;
+    constexpr int kBottomGap = 5;
+    int size = 13;
+    while (size > 9 &&
+           QFontMetrics(UiFont(size, true)).horizontalAdvance(e.label) > kNameRows - 2 * kBottomGap)
+        --size;
     QPainter p(&img);
-    p.translate((e.width - 14) / 2.0, e.height - 8);
+    p.translate((e.width - 14) / 2.0, e.height - kBottomGap);
     p.rotate(-90);
-    DrawText(p, QRectF(0, 0, 90, 14), e.label, kWhite, 13, true, Qt::AlignLeft | Qt::AlignVCenter);
+    DrawText(p, QRectF(0, 0, kNameRows, 14), e.label, kWhite, size, true,
+             Qt::AlignLeft | Qt::AlignVCenter);
     return img;
 }
 

@@ -87,6 +87,7 @@ QImage PaintButton(const SkinEntry& e);
 QImage PaintIcon(const SkinEntry& e);
 QImage PaintFaces(const SkinEntry& e);
 QImage PaintStatusMarks(const SkinEntry& e);
+QImage PaintTrayIcon(const SkinEntry& e);
 std::vector<QImage> PaintEmoticon(const SkinEntry& e);
 
 // Glyphs shared by icons and buttons: draws the named glyph into box with

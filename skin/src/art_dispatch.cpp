@@ -23,6 +23,7 @@ std::vector<QImage> PaintSkinEntry(const SkinEntry& entry, QString* error) {
         {QStringLiteral("icon"), PaintIcon},
         {QStringLiteral("faces"), PaintFaces},
         {QStringLiteral("statusmarks"), PaintStatusMarks},
+        {QStringLiteral("trayicon"), PaintTrayIcon},
     };
     std::vector<QImage> frames;
     if (entry.kind == QLatin1String("emoticon")) {

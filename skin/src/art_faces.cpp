@@ -148,6 +148,46 @@ QImage PaintFaces(const SkinEntry& e) {
     return img;
 }
 
+namespace {
+
+// One status mark in a 10 x 10 box; false for an unknown mark.
+bool DrawStatusMark(QPainter& p, const QString& s) {
+    const QRectF disc(0.5, 0.5, 9, 9);
+    if (s == QLatin1String("away")) {
+        p.setPen(QPen(QColor(168, 106, 0), 1));
+        p.setBrush(QColor(250, 176, 30));
+        p.drawEllipse(disc);
+        p.setPen(QPen(QColor(90, 56, 0), 1.2));
+        p.drawLine(QPointF(5, 5), QPointF(5, 2.4));
+        p.drawLine(QPointF(5, 5), QPointF(7, 6.2));
+    } else if (s == QLatin1String("busy")) {
+        p.setPen(QPen(QColor(150, 30, 24), 1));
+        p.setBrush(QColor(224, 58, 46));
+        p.drawEllipse(disc);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(255, 250, 248));
+        p.drawRect(QRectF(2.2, 4, 5.6, 2));
+    } else if (s == QLatin1String("pending")) {
+        p.setPen(QPen(QColor(30, 80, 160), 1));
+        p.setBrush(QColor(70, 136, 226));
+        p.drawEllipse(disc);
+        p.setPen(QPen(QColor(255, 252, 250), 1.2));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(3.2, 2, 3.6, 3.4), 200 * 16, -250 * 16);
+        p.drawLine(QPointF(5, 5.4), QPointF(5, 6.2));
+        p.drawPoint(QPointF(5, 7.8));
+    } else if (s == QLatin1String("invisible")) {
+        p.setPen(QPen(QColor(96, 106, 124), 1.6));
+        p.setBrush(QColor(232, 236, 242));
+        p.drawEllipse(QRectF(1.2, 1.2, 7.6, 7.6));
+    } else {
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 QImage PaintStatusMarks(const SkinEntry& e) {
     const QStringList order = e.look.value(QStringLiteral("order")).split(QLatin1Char(','));
     const int side = e.height;
@@ -159,41 +199,44 @@ QImage PaintStatusMarks(const SkinEntry& e) {
         p.save();
         p.translate(i * side, 0);
         p.scale(side / 10.0, side / 10.0);
-        const QString& s = order[i];
-        const QRectF disc(0.5, 0.5, 9, 9);
-        QPen edge(QColor(255, 255, 255), 1.0);
-        if (s == QLatin1String("away")) {
-            p.setPen(QPen(QColor(168, 106, 0), 1));
-            p.setBrush(QColor(250, 176, 30));
-            p.drawEllipse(disc);
-            p.setPen(QPen(QColor(90, 56, 0), 1.2));
-            p.drawLine(QPointF(5, 5), QPointF(5, 2.4));
-            p.drawLine(QPointF(5, 5), QPointF(7, 6.2));
-        } else if (s == QLatin1String("busy")) {
-            p.setPen(QPen(QColor(150, 30, 24), 1));
-            p.setBrush(QColor(224, 58, 46));
-            p.drawEllipse(disc);
-            p.setPen(Qt::NoPen);
-            p.setBrush(QColor(255, 250, 248));
-            p.drawRect(QRectF(2.2, 4, 5.6, 2));
-        } else if (s == QLatin1String("pending")) {
-            p.setPen(QPen(QColor(30, 80, 160), 1));
-            p.setBrush(QColor(70, 136, 226));
-            p.drawEllipse(disc);
-            p.setPen(QPen(QColor(255, 252, 250), 1.2));
-            p.setBrush(Qt::NoBrush);
-            p.drawArc(QRectF(3.2, 2, 3.6, 3.4), 200 * 16, -250 * 16);
-            p.drawLine(QPointF(5, 5.4), QPointF(5, 6.2));
-            p.drawPoint(QPointF(5, 7.8));
-        } else if (s == QLatin1String("invisible")) {
-            p.setPen(QPen(QColor(96, 106, 124), 1.6));
-            p.setBrush(QColor(232, 236, 242));
-            p.drawEllipse(QRectF(1.2, 1.2, 7.6, 7.6));
+        const bool drawn = DrawStatusMark(p, order[i]);
+        p.restore();
+        if (!drawn) return {};
+    }
+    p.end();
+    return FlattenOnKey(argb, kMagenta, kWhite);
+}
+
+QImage PaintTrayIcon(const SkinEntry& e) {
+    // The program's mark in the colour of the status; away and busy carry
+    // their mark at the bottom right; the blink phase is empty.
+    const QString status = e.look.value(QStringLiteral("status"));
+    QImage argb = NewTransparent(e.width, e.height);
+    if (status != QLatin1String("blank")) {
+        QColor ink;
+        QString mark;
+        if (status == QLatin1String("online")) {
+            ink = kAccent;
+        } else if (status == QLatin1String("away") || status == QLatin1String("busy")) {
+            ink = kAccent;
+            mark = status;
+        } else if (status == QLatin1String("invisible")) {
+            ink = QColor(150, 164, 186);
+            mark = status;
+        } else if (status == QLatin1String("offline")) {
+            ink = QColor(128, 132, 140);
         } else {
             return {};
         }
-        p.restore();
+        QPainter p(&argb);
+        p.setRenderHint(QPainter::Antialiasing);
+        DrawGlyph(p, QStringLiteral("brand"), QRectF(0, 0, e.width, e.height), ink);
+        if (!mark.isEmpty()) {
+            const double side = e.width * 0.55;
+            p.translate(e.width - side, e.height - side);
+            p.scale(side / 10.0, side / 10.0);
+            DrawStatusMark(p, mark);
+        }
     }
-    p.end();
     return FlattenOnKey(argb, kMagenta, kWhite);
 }

@@ -106,6 +106,22 @@ TEST(SkinLook, StatusMarksDifferInColour) {
         }
 }
 
+// Menus show the strip's bottom rows only (50 at least): the name lies there.
+TEST(SkinLook, TheMenuStripsNameLiesInItsBottomRows) {
+    const QImage strip = Load(QStringLiteral("SkinBmp/menu_bk_pic.bmp"));
+    ASSERT_FALSE(strip.isNull());
+    int top = strip.height(), white = 0;
+    for (int y = 0; y < strip.height(); ++y)
+        for (int x = 0; x < strip.width(); ++x)
+            if (qRed(strip.pixel(x, y)) > 240 && qBlue(strip.pixel(x, y)) > 240 &&
+                qGreen(strip.pixel(x, y)) > 240) {
+                top = std::min(top, y);
+                ++white;
+            }
+    EXPECT_GT(white, 40) << "the name is drawn";
+    EXPECT_GE(top, strip.height() - 50);
+}
+
 TEST(SkinLook, EveryStateOfAButtonLooksDifferent) {
     // Faces of one button share kind, label and look and differ in state.
     std::map<QString, std::map<QString, const SkinEntry*>> buttons;

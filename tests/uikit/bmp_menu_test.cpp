@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -66,23 +65,62 @@ TEST(CBmpMenu, NoOwnerShowsNothing) {
     EXPECT_FALSE(menu.TrackPopupMenu(0, 10, 10, nullptr));
 }
 
+// Records the commands a menu hands its owner.
+struct Commands {
+    std::vector<int> ids;
+    CBmpMenu::CommandHandler Handler() {
+        return [this](int id) { ids.push_back(id); };
+    }
+};
+
+void Settle() {
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+}
+
 TEST(CBmpMenu, TheChosenCommandReachesTheOwnerOnceAfterTheMenuCloses) {
     QWidget owner;
     CBmpMenu menu;
     menu.AddItem(11, QStringLiteral("&Open"));
     CBmpMenu* sub = menu.AddSubmenu(QStringLiteral("&More"));
     sub->AddItem(21, QStringLiteral("&Deep"));
-    QSignalSpy commands(&menu, &CBmpMenu::Command);
+    Commands commands;
+    menu.SetCommandHandler(commands.Handler());
     QTimer::singleShot(50, &menu, [&] {
         menu.setActiveAction(menu.actions()[1]);
         QTest::keyClick(&menu, Qt::Key_Right);
         QTimer::singleShot(50, sub, [sub] { QTest::keyClick(sub, Qt::Key_D); });
     });
     EXPECT_TRUE(menu.TrackPopupMenu(0, 100, 100, &owner));
-    EXPECT_EQ(commands.count(), 0); // posted, not yet delivered
-    QTest::qWait(20);
-    ASSERT_EQ(commands.count(), 1);
-    EXPECT_EQ(commands.at(0).at(0).toInt(), 21);
+    EXPECT_TRUE(commands.ids.empty()); // posted, not yet delivered
+    Settle();
+    EXPECT_EQ(commands.ids, std::vector<int>{21});
+}
+
+// A window's handler makes its menu on the stack: the menu is gone before the
+// command arrives, which must still reach the owner, and nobody once the owner
+// is gone too.
+TEST(CBmpMenu, TheCommandOutlivesAMenuOnTheStackButNotItsOwner) {
+    Commands commands;
+    const auto chooseFirst = [&](QWidget* owner) {
+        CBmpMenu menu(owner);
+        menu.AddItem(32816, QStringLiteral("导出聊天记录"));
+        menu.SetCommandHandler(commands.Handler());
+        QTimer::singleShot(50, &menu, [&menu] {
+            QTest::mouseClick(&menu, Qt::LeftButton, {},
+                              menu.actionGeometry(menu.actions()[0]).center());
+        });
+        return menu.TrackPopupMenu(0, 100, 100, owner);
+    };
+    auto owner = std::make_unique<QWidget>();
+    ASSERT_TRUE(chooseFirst(owner.get()));
+    Settle();
+    EXPECT_EQ(commands.ids, std::vector<int>{32816});
+
+    ASSERT_TRUE(chooseFirst(owner.get()));
+    owner.reset();
+    Settle();
+    EXPECT_EQ(commands.ids, std::vector<int>{32816});
 }
 
 TEST(CBmpMenu, EscapeInASubmenuClosesTheWholeChain) {
@@ -90,7 +128,8 @@ TEST(CBmpMenu, EscapeInASubmenuClosesTheWholeChain) {
     CBmpMenu menu;
     CBmpMenu* sub = menu.AddSubmenu(QStringLiteral("&More"));
     sub->AddItem(21, QStringLiteral("Deep"));
-    QSignalSpy commands(&menu, &CBmpMenu::Command);
+    Commands commands;
+    menu.SetCommandHandler(commands.Handler());
     QTimer::singleShot(50, &menu, [&] {
         menu.setActiveAction(menu.actions()[0]);
         QTest::keyClick(&menu, Qt::Key_Right);
@@ -103,8 +142,8 @@ TEST(CBmpMenu, EscapeInASubmenuClosesTheWholeChain) {
     EXPECT_TRUE(menu.TrackPopupMenu(0, 100, 100, &owner));
     EXPECT_TRUE(guard.isActive()); // the chain closed by itself
     EXPECT_FALSE(sub->isVisible());
-    QTest::qWait(20);
-    EXPECT_EQ(commands.count(), 0);
+    Settle();
+    EXPECT_TRUE(commands.ids.empty());
 }
 
 TEST(CBmpMenu, AnUnmatchedKeyAsksTheOwner) {
@@ -116,13 +155,13 @@ TEST(CBmpMenu, AnUnmatchedKeyAsksTheOwner) {
         asked = key;
         return (2u << 16) | 77u;
     });
-    QSignalSpy commands(&menu, &CBmpMenu::Command);
+    Commands commands;
+    menu.SetCommandHandler(commands.Handler());
     QTimer::singleShot(50, &menu, [&] { QTest::keyClick(&menu, Qt::Key_Z); });
     EXPECT_TRUE(menu.TrackPopupMenu(0, 100, 100, &owner));
-    QTest::qWait(20);
+    Settle();
     EXPECT_EQ(asked, QChar('z'));
-    ASSERT_EQ(commands.count(), 1);
-    EXPECT_EQ(commands.at(0).at(0).toInt(), 77);
+    EXPECT_EQ(commands.ids, std::vector<int>{77});
 }
 
 TEST(CBmpMenu, StripPaintedFromThePictureBottom) {

@@ -7,7 +7,6 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
-#include <QTimer>
 
 namespace uikit {
 
@@ -72,6 +71,8 @@ MnemonicMatch MatchMnemonic(const QStringList& texts, QChar key, int hot) {
 
 CBmpMenu::CBmpMenu(QWidget* parent, const QImage& strip) : QMenu(parent), m_strip(strip) {
     setContentsMargins(uikit::kMenuStripWidth, 0, 0, 0);
+    // Before the menu takes its size, whatever items it holds by then.
+    connect(this, &QMenu::aboutToShow, this, &CBmpMenu::ReserveStripName);
 }
 
 CBmpMenu::~CBmpMenu() = default;
@@ -115,19 +116,43 @@ void CBmpMenu::CloseChain() {
 }
 
 void CBmpMenu::Deliver(int id) {
-    // Like a posted command: the owner sees it after the menu call returned.
-    QTimer::singleShot(0, this, [this, id] { emit Command(id); });
+    CBmpMenu* root = Root();
+    const QPointer<QWidget> owner = root->m_owner;
+    const CommandHandler handler = root->m_command;
+    if (!owner || !handler) return;
+    // Like a posted command: the owner sees it after the menu call returned,
+    // whether or not the menu still exists then.
+    QMetaObject::invokeMethod(
+        owner.data(),
+        [owner, handler, id] {
+            if (owner) handler(id);
+        },
+        Qt::QueuedConnection);
 }
 
 bool CBmpMenu::TrackPopupMenu(unsigned, int x, int y, QWidget* owner, const QRect*) {
     if (!owner) return false;
+    m_owner = owner;
     QPoint at = (x == 0 && y == 0) ? QCursor::pos() : QPoint(x, y);
     const QScreen* screen = QGuiApplication::screenAt(at);
     if (!screen) screen = QGuiApplication::primaryScreen();
+    ReserveStripName(); // placed with the size it shows in
     if (screen) at = uikit::PlaceTopLevelMenu(at, sizeHint(), screen->geometry());
     QAction* chosen = exec(at);
     if (chosen && chosen->data().isValid()) Deliver(chosen->data().toInt());
     return true;
+}
+
+void CBmpMenu::ReserveStripName() {
+    const auto relayout = [this](int top) {
+        setContentsMargins(uikit::kMenuStripWidth, top, 0, 0);
+        // The menu lays its items out again only on a change of its looks.
+        QEvent changed(QEvent::FontChange);
+        QCoreApplication::sendEvent(this, &changed);
+    };
+    relayout(0);
+    const int natural = QMenu::sizeHint().height();
+    if (natural < uikit::kMenuStripNameRows) relayout(uikit::kMenuStripNameRows - natural);
 }
 
 void CBmpMenu::showEvent(QShowEvent* event) {

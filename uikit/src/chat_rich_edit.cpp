@@ -11,6 +11,8 @@
 #include <QTextDocument>
 #include <QUrl>
 
+#include <utility>
+
 namespace uikit {
 
 std::optional<PictureSpot> HitPicture(const std::vector<PictureSpot>& spots, QPoint p,
@@ -213,13 +215,20 @@ void CChatRichEdit::mousePressEvent(QMouseEvent* event) {
         return;
     }
     if (event->button() == Qt::RightButton) {
+        m_rightPressOnPicture = false;
         // Keep the selection for the menu.
         if (textCursor().hasSelection()) return;
         if (auto hit = PictureAt(p, true)) {
             m_rightClickedPicture = hit->value;
             m_hitPoint = viewport()->mapToGlobal(p);
+            m_rightPressOnPicture = true;
             emit PictureRightClicked(hit->position);
         }
+        QTextEdit::mousePressEvent(event);
+        // The box's own click: the window around it must not take it for a
+        // click on its background (which opens the window's help menu).
+        event->accept();
+        return;
     }
     QTextEdit::mousePressEvent(event);
 }
@@ -239,6 +248,12 @@ void CChatRichEdit::mouseReleaseEvent(QMouseEvent* event) {
     const QPoint p = event->position().toPoint();
     if (event->button() == Qt::RightButton) {
         setFocus();
+        // In a read-only box a picture's right click is the owner's, whose own
+        // menu comes next; copy and paste would both be off there anyway.
+        if (std::exchange(m_rightPressOnPicture, false) && isReadOnly()) {
+            QTextEdit::mouseReleaseEvent(event);
+            return;
+        }
         std::unique_ptr<QMenu> menu(BuildContextMenu());
         if (QAction* chosen = menu->exec(event->globalPosition().toPoint()))
             OnCommand(chosen->data().toInt());

@@ -5,6 +5,7 @@
 #include "uikit/colorref.h"
 #include "uikit/gbk_length.h"
 
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -74,6 +75,12 @@ QFont KitFont(int pixelHeight) {
     QFont font(QStringLiteral("Arial"));
     font.setPixelSize(pixelHeight);
     font.setWeight(QFont::Light);
+    return font;
+}
+
+QFont FitFontToWidth(QFont font, const QString& text, int width, int smallestPixels) {
+    while (font.pixelSize() > smallestPixels && QFontMetrics(font).horizontalAdvance(text) > width)
+        font.setPixelSize(font.pixelSize() - 1);
     return font;
 }
 

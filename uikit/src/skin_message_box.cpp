@@ -97,6 +97,9 @@ MessageBoxGeometry LayoutMessageBox(int cw, int ch, QSize textSize, bool hasIcon
 
 namespace {
 
+// Where the caption starts: the frame draws the program's mark left of it.
+constexpr int kCaptionLeft = 22;
+
 QStyle::StandardPixmap IconOf(int icon) {
     switch (icon) {
     case 1:
@@ -119,6 +122,11 @@ CSkinMessageBox::CSkinMessageBox(const QString& text, unsigned type, QWidget* pa
     font.setFamilies({QStringLiteral("SimSun"), QStringLiteral("WenQuanYi Micro Hei")});
     font.setPointSize(10);
     setFont(font);
+    setWindowTitle(Caption());
+    m_captionLabel = new QLabel(Caption(), this);
+    m_captionLabel->setObjectName(QStringLiteral("caption"));
+    m_captionLabel->setTextFormat(Qt::PlainText);
+    m_captionLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_iconLabel = new QLabel(this);
     m_iconLabel->setObjectName(ControlName(kIdMessageIcon));
     m_iconLabel->hide();
@@ -148,6 +156,10 @@ bool CSkinMessageBox::OnInitDialog() {
     resize(g.window);
     ResizeFrameBitmaps();
     ApplyFrameRegion();
+    // In the caption band, right of the frame's mark.
+    const QFontMetrics captionMetrics(m_captionLabel->font());
+    m_captionLabel->setGeometry(QRect(kCaptionLeft, 1, std::max(0, width() - kCaptionLeft - 4),
+                                      captionMetrics.height() + 2));
     if (hasIcon) {
         m_iconLabel->setPixmap(style()->standardIcon(IconOf(m_icon)).pixmap(32, 32));
         m_iconLabel->setGeometry(g.icon);
@@ -183,6 +195,23 @@ void CSkinMessageBox::OnButton(int id) {
 
 void CSkinMessageBox::reject() {
     OnButton(2);
+}
+
+namespace {
+
+QString& CaptionText() {
+    static QString caption;
+    return caption;
+}
+
+} // namespace
+
+void CSkinMessageBox::SetCaption(const QString& caption) {
+    CaptionText() = caption;
+}
+
+QString CSkinMessageBox::Caption() {
+    return CaptionText();
 }
 
 int SkinMessageBox(const QString& text, unsigned type, unsigned) {

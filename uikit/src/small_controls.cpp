@@ -23,7 +23,9 @@ QRect RadioItemRect(int column, int row) {
 
 QRect RadioTextRect(QPoint p, const QString& text) {
     const int right = p.x() + std::max(90, 11 * GbkByteLength(text));
-    return QRect(QPoint(p.x() + 23, p.y() + 2), QPoint(right - 1, p.y() + 15 - 1));
+    // The row and the gap below it (the rows are 19 apart): the font's line
+    // is taller than the 13 pixels the layout was made for.
+    return QRect(QPoint(p.x() + 23, p.y()), QPoint(right - 1, p.y() + 18 - 1));
 }
 
 int HorizontalExtent(const QStringList& texts, int averageCharWidth) {
@@ -35,8 +37,13 @@ int HorizontalExtent(const QStringList& texts, int averageCharWidth) {
 
 } // namespace uikit
 
-CSkinCheckBox::CSkinCheckBox(QWidget* parent) : QWidget(parent), m_font(KitFont(14)) {
+CSkinCheckBox::CSkinCheckBox(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::NoFocus);
+    setFont(KitFont(14));
+}
+
+QRect CSkinCheckBox::TextRect() const {
+    return QRect(QPoint(21, 0), QPoint(width() - 1, height() - 1));
 }
 
 void CSkinCheckBox::paintEvent(QPaintEvent*) {
@@ -53,9 +60,8 @@ void CSkinCheckBox::paintEvent(QPaintEvent*) {
         p.drawLine(a, b);
         p.drawLine(b, d);
     }
-    p.setFont(m_font);
-    p.drawText(QRect(QPoint(21, 2), QPoint(width() - 1, height() - 3)),
-               Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, m_text);
+    p.setFont(font());
+    p.drawText(TextRect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_text);
     if (m_showFocus && m_focused) {
         p.setPen(QPen(c.frame, 1, Qt::DotLine));
         p.drawRect(QRect(QPoint(18, 1), QPoint(width() - 2, height() - 2)));
@@ -84,7 +90,7 @@ void CSkinCheckBox::keyPressEvent(QKeyEvent* event) {
 }
 
 CSkinRadioGroup::CSkinRadioGroup(QWidget* parent) : QWidget(parent) {
-    m_font = KitFont(14);
+    setFont(KitFont(14));
 }
 
 void CSkinRadioGroup::AddItem(const QString& text, int column, int row) {
@@ -114,15 +120,15 @@ bool CSkinRadioGroup::SelectItem(const QString& text) {
 void CSkinRadioGroup::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setFont(m_font);
+    p.setFont(font());
     for (const RadioItem& item : m_items) {
         const QPoint at = item.rect.topLeft();
         p.setPen(ColorRef(0xAE9A8F));
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(QRect(at + QPoint(1, 1), QSize(14, 14)));
         p.setPen(ColorRef(0x5F1001));
-        p.drawText(uikit::RadioTextRect(at, item.text), Qt::AlignLeft | Qt::TextSingleLine,
-                   item.text);
+        p.drawText(uikit::RadioTextRect(at, item.text),
+                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, item.text);
         if (item.selected) {
             p.setPen(Qt::NoPen);
             p.setBrush(ColorRef(0x00FF00));

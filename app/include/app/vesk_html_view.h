@@ -49,6 +49,12 @@ class CVeskHtmlView : public QTextBrowser {
 
     // The full path of the default portrait picture.
     static QString DefaultPortraitPath();
+    // The portrait number (face index) whose face picture stands in for a
+    // portrait the service does not have; -1 for the default portrait.
+    void SetFace(int faceIndex) { m_face = faceIndex; }
+    // Shows the face picture of the portrait number, or the default portrait
+    // when there is none (local-picture mode).
+    void ShowFaceOrDefault();
 
   signals:
     // A page finished loading, whatever it showed.
@@ -77,4 +83,5 @@ class CVeskHtmlView : public QTextBrowser {
     QByteArray m_body;
     bool m_oversized = false;
     bool m_own = false;
+    int m_face = -1;
 };

@@ -38,7 +38,9 @@
 namespace {
 
 // The name of the program's entries in the secret store.
-const QString kSecretService = QStringLiteral("Talvex");
+// The program's name: the secret store's service and the message boxes' caption.
+const QString kProgramName = QStringLiteral("Talvex");
+const QString kSecretService = kProgramName;
 // RGB(244,244,244) as a COLORREF.
 constexpr uint32_t kStatusMask = 0x00F4F4F4;
 
@@ -60,6 +62,7 @@ CClientApp::CClientApp(int& argc, char** argv)
     m_listFont.setPixelSize(14);
     m_listFont.setWeight(QFont::Light);
     m_listFont.setStyleHint(QFont::SansSerif);
+    CSkinMessageBox::SetCaption(kProgramName);
 }
 
 CClientApp::~CClientApp() {

@@ -106,7 +106,8 @@ void CLoginDlg::BuildControls() {
         box->setObjectName(ControlName(b.id));
         box->SetText(QString::fromUtf16(b.text));
         box->SetStyle(1); // white on the blue of the background
-        box->setGeometry(26, b.top, 80, 16);
+        // Tall enough for the label's line, its box where the layout has it.
+        box->setGeometry(26, b.top - 1, 80, 18);
         *b.box = box;
     }
     m_autoLogin->SetNotify(true);

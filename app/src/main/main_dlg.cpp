@@ -307,6 +307,9 @@ void CMainDlg::ShowLoggedInUI() {
         if (m_buddyList) m_buddyList->Relayout();
     });
     m_buddyList->show();
+    // The tab reaches 3 pixels into the list's left edge: it is drawn over it.
+    if (QWidget* tab = m_buttons.count(kIdContactsTab) ? m_buttons[kIdContactsTab] : nullptr)
+        tab->raise();
     PlaceControls();
 
     if (CDriftDlg* drift = app.m_pDriftDlg.get()) {

@@ -299,6 +299,8 @@ class CMainDlg : public QWidget,
     CChatRichEdit* m_input = nullptr;
     QWidget* m_adPane = nullptr;
     std::map<int, CSkinButton*> m_buttons;
+    // The tray pictures by status code, loaded at their first use.
+    mutable std::map<int, QIcon> m_trayIcons;
     CImageList m_largeFaces;
     CImageList m_smallFaces;
     CImageList m_bigFaces;

@@ -108,7 +108,9 @@ const ButtonSpec kButtons[] = {
      u"SkinBmp\\findbuddy_on.bmp",
      u"SkinBmp\\findbuddy_down.bmp",
      kLeft,
-     23,
+     // 51 left of the settings button as the other buttons of the row are:
+     // at 23 it would lie 5 pixels under it.
+     18,
      kBottom,
      120,
      {51, 43},
@@ -289,11 +291,7 @@ QFont TextFont(bool underline = false) {
 } // namespace
 
 void CMainDlg::UpdateStatusImages() {
-    m_largeFaces = CImageList();
-    for (const char16_t* name : {u"SkinBmp\\vesk-online-L.bmp", u"SkinBmp\\male-L.bmp",
-                                 u"SkinBmp\\female-L.bmp", u"SkinBmp\\vesk-offline-L.bmp"})
-        m_largeFaces.AddFile(QString::fromUtf16(name), kMaskMagenta);
-    m_largeFaces.AddFile(QStringLiteral("SkinBmp\\大离线.bmp"), kMaskGrey);
+    m_largeFaces = LargeFaceList();
     m_smallFaces = CImageList();
     for (const char16_t* name : {u"SkinBmp\\vesk-online.bmp", u"SkinBmp\\male-S.bmp",
                                  u"SkinBmp\\female-S.bmp", u"SkinBmp\\vesk-offline.bmp"})

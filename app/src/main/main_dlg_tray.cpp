@@ -7,66 +7,46 @@
 #include "app/command_ids.h"
 #include "app/window_messages.h"
 #include "main/login_dlg.h"
+#include "main/skin_images.h"
 #include "notify/drift_dlg.h"
 
-#include <QPainter>
+#include <QPixmap>
 #include <QSystemTrayIcon>
 
 namespace {
 
-// The status pictures of the tray, drawn once: a dot in the status's colour.
-QIcon MakeStatusIcon(int status) {
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
-    if (status == mainrules::kStatusBlank) return QIcon(pixmap);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    QColor fill;
+// The skin's picture of each status code of the tray.
+const char* TrayPictureOf(int status) {
     switch (status) {
     case mainrules::kStatusOnline:
-        fill = QColor(0x2e, 0xa0, 0x43);
-        break;
+        return "SkinBmp\\tray_online.bmp";
     case mainrules::kStatusAway:
-        fill = QColor(0xe8, 0xb4, 0x1c);
-        break;
+        return "SkinBmp\\tray_away.bmp";
     case mainrules::kStatusBusy:
-        fill = QColor(0xd0, 0x30, 0x30);
-        break;
+        return "SkinBmp\\tray_busy.bmp";
     case mainrules::kStatusInvisible:
-        fill = QColor(0xd8, 0xd8, 0xd8);
-        break;
+        return "SkinBmp\\tray_invisible.bmp";
+    case mainrules::kStatusBlank:
+        return "SkinBmp\\tray_blank.bmp";
+    case mainrules::kStatusOffline:
+        return "SkinBmp\\tray_offline.bmp";
     default:
-        fill = QColor(0x90, 0x90, 0x90);
-        break;
+        return nullptr;
     }
-    p.setPen(QPen(QColor(0x30, 0x50, 0x80), 1));
-    p.setBrush(fill);
-    p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
-    if (status == mainrules::kStatusBusy) {
-        p.setPen(QPen(Qt::white, 2));
-        p.drawLine(QPointF(4.5, 8), QPointF(11.5, 8));
-    }
-    return QIcon(pixmap);
 }
 
 } // namespace
 
 QIcon CMainDlg::StatusToIcon(int status) const {
-    switch (status) {
-    case mainrules::kStatusOnline:
-    case mainrules::kStatusAway:
-    case mainrules::kStatusBusy:
-    case mainrules::kStatusInvisible:
-    case mainrules::kStatusBlank:
-    case mainrules::kStatusOffline: {
-        static std::map<int, QIcon> icons;
-        auto it = icons.find(status);
-        if (it == icons.end()) it = icons.emplace(status, MakeStatusIcon(status)).first;
-        return it->second;
+    const char* picture = TrayPictureOf(status);
+    if (!picture) return QIcon();
+    auto it = m_trayIcons.find(status);
+    if (it == m_trayIcons.end()) {
+        // Loaded once each: the tray blinks twice a second.
+        const QImage image = LoadMaskedBitmap(QString::fromUtf8(picture), kMaskMagenta);
+        it = m_trayIcons.emplace(status, QIcon(QPixmap::fromImage(image))).first;
     }
-    default:
-        return QIcon();
-    }
+    return it->second;
 }
 
 void CMainDlg::InitTrayIcon() {

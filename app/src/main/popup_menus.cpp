@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QIcon>
 #include <QPixmap>
+#include <QPointer>
 
 namespace {
 
@@ -160,15 +161,7 @@ CBmpMenu* CPopupMenus::Menu() {
         app.m_pPopupMenu = std::make_unique<CBmpMenu>();
         app.m_pPopupMenu->LoadStripBitmap();
     }
-    if (m_menu != app.m_pPopupMenu.get()) {
-        m_menu = app.m_pPopupMenu.get();
-        m_pending.clear();
-        connect(m_menu, &CBmpMenu::Command, this, &CPopupMenus::OnMenuCommand);
-        connect(m_menu, &QMenu::triggered, this, [this](QAction* action) {
-            if (m_open && action && action->data().isValid()) m_chosen = action->data().toInt();
-        });
-    }
-    return m_menu;
+    return app.m_pPopupMenu.get();
 }
 
 int CPopupMenus::Show(const MenuItems& items, QWidget* owner) {
@@ -188,24 +181,16 @@ int CPopupMenus::Show(const MenuItems& items, QWidget* owner) {
         }
     }
     m_open = true;
-    m_chosen = 0;
-    QPointer<QWidget> guard(owner);
+    // The command goes to the owner of this popup even when it arrives while
+    // the next popup is already open for another owner.
+    const QPointer<QWidget> guard(owner);
+    menu->SetCommandHandler([guard](int id) {
+        if (auto* target = dynamic_cast<IMenuCommandTarget*>(guard.data())) target->OnCommand(id);
+    });
     menu->TrackPopupMenu(0, 0, 0, owner);
+    menu->SetCommandHandler(nullptr);
     m_open = false;
-    // Only a popup closed with a choice has a command coming; one closed
-    // without a choice leaves nobody waiting for the next popup's command.
-    if (m_chosen != 0) m_pending.push_back(Choice{guard, m_chosen});
-    m_chosen = 0;
     return 1;
-}
-
-void CPopupMenus::OnMenuCommand(int id) {
-    if (m_pending.empty()) return;
-    Choice choice = m_pending.front();
-    m_pending.pop_front();
-    if (choice.id != id || !choice.owner) return;
-    if (auto* target = dynamic_cast<IMenuCommandTarget*>(choice.owner.data()))
-        target->OnCommand(id);
 }
 
 CPopupMenus& PopupMenus() {

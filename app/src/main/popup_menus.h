@@ -11,11 +11,9 @@
 // the popup it was chosen in, and to nobody else.
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QWidget>
 
-#include <deque>
 #include <vector>
 
 class CBmpMenu;
@@ -87,22 +85,7 @@ class CPopupMenus : public QObject {
     CBmpMenu* Menu();
 
   private:
-    void OnMenuCommand(int id);
-
-    struct Choice {
-        QPointer<QWidget> owner;
-        int id = 0;
-    };
-
-    // The menu whose signals come here.
-    QPointer<CBmpMenu> m_menu;
     bool m_open = false;
-    // The id chosen in the popup being shown, or 0.
-    int m_chosen = 0;
-    // Choices whose command has not been delivered yet, oldest first: the
-    // menu hands each command over after its popup closed, possibly while the
-    // next popup is already open for another owner.
-    std::deque<Choice> m_pending;
 };
 
 // The application object's popup menus (made with it).

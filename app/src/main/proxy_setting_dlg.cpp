@@ -83,7 +83,9 @@ void CProxySettingDlg::CreateControls() {
         m_labels[i]->setObjectName(ControlName(labelIds[i]));
         m_labels[i]->setFont(m_font);
         m_labels[i]->setPalette(textPalette);
-        m_labels[i]->setGeometry(kLabelLeft, kRowTop[i] + 1, kEditLeft - kLabelLeft - 4, 16);
+        // The label's line is as tall as its row's edit, level with it.
+        m_labels[i]->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        m_labels[i]->setGeometry(kLabelLeft, kRowTop[i], kEditLeft - kLabelLeft - 4, kEditHeight);
         m_socks[i] = MakeEdit(socksIds[i], i == 3, limits[i]);
         m_http[i] = MakeEdit(httpIds[i], i == 3, limits[i]);
         // The two sets share one place; one of them shows at a time.

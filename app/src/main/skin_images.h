@@ -2,6 +2,8 @@
 // Skin pictures as the main window and the buddy list use them, masked by a
 // key colour.
 
+#include "uikit/image_list.h"
+
 #include <QImage>
 #include <QString>
 
@@ -14,3 +16,7 @@ constexpr std::uint32_t kMaskWhite = 0xFFFFFF;
 
 // The skin picture with its key colour made transparent; null when missing.
 QImage LoadMaskedBitmap(const QString& name, std::uint32_t keyColorRef);
+
+// The large faces by face index: the brand face, the four male and four
+// female portraits, the offline face and the big offline picture.
+CImageList LargeFaceList();

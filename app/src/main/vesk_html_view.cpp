@@ -2,6 +2,7 @@
 
 #include "app/client_app.h"
 #include "app/portrait_decision.h"
+#include "main/skin_images.h"
 #include "uikit/bitmap_file.h"
 
 #include <QContextMenuEvent>
@@ -158,9 +159,7 @@ void CVeskHtmlView::OnDownloadComplete(int status, const QByteArray& body, bool 
     QImage picture;
     const PortraitOutcome outcome = DecidePortrait(status, body, oversized, &picture);
     if (outcome == PortraitOutcome::DefaultPortrait && m_pageMode == kModeRemote) {
-        m_pageMode = kModeLocal;
-        m_picturePath = DefaultPortraitPath();
-        NavigateResource(kPortraitPageId);
+        ShowFaceOrDefault();
         return;
     }
     if (outcome == PortraitOutcome::Picture)
@@ -168,6 +167,24 @@ void CVeskHtmlView::OnDownloadComplete(int status, const QByteArray& body, bool 
     else
         Clear();
     emit DownloadComplete();
+}
+
+void CVeskHtmlView::ShowFaceOrDefault() {
+    CancelReply();
+    m_pageMode = kModeLocal;
+    if (m_face >= 0) {
+        // The faces of the numbers 0 to 9; another number shows face 0, as
+        // the own face of the main window does.
+        const QPixmap face = LargeFaceList().Picture(m_face <= 9 ? m_face : 0);
+        if (!face.isNull()) {
+            m_picturePath.clear();
+            ShowPicture(face.toImage());
+            emit DownloadComplete();
+            return;
+        }
+    }
+    m_picturePath = DefaultPortraitPath();
+    NavigateResource(kPortraitPageId);
 }
 
 bool CVeskHtmlView::NavigateResource(int id) {

@@ -289,6 +289,30 @@ TEST_F(MainWindow, TrayWithoutATrayHostKeepsTheDriftWindow) {
     EXPECT_TRUE(m_main->isVisible());
 }
 
+TEST_F(MainWindow, TheTrayShowsTheSkinsPictureOfEachStatus) {
+    using namespace mainrules;
+    // Opaque pixels of the status's icon at the tray's size.
+    const auto opaque = [this](int status) {
+        const QImage icon = m_main->StatusToIcon(status).pixmap(16, 16).toImage();
+        int n = 0;
+        for (int y = 0; y < icon.height(); ++y)
+            for (int x = 0; x < icon.width(); ++x)
+                n += qAlpha(icon.pixel(x, y)) > 128;
+        return std::make_pair(n, icon);
+    };
+    std::vector<QImage> shown;
+    for (int status : {kStatusOnline, kStatusAway, kStatusBusy, kStatusInvisible, kStatusOffline}) {
+        const auto [pixels, icon] = opaque(status);
+        EXPECT_GT(pixels, 40) << status;
+        for (const QImage& other : shown)
+            EXPECT_NE(icon, other) << status;
+        shown.push_back(icon);
+    }
+    // The blink phase is empty; busy towards the agent (5) has no icon.
+    EXPECT_EQ(opaque(kStatusBlank).first, 0);
+    EXPECT_TRUE(m_main->StatusToIcon(5).isNull());
+}
+
 TEST_F(MainWindow, HotKeyOpensTheOldestUnreadRecordOnlyWhenLoggedIn) {
     auto r = std::make_unique<UnreadMessage>();
     r->sender = "10003@vesk";

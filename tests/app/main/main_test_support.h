@@ -13,6 +13,7 @@
 #include "main/login_dlg.h"
 #include "main/main_dlg.h"
 #include "testsupport/tempdir.h"
+#include "testsupport/user_input.h"
 #include "uikit/bitmap_file.h"
 #include "vesksrc/vesk_agent.h"
 #include "vesksrc/vesk_api.h"
@@ -165,11 +166,7 @@ inline int KeepStanza(const char*, int, vesk_socket, const void* data, int len, 
 
 // Waits for a condition, running the event loop.
 inline bool WaitFor(const std::function<bool()>& done, int ms = 3000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QTest::qWait(5);
-    return done();
+    return testsupport::WaitUntil(done, ms);
 }
 
 class MainWindowFixture : public ::testing::Test {

@@ -5,6 +5,7 @@
 
 #include "main/buddy_list_wnd.h"
 #include "main/login_rules.h"
+#include "testsupport/window_checks.h"
 #include "uikit/control_ids.h"
 #include "uikit/skin_combo_box.h"
 
@@ -32,7 +33,17 @@ class MainShots : public MainWindowFixture {
                                   loginrules::MakeAccountRecord(QStringLiteral("13912345678"),
                                                                 QString(), false, false, true)};
         theApp().m_pLoginDlg->FillAccountCombo();
+        m_pictures = std::make_unique<testsupport::MissingPictures>();
     }
+    void TearDown() override {
+        if (m_pictures) {
+            EXPECT_TRUE(m_pictures->Reports().isEmpty())
+                << m_pictures->Reports().join('\n').toStdString();
+            m_pictures.reset();
+        }
+        MainWindowFixture::TearDown();
+    }
+    std::unique_ptr<testsupport::MissingPictures> m_pictures;
     static QImage Grab(const QWidget* w) {
         QTest::qWait(150);
         const QRect r = w->frameGeometry();
@@ -58,6 +69,7 @@ TEST_F(MainShots, LoginDialogWithTwoRememberedAccounts) {
     ASSERT_EQ(combo->count(), 2);
     EXPECT_EQ(combo->currentText(), QStringLiteral("10001"));
     Save(Grab(login), "login");
+    testsupport::ExpectWindowLooksRight(login);
     combo->showPopup();
     QTest::qWait(150);
     const QRect r = login->frameGeometry().united(combo->view()->window()->frameGeometry());
@@ -120,6 +132,7 @@ TEST_F(MainShots, MainWindowInLargeAndSmallFaces) {
         }
     EXPECT_EQ(list->HoveredId(), "10003@vesk");
     Save(Grab(m_main.get()), "window_large");
+    testsupport::ExpectWindowLooksRight(m_main.get());
     list->SetMode(buddylist::kModeSmall);
     Save(Grab(m_main.get()), "window_small");
     EXPECT_TRUE(m_main->NewMessageButtonShown());

@@ -9,14 +9,17 @@
 #include "notify/drift_dlg.h"
 #include "notify/notify_dlg.h"
 #include "notify/sysmsg_dlg.h"
+#include "testsupport/window_checks.h"
 #include "uikit/bitmap_file.h"
 #include "uikit/bmp_menu.h"
 #include "uikit/skin_button.h"
+#include "uikit/skin_message_box.h"
 
 #include <QCursor>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -52,13 +55,14 @@ class Shots : public ::testing::Test {
         EXPECT_TRUE(image.save(path)) << path.toStdString();
     }
     // Shows the menu the builder makes, grabs it and closes it.
-    static QImage MenuShot(const std::function<int(QWidget*)>& show) {
+    static QImage MenuShot(const std::function<int(QWidget*)>& show, QSize* size = nullptr) {
         Owner owner;
         owner.setGeometry(100, 100, 10, 10);
         QImage shot;
         QTimer::singleShot(300, qApp, [&] {
             CBmpMenu* menu = PopupMenus().Menu();
             shot = Grab(menu->geometry());
+            if (size) *size = menu->size();
             menu->hide();
         });
         QCursor::setPos(120, 120);
@@ -70,6 +74,47 @@ class Shots : public ::testing::Test {
 TEST_F(Shots, MainAndBuddyMenus) {
     Save(MenuShot([](QWidget* o) { return ShowMainMenu(o); }), "main_menu");
     Save(MenuShot([](QWidget* o) { return ShowBuddyMenu(o, kBigFaceMode); }), "buddy_menu");
+}
+
+// The strip's name lies in its bottom rows, which a menu of one or two items
+// shows whole: the menu is at least as tall.
+TEST_F(Shots, OneAndTwoItemMenusShowTheStripsName) {
+    const struct {
+        const char* name;
+        std::function<int(QWidget*)> show;
+    } menus[] = {
+        {"one_item_menu", [](QWidget* o) { return ShowAttachDeleteMenu(o); }},
+        {"two_item_menu", [](QWidget* o) { return ShowAttachOpenMenu(o); }},
+    };
+    for (const auto& m : menus) {
+        QSize size;
+        const QImage shot = MenuShot(m.show, &size);
+        Save(shot, m.name);
+        EXPECT_GE(size.height(), uikit::kMenuStripNameRows) << m.name;
+        // The name's white pixels show in the strip.
+        int white = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < uikit::kMenuStripWidth; ++x)
+                white += shot.pixelColor(x, y).lightness() > 240;
+        EXPECT_GT(white, 40) << m.name;
+    }
+}
+
+// A message box carries the program's name as its caption, and its buttons
+// and texts fit.
+TEST_F(Shots, MessageBoxWithItsCaption) {
+    CSkinMessageBox box(QStringLiteral("您真的要删除该联系人吗？"), kMbOkCancel | kMbIconQuestion);
+    box.move(100, 100);
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    QTest::qWait(200);
+    Save(Grab(box.frameGeometry()), "message_box");
+    auto* caption = box.findChild<QLabel*>(QStringLiteral("caption"));
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption->text(), QStringLiteral("Talvex"));
+    EXPECT_TRUE(caption->isVisible());
+    testsupport::ExpectWindowLooksRight(&box);
+    box.reject();
 }
 
 TEST_F(Shots, DriftWindowWithTwoUnread) {

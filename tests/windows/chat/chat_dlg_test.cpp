@@ -1,6 +1,7 @@
 #include "app/received_file.h"
 #include "chat/chat_dlg.h"
 #include "chat/emoticon_dlg.h"
+#include "chat/file_dialog_folder.h"
 #include "chat_test_support.h"
 #include "loopback_test_support.h"
 #include "uikit/chat_rich_edit.h"
@@ -24,17 +25,6 @@
 namespace {
 
 using namespace chat_test;
-
-BuddyRecord Bob() {
-    BuddyRecord b;
-    b.nickname = QStringLiteral("Bob");
-    b.number = QStringLiteral("10002");
-    b.fullId = "10002@vesk";
-    b.groupName = QStringLiteral("我的好友");
-    b.status = 1;
-    b.terminalType = 2;
-    return b;
-}
 
 uint32_t LocalSeconds(int month, int day, int hour, int minute) {
     return static_cast<uint32_t>(
@@ -503,6 +493,32 @@ TEST_F(ChatWindow, TheEmoticonPickerPutsItsPictureIntoTheInput) {
     const auto stanzas = Take();
     ASSERT_EQ(stanzas.size(), 1u);
     EXPECT_NE(stanzas[0].find("<body>:-o!</body>"), std::string::npos) << stanzas[0];
+}
+
+// The file dialogs open where the user last chose a file, with no name typed
+// in; at first, or when that folder is gone, in the home folder.
+TEST(FileDialogFolder, TheFolderLastUsedOrHome) {
+    testsupport::TempDir dir;
+    const QString kept = QString::fromStdString((dir / "kept").string());
+    const QString gone = QString::fromStdString((dir / "gone").string());
+    QDir().mkpath(kept);
+    QDir().mkpath(gone);
+    const struct {
+        QString chosen; // the path chosen before, or empty for a cancel
+        bool removeGone;
+        QString folder;
+    } steps[] = {
+        {QString(), false, QDir::homePath()},
+        {kept + QStringLiteral("/a.txt"), false, kept},
+        {QString(), false, kept},
+        {gone + QStringLiteral("/b.txt"), false, gone},
+        {QString(), true, QDir::homePath()},
+    };
+    for (const auto& s : steps) {
+        RememberFileDialogChoice(s.chosen);
+        if (s.removeGone) QDir(gone).removeRecursively();
+        EXPECT_EQ(FileDialogFolder(), s.folder) << s.chosen.toStdString();
+    }
 }
 
 } // namespace

@@ -1,4 +1,9 @@
 #include "chat/chat_layout.h"
+#include "uikit/skin_button.h"
+
+#include <QFontMetrics>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -14,7 +19,13 @@ TEST(ChatLayout, RectanglesFollowTheClientSize) {
         EXPECT_EQ(l.display, QRect(11, 60, W - 140, H - 161));
         EXPECT_EQ(l.addressee, QRect(11, 40, W - 296, 16));
         EXPECT_EQ(l.hint, QRect(W - 160, 40, 150, 16));
-        EXPECT_EQ(l.attachment, QRect(259, H - 96, 80, 16));
+        EXPECT_EQ(l.attachment, QRect(259, H - 96, std::max(80, W - 129 - 259), 16));
+        // The line holds its text, in the window's font made as small as
+        // needed but legible.
+        const QString line = QStringLiteral("附件信息[docx]");
+        const QFont font = FitFontToWidth(KitFont(14), line, l.attachment.width(), 11);
+        EXPECT_GE(font.pixelSize(), 11);
+        EXPECT_LE(QFontMetrics(font).horizontalAdvance(line), l.attachment.width());
         EXPECT_EQ(l.ownPortrait, QRect(W - 116, H - 133, 100, 100));
         EXPECT_EQ(l.peerPortrait, QRect(W - 116, 65, 100, 100));
         EXPECT_EQ(l.peerName, QRect(51, 40, W - 366, 16));

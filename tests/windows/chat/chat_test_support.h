@@ -6,8 +6,10 @@
 
 #include "app/app_event.h"
 #include "app/client_app.h"
+#include "app/roster_records.h"
 #include "chat/transfer.h"
 #include "testsupport/tempdir.h"
+#include "testsupport/user_input.h"
 #include "uikit/bitmap_file.h"
 #include "uikit/skin_message_box.h"
 #include "vesksrc/vesk_agent.h"
@@ -157,15 +159,18 @@ class ChatAgent : public ::testing::Test {
     ForwardTarget target;
 };
 
-// Runs the event loop until pred holds or ms have passed.
-inline bool WaitUntil(const std::function<bool()>& pred, int ms = 5000) {
-    QElapsedTimer t;
-    t.start();
-    while (!pred()) {
-        if (t.elapsed() > ms) return pred();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
+using testsupport::WaitUntil;
+
+// The peer of the chat tests: Bob, online on a PC, in "我的好友".
+inline BuddyRecord Bob() {
+    BuddyRecord b;
+    b.nickname = QStringLiteral("Bob");
+    b.number = QStringLiteral("10002");
+    b.fullId = "10002@vesk";
+    b.groupName = QStringLiteral("我的好友");
+    b.status = 1;
+    b.terminalType = 2;
+    return b;
 }
 
 } // namespace chat_test

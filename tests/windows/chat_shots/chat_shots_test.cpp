@@ -1,8 +1,11 @@
+#include "app/vesk_html_view.h"
 #include "chat/chat_dlg.h"
 #include "chat/emoticon_dlg.h"
 #include "chat_test_support.h"
 #include "fake_devices.h"
+#include "main/skin_images.h"
 #include "main/voice_glue.h"
+#include "testsupport/window_checks.h"
 #include "uikit/chat_rich_edit.h"
 #include "uikit/control_ids.h"
 #include "uikit/skin_button.h"
@@ -76,6 +79,12 @@ TEST_F(ChatShots, TheChatWindowWithAHeaderAnOfferAVoiceLineTransferAndRecording)
     peer.groupName = kGroupMyBuddies;
     peer.status = 1;
     peer.terminalType = 2;
+    // Neither has a portrait at the service: each pane shows the face of the
+    // portrait number.
+    peer.face = 6;
+    theApp().m_ownPortrait = 2;
+    theApp().m_ownPortraitPath.clear();
+    testsupport::MissingPictures missing;
     auto window = std::make_unique<CChatDlg>(peer);
     window->move(40, 40);
     window->resize(560, 480);
@@ -111,6 +120,15 @@ TEST_F(ChatShots, TheChatWindowWithAHeaderAnOfferAVoiceLineTransferAndRecording)
     window->OnRecordProgress(0, 3400);
     const QImage shot = Grab(*window);
     Save(QStringLiteral("chat_window"), shot);
+    testsupport::ExpectWindowLooksRight(window.get());
+    EXPECT_TRUE(missing.Reports().isEmpty()) << missing.Reports().join('\n').toStdString();
+    const CImageList faces = LargeFaceList();
+    std::vector<QImage> shown;
+    for (const CVeskHtmlView* pane : window->findChildren<CVeskHtmlView*>())
+        shown.push_back(pane->Picture());
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0], faces.Picture(2).toImage()) << "own";
+    EXPECT_EQ(shown[1], faces.Picture(6).toImage()) << "peer";
     window->OnTalkButtonUp();
     window->OnCancelTransfer();
     window.reset();
@@ -135,8 +153,13 @@ TEST_F(ChatShots, TheEmoticonPickerWithItsHoverFrame) {
     QTest::qWait(200);
     EXPECT_EQ(picker->HoverRect(), QRect(74, 39, 32, 32));
     const QRect g = picker->frameGeometry();
-    Save(QStringLiteral("emoticon_picker"),
-         picker->screen()->grabWindow(0, g.x(), g.y(), g.width(), g.height()).toImage());
+    const QImage shot =
+        picker->screen()->grabWindow(0, g.x(), g.y(), g.width(), g.height()).toImage();
+    Save(QStringLiteral("emoticon_picker"), shot);
+    // The frame is blue (COLORREF 0xFF0000), on each of its sides.
+    for (const QPoint at : {QPoint(74 + 16, 39), QPoint(74, 39 + 16), QPoint(74 + 32, 39 + 16),
+                            QPoint(74 + 16, 39 + 32)})
+        EXPECT_EQ(shot.pixelColor(at), QColor(0, 0, 255)) << at.x() << "," << at.y();
     CloseFacePicker();
 }
 

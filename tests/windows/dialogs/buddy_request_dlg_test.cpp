@@ -73,11 +73,12 @@ TEST(BuddyRequest, PreselectsAgreeAndAddBackAndOpensTheProfile) {
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_NE(sent[0].find("to='20001@vesk'"), std::string::npos);
 
-    // Refuse is a choice like the others; OK ends with it.
-    QTest::mouseClick(dlg.AnswerGroup(), Qt::LeftButton, {}, QPoint(5, 19 + 5));
+    // Refuse is a choice like the others; a click on OK ends with it.
+    testsupport::ClickAt(dlg.AnswerGroup(), QPoint(5, 19 + 5));
     EXPECT_EQ(dlg.Answer(), QStringLiteral("拒绝"));
-    Find<QPushButton>(&dlg, kIdRequestOk)->click();
+    testsupport::ClickAtCentre(Find<QPushButton>(&dlg, kIdRequestOk));
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_FALSE(dlg.isVisible());
 }
 
 } // namespace

@@ -4,10 +4,11 @@
 // raise, finding controls by id, a small roster, and screenshots.
 
 #include "app/client_app.h"
+#include "support/message_boxes.h"
+#include "testsupport/user_input.h"
 #include "uikit/bitmap_file.h"
 #include "uikit/control_ids.h"
 #include "uikit/skin_message_box.h"
-#include "support/message_boxes.h"
 #include "vesksrc/vesk_agent.h"
 
 #include <QApplication>
@@ -142,11 +143,7 @@ inline QString Shot(QWidget* w, const QString& name) {
 
 // Runs the event loop until the condition holds or about two seconds pass.
 template <class F> bool WaitFor(F done) {
-    for (int i = 0; i < 400; ++i) {
-        if (done()) return true;
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return done();
+    return testsupport::WaitUntil(done, 2000);
 }
 
 } // namespace dialogtest

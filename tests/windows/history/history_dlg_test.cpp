@@ -72,10 +72,21 @@ class HistoryWindow : public HistoryAgent {
         }
         return rows;
     }
+    // Right-clicks the item in the tree and picks the menu's item: the texts
+    // the menu offered.
+    QStringList PickFromTree(QTreeWidgetItem* item, const QString& pick) {
+        window->show();
+        QTreeWidget* tree = window->Tree();
+        const QPoint at = tree->visualItemRect(item).center();
+        const testsupport::MenuPick picked = testsupport::PickMenuItem(
+            pick, [&] { testsupport::ClickAt(tree->viewport(), at, Qt::RightButton); });
+        EXPECT_TRUE(picked.picked) << pick.toStdString();
+        QCoreApplication::sendPostedEvents();
+        return picked.items;
+    }
     std::string Export(QTreeWidgetItem* item) {
         exportPath = QString::fromStdString((dir / "export.txt").string());
-        if (item) window->Tree()->setCurrentItem(item);
-        window->OnCommand(kCmdExportHistory);
+        lastMenu = PickFromTree(item, QStringLiteral("导出聊天记录"));
         return testsupport::TempDir::read(dir / "export.txt");
     }
     int RowOf(const QString& preview) const {
@@ -86,6 +97,7 @@ class HistoryWindow : public HistoryAgent {
 
     QPointer<CChatHistoryDlg> window;
     QString exportPath;
+    QStringList lastMenu;
     std::vector<std::string> launched;
     Output output;
     MessageBoxes boxes;
@@ -165,6 +177,7 @@ TEST_F(HistoryWindow, ExportsOfABuddyAndOfAGroupAreGbkWithTheirRules) {
     // Every buddy of the group in tree order (online ones first, the newest ahead).
     EXPECT_EQ(Export(window->Tree()->topLevelItem(0)),
               "\r\n" + groupLine + kRule + carolSection + bobSection);
+    EXPECT_EQ(lastMenu, QStringList{QStringLiteral("导出聊天记录")});
     EXPECT_TRUE(boxes.texts.empty());
 
     // A file that cannot be written is said once; cancelling writes nothing.
@@ -198,7 +211,8 @@ TEST_F(HistoryWindow, DeletingABuddysHistoryTellsEveryHolderAndSavesTheInbox) {
 
     Open();
     ASSERT_EQ(Rows().size(), 5u);
-    window->OnCommand(kCmdDeleteHistory);
+    EXPECT_EQ(PickFromTree(TreeItem(QStringLiteral("Bob")), QStringLiteral("删除聊天记录")),
+              (QStringList{QStringLiteral("导出聊天记录"), QStringLiteral("删除聊天记录")}));
 
     EXPECT_TRUE(Rows().empty());
     EXPECT_TRUE(chat->Display()->document()->toPlainText().isEmpty());

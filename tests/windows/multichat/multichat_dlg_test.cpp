@@ -1,4 +1,5 @@
 #include "app/inbox_removal.h"
+#include "app/received_file.h"
 #include "chat/emoticons.h"
 #include "multichat_test_support.h"
 #include "uikit/bitmap_file.h"
@@ -10,6 +11,7 @@
 #include <QPointer>
 #include <QTest>
 #include <QTreeWidget>
+#include <QUrl>
 
 namespace {
 
@@ -287,6 +289,47 @@ TEST_F(MultiChatWindow, KeysCommandsAndTheParticipantList) {
     EXPECT_EQ(opened, std::vector<std::string>{"10002@vesk"});
     window->OnParticipantDblClk(nullptr);
     EXPECT_EQ(opened.size(), 1u);
+}
+
+TEST_F(MultiChatWindow, TheHelpMenuOfARightClickInTheWindow) {
+    Open(kOwn, true);
+    window->show();
+    QStringList launched;
+    SetUrlLauncher([&](const QUrl& url) {
+        launched << url.toString();
+        return true;
+    });
+    const QStringList items = {QStringLiteral("什么是Talvex"), QStringLiteral("如何发送语音"),
+                               QStringLiteral("如何发送图片"), QStringLiteral("Talvex使用指南")};
+    const struct {
+        QString item;
+        int page; // the information page shown, or -1 for the guide in the browser
+    } cases[] = {{items[0], 0}, {items[1], 1}, {items[2], 2}, {items[3], -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item.toStdString());
+        factory.infoPages.clear();
+        launched.clear();
+        // Below the top band, where no control is.
+        const testsupport::MenuPick pick = testsupport::PickMenuItem(c.item, [this] {
+            testsupport::ClickAt(window.data(), QPoint(5, 120), Qt::RightButton);
+        });
+        EXPECT_EQ(pick.items, items);
+        EXPECT_TRUE(pick.picked);
+        if (c.page >= 0) {
+            EXPECT_TRUE(WaitUntil([&] { return !factory.infoPages.empty(); }));
+            EXPECT_EQ(factory.infoPages, std::vector<int>{c.page});
+        } else {
+            EXPECT_TRUE(WaitUntil([&] { return !launched.isEmpty(); }));
+            EXPECT_EQ(launched, QStringList{theApp().m_service.guideUrl});
+        }
+    }
+    // In the top band a right click opens nothing (it would open at once).
+    EXPECT_FALSE(
+        testsupport::PickMenuItem(
+            items[0],
+            [this] { testsupport::ClickAt(window.data(), QPoint(5, 10), Qt::RightButton); }, 0)
+            .shown);
+    SetUrlLauncher(nullptr);
 }
 
 TEST_F(MultiChatWindow, TheCloseButtonDestroysTheWindow) {

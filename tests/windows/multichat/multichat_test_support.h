@@ -7,8 +7,8 @@
 #include "app/chat_opener.h"
 #include "app/window_factory.h"
 #include "chat_test_support.h"
-#include "test_buddy.h"
 #include "multichat/multichat_dlg.h"
+#include "test_buddy.h"
 #include "uikit/chat_rich_edit.h"
 
 #include <QTextDocument>
@@ -23,7 +23,8 @@ namespace multichat_test {
 
 using windows_test::Buddy;
 
-// Answers the invitation with the candidates given, or cancels it.
+// Answers the invitation with the candidates given, or cancels it; notes
+// the information pages asked for.
 class InviteFactory : public CWindowFactory {
   public:
     bool RunInviteBuddies(const std::vector<std::string>& participants, int count,
@@ -34,7 +35,9 @@ class InviteFactory : public CWindowFactory {
         *invited = answer;
         return true;
     }
+    void ShowInfo(QWidget*, int page) override { infoPages.push_back(page); }
     bool accept = true;
+    std::vector<int> infoPages;
     std::vector<InviteCandidate> answer;
     std::vector<std::vector<std::string>> asked;
     std::vector<int> counts;

@@ -1,12 +1,15 @@
 #include "app/client_app.h"
 #include "app/proxy_setting_dlg.h"
 #include "app/vesk_html_view.h"
+#include "dialogs/buddy_request_dlg.h"
 #include "dialogs/change_pwd_dlg.h"
 #include "dialogs/gateway_login_dlg.h"
+#include "dialogs/group_edit_dlg.h"
 #include "dialogs/info_dlg.h"
 #include "dialogs/setting_dlg.h"
 #include "dialogs/sms_invite_dlg.h"
 #include "testsupport/tempdir.h"
+#include "testsupport/window_checks.h"
 #include "uikit/bitmap_file.h"
 #include "uikit/bitmap_painter.h"
 #include "uikit/control_ids.h"
@@ -148,6 +151,33 @@ TEST_F(Shots, SmallDialogs) {
         shots.push_back(Grab(sms));
     }
     Save(QStringLiteral("small_dialogs"), shots);
+}
+
+// The move-group dialog and a buddy request as the user meets them: every
+// button takes a click at its centre, every text fits.
+TEST_F(Shots, MoveGroupAndBuddyRequest) {
+    CRosterModel& roster = theApp().m_roster;
+    roster.ClearRoster();
+    roster.AddGroup(QStringLiteral("我的好友"), 0);
+    roster.AddGroup(QStringLiteral("同事"), 0);
+    std::vector<QImage> shots;
+    {
+        CGroupEditDlg move;
+        move.m_mode = 2;
+        move.m_oldText = QStringLiteral("小红");
+        move.m_newText = QStringLiteral("我的好友");
+        shots.push_back(Grab(move));
+        testsupport::ExpectWindowLooksRight(&move);
+    }
+    {
+        CBuddyRequestDlg request;
+        request.m_requester = QStringLiteral("10003");
+        request.m_message = QStringLiteral("我是老王，我们在同一个部门，请加我为好友，谢谢！");
+        shots.push_back(Grab(request));
+        testsupport::ExpectWindowLooksRight(&request);
+    }
+    roster.ClearRoster();
+    Save(QStringLiteral("move_group_and_buddy_request"), shots);
 }
 
 TEST_F(Shots, InformationTexts) {

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 #include <QSize>
 #include <QStringList>
@@ -12,6 +13,11 @@
 namespace uikit {
 
 constexpr int kMenuStripWidth = 20;
+// A menu is never shorter than this: the skin puts the program's name into
+// the strip picture's bottom rows of this height, which a menu of one or two
+// items would cut. The items of a shorter menu sit at its bottom, beside the
+// name.
+constexpr int kMenuStripNameRows = 50;
 
 // Where a top-level menu of the given size goes for a point: right and below,
 // else left, else above, else left and above; at the point when nothing fits.
@@ -35,7 +41,9 @@ MnemonicMatch MatchMnemonic(const QStringList& texts, QChar key, int hot);
 } // namespace uikit
 
 // The program's pop-up menu: a skin strip at the left and the items beside it.
-// The chosen command reaches the owner once, after the menu has closed.
+// The chosen command reaches the owner once, after the menu call has returned,
+// as a posted command would: it is queued on the owner, not on the menu, so a
+// menu made on the stack of a handler may be gone by then.
 class CBmpMenu : public QMenu {
     Q_OBJECT
   public:
@@ -61,11 +69,13 @@ class CBmpMenu : public QMenu {
     using MenuCharHandler = std::function<unsigned(QChar key)>;
     void SetMenuCharHandler(MenuCharHandler handler) { m_menuChar = std::move(handler); }
 
+    // What the owner does with the chosen command; called on the owner's
+    // queue with the id, and not at all once the owner is gone.
+    using CommandHandler = std::function<void(int id)>;
+    void SetCommandHandler(CommandHandler handler) { m_command = std::move(handler); }
+
     // Closes this menu and every menu it belongs to.
     void CloseChain();
-
-  signals:
-    void Command(int id);
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -74,8 +84,12 @@ class CBmpMenu : public QMenu {
 
   private:
     CBmpMenu* Root();
+    void ReserveStripName();
     void Deliver(int id);
 
     QImage m_strip;
     MenuCharHandler m_menuChar;
+    CommandHandler m_command;
+    // The owner of the running TrackPopupMenu (of the top-level menu).
+    QPointer<QWidget> m_owner;
 };

@@ -79,4 +79,6 @@ class CChatRichEdit : public QTextEdit {
     std::optional<uikit::PictureSpot> PictureAt(QPoint viewportPoint, bool forClick) const;
 
     int m_imageSerial = 0;
+    // The last right press hit a picture (its click belongs to the owner).
+    bool m_rightPressOnPicture = false;
 };

@@ -103,3 +103,6 @@ void SetButtonSkin(CSkinButton* button, const QString& normal, const QString& ho
 
 // Arial of the given pixel height and weight 300, as the kit's controls use it.
 QFont KitFont(int pixelHeight);
+// The font, a pixel smaller at a time down to the smallest size, until the
+// text is no wider than the width.
+QFont FitFontToWidth(QFont font, const QString& text, int width, int smallestPixels);

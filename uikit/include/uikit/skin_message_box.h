@@ -68,11 +68,17 @@ class CSkinMessageBox : public CSkinDialog {
 
     void reject() override;
 
+    // The caption every box carries (the program's name), as the system's
+    // message box carries the application's; empty leaves the band bare.
+    static void SetCaption(const QString& caption);
+    static QString Caption();
+
   protected:
     bool OnInitDialog() override;
 
   private:
     std::vector<CSkinButton*> m_buttons;
+    QLabel* m_captionLabel = nullptr;
     QString m_text;
     int m_icon = 0;
     unsigned m_type = 0;

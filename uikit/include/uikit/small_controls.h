@@ -20,7 +20,8 @@ struct CheckBoxColors {
 // Colour set 1 or 2; any other style uses set 2.
 CheckBoxColors CheckBoxColorsFor(int style, bool enabled);
 
-// A radio item's rectangle at a grid cell, and its text's rectangle.
+// A radio item's rectangle at a grid cell, and its text's rectangle (drawn
+// vertically centred in it).
 QRect RadioItemRect(int column, int row);
 QRect RadioTextRect(QPoint itemTopLeft, const QString& text);
 
@@ -59,6 +60,8 @@ class CSkinCheckBox : public QWidget {
         m_showFocus = show;
         update();
     }
+    // Where the label is drawn, vertically centred, in the control's font.
+    QRect TextRect() const;
 
   signals:
     void Toggled();
@@ -77,7 +80,6 @@ class CSkinCheckBox : public QWidget {
     bool m_notify = false;
     bool m_focused = false;
     bool m_showFocus = false;
-    QFont m_font;
 };
 
 struct RadioItem {
@@ -114,7 +116,6 @@ class CSkinRadioGroup : public QWidget {
     std::vector<RadioItem> m_items;
     int m_selected = -1;
     QString m_value;
-    QFont m_font;
 };
 
 // A text button drawn as a link: no frame, hand cursor.

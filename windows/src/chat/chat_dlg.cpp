@@ -14,7 +14,6 @@
 #include "chat/emoticons.h"
 #include "chat/font_description.h"
 #include "uikit/bitmap_file.h"
-#include "uikit/bmp_menu.h"
 #include "uikit/chat_rich_edit.h"
 #include "uikit/colorref.h"
 #include "uikit/control_ids.h"
@@ -40,6 +39,8 @@ constexpr uint32_t kBlack = 0x000000;
 constexpr uint32_t kBlue = 0xFF0000;
 constexpr uint32_t kGreen = 0x408000;
 constexpr uint32_t kFrameColor = 0xC69B75;
+// The attachment line's text shrinks to its box down to this size.
+constexpr int kAttachmentSmallestFont = 11;
 
 } // namespace
 
@@ -157,19 +158,14 @@ void CChatDlg::BuildControls() {
     connect(m_talk, &CSkinButton::SkinButtonUp, this, &CChatDlg::OnTalkButtonUp,
             Qt::QueuedConnection);
     connect(m_ownArrow, &QPushButton::clicked, this, [this] {
-        CBmpMenu menu(this);
-        menu.LoadStripBitmap();
-        menu.AddItem(kCmdChangePortrait, QStringLiteral("更换头像"));
-        menu.AddItem(kCmdOwnProfile, QStringLiteral("个人信息"));
-        connect(&menu, &CBmpMenu::Command, this, &CChatDlg::OnCommand);
-        menu.TrackPopupMenu(0, 0, 0, this);
+        ShowWindowMenu(this,
+                       {{kCmdChangePortrait, QStringLiteral("更换头像")},
+                        {kCmdOwnProfile, QStringLiteral("个人信息")}},
+                       [this](int id) { OnCommand(id); });
     });
     connect(m_peerArrow, &QPushButton::clicked, this, [this] {
-        CBmpMenu menu(this);
-        menu.LoadStripBitmap();
-        menu.AddItem(kCmdPeerProfile, QStringLiteral("好友详细资料"));
-        connect(&menu, &CBmpMenu::Command, this, &CChatDlg::OnCommand);
-        menu.TrackPopupMenu(0, 0, 0, this);
+        ShowWindowMenu(this, {{kCmdPeerProfile, QStringLiteral("好友详细资料")}},
+                       [this](int id) { OnCommand(id); });
     });
     connect(
         m_display, &CChatRichEdit::PictureLeftClicked, this, [this](int) { OnDisplayLClick(); },
@@ -224,9 +220,11 @@ void CChatDlg::PlaceControls() {
     m_peerPortraitView->setGeometry(l.peerPortrait);
     m_transferProgress->setGeometry(QRect(l.transferBar, QSize(70, 12)));
     m_cancel->move(l.transferCancel);
-    m_labelProgress->setGeometry(QRect(l.labelProgress, QSize(30, 16)));
-    m_labelPercent->setGeometry(QRect(l.labelPercent, QSize(22, 16)));
-    m_labelSign->setGeometry(QRect(l.labelSign, QSize(16, 16)));
+    // As tall as the font's line ("进度" is taller than the latin labels),
+    // inside the transfer group's frame.
+    m_labelProgress->setGeometry(QRect(l.labelProgress, QSize(30, 18)));
+    m_labelPercent->setGeometry(QRect(l.labelPercent, QSize(22, 18)));
+    m_labelSign->setGeometry(QRect(l.labelSign, QSize(16, 18)));
 }
 
 bool CChatDlg::OnInitDialog() {
@@ -307,13 +305,11 @@ void CChatDlg::ShowPortraits(bool own) {
         if (app.m_pAgent && !id.empty())
             url = QString::fromUtf8(vesk_agent_portrait_url(app.m_pAgent, id.c_str()));
     }
+    // Without a portrait at the service the pane shows the face of the
+    // portrait number, as the buddy list does.
+    pane->SetFace(own ? app.m_ownPortrait : m_peer.face);
     pane->SetPageMode(CVeskHtmlView::kModeRemote);
-    if (url.isEmpty() || !pane->Navigate2(url)) {
-        // No portrait address yet: the default portrait.
-        pane->SetPageMode(CVeskHtmlView::kModeLocal);
-        pane->SetPicturePath(CVeskHtmlView::DefaultPortraitPath());
-        pane->NavigateResource(kPortraitPageId);
-    }
+    if (url.isEmpty() || !pane->Navigate2(url)) pane->ShowFaceOrDefault();
 }
 
 void CChatDlg::OnMaximize() {
@@ -423,6 +419,7 @@ void CChatDlg::DrawContent(QPainter& p) {
     if (const QString line = AttachLine(); !line.isEmpty()) {
         p.setPen(Qt::black);
         if (!m_recording && m_attachIsFile && !m_attachName.isEmpty()) p.setFont(m_arialUnderlined);
+        p.setFont(FitFontToWidth(p.font(), line, l.attachment.width(), kAttachmentSmallestFont));
         p.drawText(l.attachment, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, line);
         p.setFont(m_arial);
     }
@@ -452,11 +449,8 @@ void CChatDlg::mousePressEvent(QMouseEvent* event) {
         return;
     }
     if (m_layout.attachment.contains(at) && !m_attachPath.isEmpty()) {
-        CBmpMenu menu(this);
-        menu.LoadStripBitmap();
-        menu.AddItem(kCmdAttachDelete, QStringLiteral("删除"));
-        connect(&menu, &CBmpMenu::Command, this, &CChatDlg::OnCommand);
-        menu.TrackPopupMenu(0, 0, 0, this);
+        ShowWindowMenu(this, {{kCmdAttachDelete, QStringLiteral("删除")}},
+                       [this](int id) { OnCommand(id); });
         return;
     }
     if (at.y() < kChatDragBand) {

@@ -8,8 +8,8 @@
 #include "app/text_convert.h"
 #include "chat/attachment_files.h"
 #include "chat/chat_text.h"
+#include "chat/file_dialog_folder.h"
 #include "dialogs/portrait_upload.h"
-#include "uikit/bmp_menu.h"
 #include "uikit/chat_rich_edit.h"
 #include "uikit/skin_button.h"
 #include "uikit/skin_message_box.h"
@@ -25,7 +25,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
-#include <QStandardPaths>
 #include <QTextDocument>
 
 namespace {
@@ -49,22 +48,30 @@ void CChatDlg::SetFileChooser(FileChooser chooser) {
 QString CChatDlg::ChooseFile(FileQuestion question, const QString& suggestion,
                              const QString& extension) {
     if (FileChooserHook()) return FileChooserHook()(question, suggestion, extension);
+    // The dialogs open in the folder last used, with no name typed in (a
+    // folder that does not exist would be taken for a name).
+    const QString folder = FileDialogFolder();
+    QString chosen;
     switch (question) {
     case FileQuestion::OpenAttachment:
-        return QFileDialog::getOpenFileName(
-            this, QString(), QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
-            QStringLiteral("All Files (*)"));
+        chosen =
+            QFileDialog::getOpenFileName(this, QString(), folder, QStringLiteral("All Files (*)"));
+        break;
     case FileQuestion::OpenPortrait:
-        return QFileDialog::getOpenFileName(this, QString(), QString(),
-                                            QStringLiteral("图片 (*.jpg *.gif *.jpeg *.png)"));
+        chosen = QFileDialog::getOpenFileName(this, QString(), folder,
+                                              QStringLiteral("图片 (*.jpg *.gif *.jpeg *.png)"));
+        break;
     case FileQuestion::SaveAs: {
         const QString filter = extension.isEmpty()
                                    ? QStringLiteral("所有文件 (*)")
                                    : QStringLiteral("%1文件 (*.%1);;所有文件 (*)").arg(extension);
-        return QFileDialog::getSaveFileName(this, QString(), suggestion, filter);
+        chosen = QFileDialog::getSaveFileName(this, QString(), QDir(folder).filePath(suggestion),
+                                              filter);
+        break;
     }
     }
-    return QString();
+    RememberFileDialogChoice(chosen);
+    return chosen;
 }
 
 QString CChatDlg::AbsoluteLocal(const QString& link) const {
@@ -377,12 +384,10 @@ void CChatDlg::OnDisplayRClick() {
     const auto path = ConfineToData(theApp().m_appDir, link);
     if (!path) return;
     m_menuFilePath = *path;
-    CBmpMenu menu(this);
-    menu.LoadStripBitmap();
-    menu.AddItem(kCmdAttachOpen, QStringLiteral("打开"));
-    menu.AddItem(kCmdAttachSaveAs, QStringLiteral("另存为..."));
-    connect(&menu, &CBmpMenu::Command, this, &CChatDlg::OnCommand);
-    menu.TrackPopupMenu(0, 0, 0, this);
+    ShowWindowMenu(
+        this,
+        {{kCmdAttachOpen, QStringLiteral("打开")}, {kCmdAttachSaveAs, QStringLiteral("另存为...")}},
+        [this](int id) { OnCommand(id); });
 }
 
 void CChatDlg::OnAttachOpen() {

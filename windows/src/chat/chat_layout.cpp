@@ -1,5 +1,7 @@
 #include "chat/chat_layout.h"
 
+#include <algorithm>
+
 ChatLayout ComputeLayout(QSize size) {
     const int W = size.width();
     const int H = size.height();
@@ -11,7 +13,9 @@ ChatLayout ComputeLayout(QSize size) {
     l.addressee = Ltrb(11, 40, W - 285, 56);
     l.peerName = Ltrb(51, 40, W - 315, 56);
     l.hint = Ltrb(W - 160, 40, W - 10, 56);
-    l.attachment = Ltrb(259, H - 96, 339, H - 80);
+    // On to the display's right edge in a wider window: 80 pixels hardly
+    // hold "附件信息[ext]", and nothing else lies in that row.
+    l.attachment = Ltrb(259, H - 96, std::max(339, W - 129), H - 80);
     l.ownPortrait = Ltrb(W - 116, H - 133, W - 16, H - 33);
     l.peerPortrait = Ltrb(W - 116, 65, W - 16, 165);
     l.transferFrame = Ltrb(W - 122, H - 181, W - 10, H - 141);

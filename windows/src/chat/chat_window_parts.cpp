@@ -30,17 +30,23 @@ ChatFontChooser& FontChooserHook() {
 
 } // namespace
 
-void ShowChatHelpMenu(QWidget* owner, QPoint global, const std::function<void(int)>& command) {
+void ShowWindowMenu(QWidget* owner, const std::vector<WindowMenuItem>& items,
+                    const std::function<void(int)>& command, QPoint global) {
     CBmpMenu menu(owner);
     menu.LoadStripBitmap();
-    menu.AddItem(kCmdHelpIntroduction, QStringLiteral("什么是Talvex"));
-    menu.AddItem(kCmdHelpVoice, QStringLiteral("如何发送语音"));
-    menu.AddItem(kCmdHelpPictures, QStringLiteral("如何发送图片"));
-    menu.AddItem(kCmdHelpGuide, QStringLiteral("Talvex使用指南"));
-    QObject::connect(&menu, &CBmpMenu::Command, owner, [command](int id) {
-        if (command) command(id);
-    });
+    for (const WindowMenuItem& item : items)
+        menu.AddItem(item.id, item.text);
+    menu.SetCommandHandler(command);
     menu.TrackPopupMenu(0, global.x(), global.y(), owner);
+}
+
+void ShowChatHelpMenu(QWidget* owner, QPoint global, const std::function<void(int)>& command) {
+    ShowWindowMenu(owner,
+                   {{kCmdHelpIntroduction, QStringLiteral("什么是Talvex")},
+                    {kCmdHelpVoice, QStringLiteral("如何发送语音")},
+                    {kCmdHelpPictures, QStringLiteral("如何发送图片")},
+                    {kCmdHelpGuide, QStringLiteral("Talvex使用指南")}},
+                   command, global);
 }
 
 bool RunChatHelpCommand(QWidget* owner, int id) {

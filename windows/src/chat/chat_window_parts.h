@@ -1,6 +1,6 @@
 #pragma once
-// Pieces both chat windows use around their boxes: the help menu and its
-// commands, the font dialog and the keeping of the chosen format, the picked
+// Pieces the chat windows use around their boxes: their popup menus, the help
+// menu's commands, the font dialog and the keeping of the chosen format, the picked
 // emoticon's insertion, the line break of Ctrl+Enter and the input's limit.
 
 #include "app/chat_char_format.h"
@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 class CChatRichEdit;
 class CSkinButton;
@@ -26,6 +27,16 @@ constexpr int kCmdHelpPictures = 32805;
 constexpr int kCmdHelpVoice = 32806;
 constexpr int kCmdHelpGuide = 32809;
 
+// One item of a window's own popup menu.
+struct WindowMenuItem {
+    int id = 0;
+    QString text;
+};
+// Shows a popup of the items for the owner at a point of the screen (the
+// cursor for (0, 0)); the chosen command goes to command once the menu has
+// closed and the call returned, while the owner exists.
+void ShowWindowMenu(QWidget* owner, const std::vector<WindowMenuItem>& items,
+                    const std::function<void(int id)>& command, QPoint global = QPoint());
 // The help menu at a point of the screen; the chosen command goes to command.
 void ShowChatHelpMenu(QWidget* owner, QPoint global, const std::function<void(int id)>& command);
 // The information dialog of 32804, 32806 and 32805, or the service's help

@@ -15,6 +15,8 @@ namespace {
 constexpr QSize kSize(238, 175);
 constexpr int kLineTops[] = {35, 49, 63, 77};
 const QString kAgreeAndAdd = QStringLiteral("同意并添加对方");
+// Three rows 19 apart, the last with its text's line.
+constexpr int kAnswersHeight = 2 * 19 + 18;
 
 QFont UnderlinedFont() {
     QFont f = KitFont(14);
@@ -36,15 +38,19 @@ bool CBuddyRequestDlg::OnInitDialog() {
     SetFixedSkinSize(this, kSize);
     CSkinDialog::OnInitDialog();
     const int w = width(), h = height();
-    connect(MakeTextButton(this, kIdRequestOk, QStringLiteral("确定"), {100, h - 30}),
-            &QPushButton::clicked, this, &QDialog::accept);
     m_answers = new CSkinRadioGroup(this);
     m_answers->setObjectName(ControlName(kIdRequestAnswers));
-    m_answers->setGeometry(QRect(QPoint(60, 90), QPoint(w - 61, 169)));
     m_answers->SetValue(kAgreeAndAdd);
     m_answers->AddItem(QStringLiteral("同意"), 0, 0);
     m_answers->AddItem(QStringLiteral("拒绝"), 0, 1);
     m_answers->AddItem(kAgreeAndAdd, 0, 2);
+    // The three rows and their texts end above 确定, which would otherwise
+    // lie under the group and take no click; the group is as wide as its
+    // longest answer.
+    const int okTop = h - 30;
+    m_answers->setGeometry(QRect(QPoint(60, okTop - kAnswersHeight), QPoint(w - 7, okTop - 1)));
+    connect(MakeTextButton(this, kIdRequestOk, QStringLiteral("确定"), {100, okTop}),
+            &QPushButton::clicked, this, &QDialog::accept);
     return true;
 }
 

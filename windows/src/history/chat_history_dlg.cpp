@@ -6,10 +6,10 @@
 #include "app/window_factory.h"
 #include "chat/attachment_files.h"
 #include "chat/chat_display.h"
+#include "chat/chat_window_parts.h"
 #include "chat/emoticons.h"
 #include "dialogs/dialog_parts.h"
 #include "uikit/bitmap_file.h"
-#include "uikit/bmp_menu.h"
 #include "uikit/chat_rich_edit.h"
 #include "uikit/control_ids.h"
 #include "uikit/skin_button.h"
@@ -337,12 +337,10 @@ void CChatHistoryDlg::OnTreeRClick(QPoint at) {
         else
             SelectTreeItem(hit);
     }
-    CBmpMenu menu(this);
-    menu.LoadStripBitmap();
+    std::vector<WindowMenuItem> items;
     for (const HistoryMenuItem& entry : HistoryMenuItems(IsBuddyItem(hit)))
-        menu.AddItem(entry.id, entry.text);
-    connect(&menu, &CBmpMenu::Command, this, &CChatHistoryDlg::OnCommand);
-    menu.TrackPopupMenu(0, 0, 0, this);
+        items.push_back({entry.id, entry.text});
+    ShowWindowMenu(this, items, [this](int id) { OnCommand(id); });
 }
 
 void CChatHistoryDlg::OnCommand(int id) {
