@@ -227,6 +227,7 @@ class StreamExchange {
     ~StreamExchange() { vesk_agent_free(m_agent); }
 
     vesk_agent* agent() { return m_agent; }
+    svc::Session& session() { return m_session; }
     // Carries the bytes both ways until neither side has more to say.
     void Pump() {
         for (int round = 0; round < 20 && (!m_sent.isEmpty() || !m_answer.isEmpty()); ++round) {
@@ -275,6 +276,11 @@ void ServiceSeeds(const QString& accountsFile) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         std::exit(1);
     }
+    // A stranger to 10001, who asks to become a buddy.
+    if (!store.parse(QStringLiteral("account 10004 %1 小李\n")
+                         .arg(svc::hashPassword(QStringLiteral("444444"))),
+                     &error))
+        std::exit(1);
     svc::ServiceAddress address;
     address.port = 8000;
     address.altPort = 8001;
@@ -309,9 +315,19 @@ void ServiceSeeds(const QString& accountsFile) {
     vesk_agent_set_string1(theirs.agent(), nullptr);
     theirs.Pump();
     mine.Pump();
+    StreamExchange stranger(hub, false);
+    vesk_agent_login(stranger.agent(), "10004", "444444", "2.0.1", 0);
+    stranger.Pump();
+    vesk_agent_add_contact(stranger.agent(), nullptr, "10001@vesk", nullptr, "我是小李");
+    stranger.Pump();
+    mine.Pump();
+    // Another login of 10001 ends this one with the service's error.
+    mine.session().endElsewhere();
+    mine.Pump();
 
     Write("fuzz_service_xml", "client_session", Byte(0) + mine.client);
     Write("fuzz_service_xml", "client_session_in_pieces", Byte(13) + theirs.client);
+    Write("fuzz_service_xml", "stranger_session", Byte(0) + stranger.client);
     Write("fuzz_service_xml", "client_session_small_limit", Byte(0x80) + mine.client);
     Write("fuzz_service_xml", "service_answers", Byte(0) + mine.service);
     // The bridge's agent starts logged in: the answers after the login.
@@ -319,6 +335,10 @@ void ServiceSeeds(const QString& accountsFile) {
     const QByteArray answers = mine.service.mid(login < 0 ? 0 : login + 5);
     Write("fuzz_bridge_pages", "service_answers", Byte(0) + answers);
     Write("fuzz_bridge_pages", "service_answers_in_pieces", Byte(29) + answers);
+    // Any profile answer takes the one pending profile request: without the
+    // own profile in front, the other person's answer reaches its request.
+    const qsizetype search = answers.lastIndexOf("<iq", answers.indexOf("from='search.vesk'"));
+    Write("fuzz_bridge_pages", "search_and_profiles", Byte(0) + answers.mid(search));
     std::fprintf(stderr, "stream: client %lld bytes, service %lld bytes\n",
                  static_cast<long long>(mine.client.size()),
                  static_cast<long long>(mine.service.size()));
