@@ -88,12 +88,11 @@ inline vesk_agent* make_agent(bool http) {
     return a;
 }
 
-// Brings the agent to the state by the exchanges a real session has, logged
-// in as the number.
-inline void enter_state(vesk_agent* a, int state, const char* number = "100") {
+// Brings the agent to the state by the exchanges a real session has.
+inline void enter_state(vesk_agent* a, int state) {
     const bool http = a->http_mode != 0;
     if (state == STATE_STREAM_LOGIN) a->stream_login = 1;
-    if (state != STATE_OPEN) vesk_agent_login(a, number, "secret", "1.0", 0);
+    if (state != STATE_OPEN) vesk_agent_login(a, "100", "secret", "1.0", 0);
     if (http) {
         if (state == STATE_OPEN) return;
         vesk_agent_tick(a);
@@ -111,8 +110,7 @@ inline void enter_state(vesk_agent* a, int state, const char* number = "100") {
 
 // Feeds the bytes after the first to the agent in pieces of the given size,
 // ticking after each piece when asked, then frees the agent.
-inline void feed_and_free(vesk_agent* a, const uint8_t* data, size_t size, size_t piece,
-                          bool tick) {
+inline void feed_and_free(vesk_agent* a, const uint8_t* data, size_t size, size_t piece, bool tick) {
     for (size_t at = 1; at < size; at += piece) {
         size_t n = size - at < piece ? size - at : piece;
         vesk_agent_recv(a, reinterpret_cast<const char*>(data + at), static_cast<int>(n));

@@ -1,7 +1,7 @@
 // The copies the callback bridge makes of what the service answers: search
 // pages, the own profile and another person's profile, and the texts of
-// messages, errors, requests and pushed links. A logged-in agent with the
-// bridge's callbacks asks for a search and a profile, the input arrives as
+// messages, errors, requests and pushed links. An agent with the bridge's
+// callbacks logs in and asks for a search and a profile; the input arrives as
 // the stream's stanzas (the first byte gives the piece size, 0 whole), and
 // every posted copy must fit the blocks and fields it stands for.
 #include "agent_fixture.h"
@@ -121,8 +121,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vesk_agent_set_event_cb(a, &OnInfoResult);
     vesk_agent_set_message_cb(a, &OnMessageReceived);
     vesk_agent_set_error_cb(a, &application_s2c_error);
-    // As 10001 of the service's sample accounts, whose answers the seeds are.
-    fuzzsupport::enter_state(a, fuzzsupport::STATE_LOGGED_IN, "10001");
+    // As 10001 of the service's sample accounts, whose answers (the login's
+    // result first) the seeds are.
+    vesk_agent_login(a, "10001", "111111", "2.0.1", 0);
+    fuzzsupport::feed(a, fuzzsupport::kStreamStart);
     vesk_agent_search(a, VESK_SEARCH_CITY, 10, nullptr, nullptr, nullptr, &OnSearchResult);
     vesk_agent_get_vcard(a, "10002@vesk", &OnBuddyInfoResult);
     const size_t piece = data[0] ? data[0] : size;

@@ -330,15 +330,18 @@ void ServiceSeeds(const QString& accountsFile) {
     Write("fuzz_service_xml", "stranger_session", Byte(0) + stranger.client);
     Write("fuzz_service_xml", "client_session_small_limit", Byte(0x80) + mine.client);
     Write("fuzz_service_xml", "service_answers", Byte(0) + mine.service);
-    // The bridge's agent starts logged in: the answers after the login.
-    const qsizetype login = mine.service.indexOf("</iq>");
-    const QByteArray answers = mine.service.mid(login < 0 ? 0 : login + 5);
+    // The bridge's agent has sent its login: the answers after the stream's
+    // start, the login's result first.
+    const qsizetype start = mine.service.indexOf("<iq");
+    const QByteArray answers = mine.service.mid(start < 0 ? 0 : start);
     Write("fuzz_bridge_pages", "service_answers", Byte(0) + answers);
     Write("fuzz_bridge_pages", "service_answers_in_pieces", Byte(29) + answers);
     // Any profile answer takes the one pending profile request: without the
     // own profile in front, the other person's answer reaches its request.
+    const qsizetype login = answers.indexOf("</iq>") + 5;
     const qsizetype search = answers.lastIndexOf("<iq", answers.indexOf("from='search.vesk'"));
-    Write("fuzz_bridge_pages", "search_and_profiles", Byte(0) + answers.mid(search));
+    Write("fuzz_bridge_pages", "search_and_profiles",
+          Byte(0) + answers.left(login) + answers.mid(search));
     std::fprintf(stderr, "stream: client %lld bytes, service %lld bytes\n",
                  static_cast<long long>(mine.client.size()),
                  static_cast<long long>(mine.service.size()));
