@@ -36,6 +36,9 @@ TEST(FontDescription, GoldenStrings) {
         // The colour is written as a signed number; the mask is not consulted.
         {Format("", 0, 0xFFFFFFFF, 0), "<font name='',size='0',color='-1',bold='no',italic='no',"
                                        "underline='no',strike-out='no'/>"},
+        // A face that holds a "%" and a digit is written as it is.
+        {Format("A%5%2B", 200, 0, kCfeBold), "<font name='A%5%2B',size='200',color='0',bold='yes',"
+                                             "italic='no',underline='no',strike-out='no'/>"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(BuildFontDescription(c.format).toStdString(), c.text);

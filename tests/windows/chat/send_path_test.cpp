@@ -94,6 +94,19 @@ TEST(CutPieces, SixHundredGbkBytesAPiece) {
     EXPECT_EQ(joined, lead + emoji + chinese);
 }
 
+TEST(CutPieces, ANulCharacterEndsNoText) {
+    // The bounded copy stops at a NUL byte: a NUL character counts one byte,
+    // like a character GBK cannot hold, and what follows it is still cut.
+    const QString texts[] = {QString(1, QChar(0)), QString(1, QChar(0)) + QStringLiteral("ab"),
+                             QString(700, QLatin1Char('a')) + QChar(0) + QStringLiteral("中")};
+    for (const QString& text : texts) {
+        QString joined;
+        for (const QString& p : CutPieces(text))
+            joined += p;
+        EXPECT_EQ(joined, text) << text.size();
+    }
+}
+
 class SendPieces : public ChatAgent {
   protected:
     void Mark(const char* who) {

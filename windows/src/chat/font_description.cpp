@@ -84,15 +84,15 @@ void SetFaceName(ChatCharFormat* f, const QString& face) {
 }
 
 QString BuildFontDescription(const ChatCharFormat& f) {
+    // One pass over the template: a face that holds "%2" stays as it is.
     return QStringLiteral("<font name='%1',size='%2',color='%3',bold='%4',italic='%5',"
                           "underline='%6',strike-out='%7'/>")
-        .arg(FaceName(f))
-        .arg(f.yHeight)
-        .arg(static_cast<int32_t>(f.crTextColor))
-        .arg(QLatin1String(YesNo(f.dwEffects, kCfeBold)))
-        .arg(QLatin1String(YesNo(f.dwEffects, kCfeItalic)))
-        .arg(QLatin1String(YesNo(f.dwEffects, kCfeUnderline)))
-        .arg(QLatin1String(YesNo(f.dwEffects, kCfeStrikeOut)));
+        .arg(FaceName(f), QString::number(f.yHeight),
+             QString::number(static_cast<int32_t>(f.crTextColor)),
+             QLatin1String(YesNo(f.dwEffects, kCfeBold)),
+             QLatin1String(YesNo(f.dwEffects, kCfeItalic)),
+             QLatin1String(YesNo(f.dwEffects, kCfeUnderline)),
+             QLatin1String(YesNo(f.dwEffects, kCfeStrikeOut)));
 }
 
 ChatCharFormat ParseFontDescription(const QString& description,

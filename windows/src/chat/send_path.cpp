@@ -52,7 +52,8 @@ std::vector<QString> CutPieces(const QString& text) {
         if (QChar::isHighSurrogate(u) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
             len = 2;
         QByteArray bytes = u < 0x80 ? QByteArray(1, static_cast<char>(u)) : ToGbk(text.mid(i, len));
-        if (bytes.isEmpty()) bytes = QByteArray(1, '?');
+        // A NUL would end the bounded copy's source, and with it the text.
+        if (bytes.isEmpty() || bytes.contains('\0')) bytes = QByteArray(1, '?');
         for (qsizetype k = 0; k < bytes.size(); ++k)
             charAt.push_back(i);
         gbk += bytes;
