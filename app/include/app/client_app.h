@@ -85,7 +85,8 @@ class CClientApp : public QApplication {
     // Every message box of the program, through the skinned message box.
     int DoMessageBox(const QString& text, unsigned type, unsigned helpId = 0);
     void SetMessageBoxHandler(MessageBoxHandler handler) { m_messageBox = std::move(handler); }
-    // Opens the service's web portal.
+    // Opens the service's web portal: the help key (F1) of every window of
+    // the program ends here.
     void WinHelp();
     // False (after "暂时不支持文件夹类型") for a folder.
     bool CheckNotFolder(const QString& path);
@@ -103,8 +104,8 @@ class CClientApp : public QApplication {
     bool CreateVeskAgent();
 
     // The core's share of an event that reached the main window: fills the
-    // own profile, keeps the last error, shows the information texts and the
-    // HTTP proxy's refusal. The main window calls it
+    // own profile, keeps the last error, shows the information texts (and,
+    // without a main window, the HTTP proxy's refusal). The main window calls it
     // first for every CAppEvent; true when nothing is left to do.
     bool OnCoreEvent(CAppEvent* event);
     void ApplyOwnProfile(const OwnProfilePayload& profile);
@@ -141,7 +142,9 @@ class CClientApp : public QApplication {
     // 0, or -1 after "对不起，保存用户列表失败" (the old file stays).
     int SaveUserList();
     void LoadSystemSetting();
-    // Stores the drift and main windows' client rectangles, then writes.
+    // Stores the drift and main windows' client rectangles, each only when
+    // the window was shown in this run (mainWindow null: the main window's
+    // stays as stored), then writes.
     void SaveSystemSetting(QWidget* mainWindow);
     // Writes m_setting as it is; every settings window saves through here.
     bool WriteSystemSetting();
@@ -176,6 +179,9 @@ class CClientApp : public QApplication {
     // installs another); null means none is reachable.
     void SetSecretStore(std::unique_ptr<ISecretStore> store);
     ISecretStore* SecretStore() const { return m_secretStore.get(); }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   signals:
     // The own portrait's local file changed (UI thread).

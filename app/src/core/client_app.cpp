@@ -23,6 +23,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QProcess>
 #include <QThread>
 #include <QUrl>
@@ -60,6 +61,7 @@ CClientApp::CClientApp(int& argc, char** argv)
     m_listFont.setPixelSize(14);
     m_listFont.setWeight(QFont::Light);
     m_listFont.setStyleHint(QFont::SansSerif);
+    installEventFilter(this);
 }
 
 CClientApp::~CClientApp() {
@@ -181,6 +183,15 @@ void CClientApp::WinHelp() {
     QDesktopServices::openUrl(QUrl(m_service.portalUrl));
 }
 
+bool CClientApp::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
+        static_cast<QKeyEvent*>(event)->matches(QKeySequence::HelpContents)) {
+        WinHelp();
+        return true;
+    }
+    return QApplication::eventFilter(watched, event);
+}
+
 bool CClientApp::CheckNotFolder(const QString& path) {
     // Every folder is refused, whatever else is true of it.
     const QFileInfo info(path);
@@ -276,13 +287,11 @@ bool CClientApp::OnCoreEvent(CAppEvent* event) {
         if (auto* p = event->PayloadAs<InfoTextPayload>()) DoMessageBox(p->text, p->type);
         return true;
     case WM_HTTP_PROXY_REFUSED:
+        // The main window ends the session and brings the login dialog back
+        // in front of its message; without one the core says it alone.
+        if (m_pMainDlg) return false;
         DoMessageBox(QStringLiteral("HTTP 代理用户信息设置有误，请重新设置！"),
                      kMbOk | kMbIconExclamation);
-        if (m_pLoginDlg) {
-            m_pLoginDlg->show();
-            m_pLoginDlg->raise();
-            m_pLoginDlg->activateWindow();
-        }
         return true;
     default:
         return false;

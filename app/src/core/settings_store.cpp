@@ -147,7 +147,9 @@ void CClientApp::LoadSystemSetting() {
 }
 
 void CClientApp::SaveSystemSetting(QWidget* mainWindow) {
-    if (m_pDriftDlg) m_setting.rcDrift = ClientRect(m_pDriftDlg.get());
+    // A window that never stood on screen in this run has no place of its
+    // own yet: the stored one stays.
+    if (m_pDriftDlg && m_pDriftDlg->ShownInRun()) m_setting.rcDrift = ClientRect(m_pDriftDlg.get());
     if (mainWindow) m_setting.rcMain = ClientRect(mainWindow);
     WriteSystemSetting();
 }

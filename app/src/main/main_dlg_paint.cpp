@@ -345,6 +345,8 @@ void CMainDlg::CreateSkinButtons() {
     m_moodCombo->setEditable(true);
     m_moodCombo->lineEdit()->setMaxLength(320);
     m_moodCombo->hide();
+    // The combo losing the focus commits a changed mood phrase.
+    m_moodCombo->lineEdit()->installEventFilter(this);
 
     // The advertisement pane: the page of a configured address, else blank.
     auto* ad = new CVeskHtmlView(this);
