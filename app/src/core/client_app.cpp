@@ -95,6 +95,10 @@ int CClientApp::ExitInstance() {
         ::close(m_wakeFd);
         m_wakeFd = -1;
     }
+    if (m_abortFd >= 0) {
+        ::close(m_abortFd);
+        m_abortFd = -1;
+    }
     if (m_sslCtx) {
         SSL_CTX_free(m_sslCtx);
         m_sslCtx = nullptr;

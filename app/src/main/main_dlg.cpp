@@ -55,15 +55,21 @@ class CMainDlg::LoginBackend : public ILoginBackend {
                               app.m_service.dispatchPort);
         vesk_agent_set_flags(agent, 1, 2);
     }
+    void PrepareDispatch() override { theApp().PrepareDispatch(); }
     int DispatchServer(const std::string& numberWithDomain) override {
-        return theApp().DispatchServer(numberWithDomain.c_str());
+        return theApp().DispatchExchange(numberWithDomain);
     }
     void SetAgentNumber(const std::string& number) override {
         CClientApp& app = theApp();
         AgentLock lock(app.m_agentLock);
         if (app.m_pAgent) vesk_agent_set_config(app.m_pAgent, 0, number.c_str());
     }
-    int CreateVeskSocket() override { return theApp().CreateVeskSocket(); }
+    void PrepareStream() override {
+        theApp().StopReceiveThreads();
+        theApp().ArmConnect();
+    }
+    int CreateVeskSocket() override { return theApp().OpenStream(); }
+    void AbortConnect() override { theApp().AbortConnect(); }
     bool UseAlternativePort() override {
         CClientApp& app = theApp();
         if (!app.m_altPort) return false;
