@@ -384,7 +384,7 @@ void CMainDlg::closeEvent(QCloseEvent* event) {
 }
 
 bool CMainDlg::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::FocusOut && m_moodCombo && watched == m_moodCombo->lineEdit())
+    if (event->type() == QEvent::FocusOut && m_moodCombo && watched == m_moodCombo)
         m_commands->OnMoodPhraseChanged(m_moodCombo->currentText());
     return QWidget::eventFilter(watched, event);
 }
