@@ -120,8 +120,7 @@ void RunLoginResponsiveness() {
     QTest::mouseClick(button, Qt::LeftButton);
     const double clickMs = double(bound.elapsed());
     // From the click to the login's end (its message after the bound).
-    const Lag during =
-        Probe([&] { return !main->LoginRunning() && busy > 0; }, 30000);
+    const Lag during = Probe([&] { return !main->LoginRunning() && busy > 0; }, 30000);
     const bool held = silent.held() > 0;
 
     std::printf("%-22s worst %6.1f ms  p99 %6.1f ms over %.1f s of the handshake's bound"

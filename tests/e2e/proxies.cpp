@@ -128,7 +128,6 @@ std::string Dante::log() const {
     return testsupport::TempDir::read(m_dir / "danted.log");
 }
 
-
 bool Tinyproxy::Installed() {
     return ::access(kTinyproxy, X_OK) == 0;
 }

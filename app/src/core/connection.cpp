@@ -190,7 +190,8 @@ int CClientApp::DispatchExchange(const std::string& numberText) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         pollfd p[2] = {{current, POLLIN, 0}, {m_abortFd, POLLIN, 0}};
-        const int ready = ::poll(p, m_abortFd >= 0 ? 2 : 1, int(std::max<int64_t>(0, left.count())));
+        const int ready =
+            ::poll(p, m_abortFd >= 0 ? 2 : 1, int(std::max<int64_t>(0, left.count())));
         if (ready < 0 && errno == EINTR) continue;
         if (ready <= 0 || (p[1].revents & POLLIN)) break;
         const ssize_t n =

@@ -53,8 +53,8 @@ bool IsFolderId(const QByteArray& id) {
 
 void CClientApp::LoadFolderId() {
     QByteArray id;
-    m_folderIdStored = ReadFileBounded(m_appDir + kFolderIdFile, 64, &id) &&
-                       IsFolderId(id.trimmed());
+    m_folderIdStored =
+        ReadFileBounded(m_appDir + kFolderIdFile, 64, &id) && IsFolderId(id.trimmed());
     if (m_folderIdStored) {
         m_folderId = QString::fromLatin1(id.trimmed());
     } else {
@@ -119,8 +119,8 @@ void CClientApp::WriteSecret(const QString& name, const QString& secret) {
     QString probe;
     // Writes are queued and answer nothing: a read says whether the store is
     // there at all.
-    if (!store || store->Read(FolderSecretKey(name), &probe) ==
-                      ISecretStore::ReadResult::Unavailable) {
+    if (!store ||
+        store->Read(FolderSecretKey(name), &probe) == ISecretStore::ReadResult::Unavailable) {
         TellSecretsNotKept();
         return;
     }

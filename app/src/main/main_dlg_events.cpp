@@ -3,10 +3,10 @@
 // results and the connection's loss.
 #include "main/main_dlg.h"
 
-#include "app/gateway_flags.h"
 #include "app/bridge_payloads.h"
 #include "app/client_app.h"
 #include "app/command_ids.h"
+#include "app/gateway_flags.h"
 #include "app/received_file.h"
 #include "app/sound_player.h"
 #include "app/text_convert.h"
@@ -248,8 +248,8 @@ void CMainDlg::OnServer2ClientError(int code, const QString& text) {
         return;
     case mainrules::ServerErrorAction::QqGatewayOff:
     case mainrules::ServerErrorAction::MsnGatewayOff: {
-        const int kind = action == mainrules::ServerErrorAction::QqGatewayOff ? kGatewayQq
-                                                                               : kGatewayMsn;
+        const int kind =
+            action == mainrules::ServerErrorAction::QqGatewayOff ? kGatewayQq : kGatewayMsn;
         app.m_gatewayFlags[GatewayFlagIndex(kind)] = 0;
         app.m_gatewayFlags[GatewayFlagIndex(kind) + 1] = 0;
         app.DoMessageBox(text, kMbOk | kMbIconExclamation);

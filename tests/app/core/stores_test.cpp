@@ -16,8 +16,8 @@
 
 #include <csignal>
 #include <cstring>
-#include <map>
 #include <filesystem>
+#include <map>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -366,10 +366,9 @@ TEST_F(Stores, SecretsOfTheSharedFormAreReadOnceAndMoved) {
     EXPECT_STREQ(app().m_setting.szHttpPassword, "old-proxy");
     ASSERT_TRUE(app().WriteSystemSetting());
     ASSERT_EQ(app().SaveUserList(), 0);
-    EXPECT_EQ(Own(), (std::map<QString, QString>{{QStringLiteral("account/10001"),
-                                                  QStringLiteral("old-pw")},
-                                                 {QStringLiteral("proxy/http"),
-                                                  QStringLiteral("old-proxy")}}));
+    EXPECT_EQ(Own(), (std::map<QString, QString>{
+                         {QStringLiteral("account/10001"), QStringLiteral("old-pw")},
+                         {QStringLiteral("proxy/http"), QStringLiteral("old-proxy")}}));
     EXPECT_EQ(m_store->Entries().size(), 2u) << "the shared keys moved";
 
     // Once the folder has its identifier the shared names are not read again.

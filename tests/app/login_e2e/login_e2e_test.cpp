@@ -198,15 +198,16 @@ TEST_P(LoginThroughTinyproxy, OneLoginWhoseEveryRequestGoesThroughTheProxy) {
     EXPECT_EQ(ServiceRequests(), 0) << m_service.log();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ReturnOrClick, LoginThroughTinyproxy,
-    ::testing::Combine(::testing::Values(Press::ReturnInPassword, Press::ClickLogin),
-                       ::testing::Bool()),
-    [](const auto& info) {
-        return std::string(std::get<0>(info.param) == Press::ReturnInPassword ? "Return"
-                                                                               : "Click") +
-               (std::get<1>(info.param) ? "RightPassword" : "WrongPassword");
-    });
+INSTANTIATE_TEST_SUITE_P(ReturnOrClick, LoginThroughTinyproxy,
+                         ::testing::Combine(::testing::Values(Press::ReturnInPassword,
+                                                              Press::ClickLogin),
+                                            ::testing::Bool()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) == Press::ReturnInPassword
+                                                    ? "Return"
+                                                    : "Click") +
+                                    (std::get<1>(info.param) ? "RightPassword" : "WrongPassword");
+                         });
 
 TEST_F(LoginE2E, AnUnknownNumberWithReturnGivesOneMessageBox) {
     Start();
@@ -308,8 +309,7 @@ TEST_F(LoginE2E, ARunThatEndsAtTheLoginDialogKeepsTheStoredRectangles) {
         const std::string after = testsupport::TempDir::read(m_dir / "Config/SystemSetting.conf");
         ASSERT_EQ(after.size(), size_t(bytes.size())) << c.name;
         // rcMain and rcDrift: bytes 8 to 39.
-        EXPECT_EQ(QByteArray::fromStdString(after.substr(8, 32)).toHex(),
-                  bytes.mid(8, 32).toHex())
+        EXPECT_EQ(QByteArray::fromStdString(after.substr(8, 32)).toHex(), bytes.mid(8, 32).toHex())
             << c.name;
     }
 }

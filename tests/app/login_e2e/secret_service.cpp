@@ -92,7 +92,8 @@ std::string ReadAddress(int fd) {
 std::string PrivateSecretService::Missing() {
     std::string missing;
     for (const char* program : {kBus, kKeyring, kSecretTool})
-        if (::access(program, X_OK) != 0) missing += std::string(missing.empty() ? "" : ", ") + program;
+        if (::access(program, X_OK) != 0)
+            missing += std::string(missing.empty() ? "" : ", ") + program;
     return missing;
 }
 

@@ -110,7 +110,8 @@ TEST(LoginSequence, StepsInOrderWithPausesAsTimers) {
     EXPECT_FALSE(seq.Start(Manual())) << "one login at a time";
     // The network's part runs on workers; up to the receive threads nothing
     // waits for a timer, the request does.
-    ASSERT_TRUE(WaitFor([&] { return !seq.Connecting() && !b.calls.empty() && b.calls.back() == "threads"; }));
+    ASSERT_TRUE(WaitFor(
+        [&] { return !seq.Connecting() && !b.calls.empty() && b.calls.back() == "threads"; }));
     EXPECT_EQ(b.calls, (std::vector<std::string>{"prepare 10001 111111", "dispatch 10001@vesk",
                                                  "number 10001", "socket", "timers", "clear",
                                                  "inbox 10001", "unread", "threads"}));
@@ -188,7 +189,8 @@ TEST(LoginSequence, SecondTryOnTheAlternativePort) {
     CLoginSequence seq(b, v);
     seq.OverridePauses({50, 20});
     seq.Start(Manual());
-    ASSERT_TRUE(WaitFor([&] { return !seq.Connecting() && !b.calls.empty() && b.calls.back() == "threads"; }));
+    ASSERT_TRUE(WaitFor(
+        [&] { return !seq.Connecting() && !b.calls.empty() && b.calls.back() == "threads"; }));
     EXPECT_EQ(std::count(b.calls.begin(), b.calls.end(), "socket"), 2);
     EXPECT_EQ(std::count(b.calls.begin(), b.calls.end(), "alt"), 1);
     EXPECT_EQ(b.calls.back(), "threads");

@@ -233,7 +233,9 @@ class MainWindowFixture : public ::testing::Test {
 
     // Changes the main window's options before it is made (its voice
     // engine's devices, for instance).
-    virtual void AdjustOptions(MainDlgOptions& options) { (void)options; }
+    virtual void AdjustOptions(MainDlgOptions& options) {
+        (void)options;
+    }
 
     void TearDown() override {
         CClientApp& app = theApp();
