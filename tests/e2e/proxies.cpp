@@ -73,7 +73,9 @@ bool WaitListening(int port, int* pid) {
     return false;
 }
 
-void StopGroup(int pid) {
+} // namespace
+
+void StopProcessGroup(int pid) {
     if (pid <= 0) return;
     ::kill(-pid, SIGTERM);
     int status = 0;
@@ -82,8 +84,6 @@ void StopGroup(int pid) {
     ::kill(-pid, SIGKILL);
     ::waitpid(pid, &status, 0);
 }
-
-} // namespace
 
 bool Dante::Installed() {
     return ::access(kDanted, X_OK) == 0;
@@ -121,7 +121,7 @@ Dante::Dante() {
 }
 
 Dante::~Dante() {
-    StopGroup(m_pid);
+    StopProcessGroup(m_pid);
 }
 
 std::string Dante::log() const {
@@ -159,7 +159,7 @@ Tinyproxy::Tinyproxy(const std::string& user, const std::string& password) {
 }
 
 Tinyproxy::~Tinyproxy() {
-    StopGroup(m_pid);
+    StopProcessGroup(m_pid);
 }
 
 std::string Tinyproxy::log() const {

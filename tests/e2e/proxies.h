@@ -15,6 +15,9 @@ namespace e2e {
 
 // A free TCP port on the loopback (nobody listens there once it returns).
 int FreePort();
+// Stops a child started in a process group of its own: TERM to the group,
+// KILL after two seconds, and reaps it. Nothing for pid <= 0.
+void StopProcessGroup(int pid);
 
 // danted on 127.0.0.1 without authentication, for CONNECT and UDP ASSOCIATE.
 class Dante {

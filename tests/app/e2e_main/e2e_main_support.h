@@ -54,6 +54,16 @@ class ProgramFixture : public ::testing::Test {
     }
 
     void TearDown() override {
+        EndProgram();
+        InstallWindowFactory(nullptr);
+        InstallSoundPlayer(nullptr);
+        theApp().SetMessageBoxHandler(nullptr);
+        QDir::setCurrent(m_oldCwd);
+    }
+
+    // What the run's program made goes, as at the end of a process; the
+    // secret store stays.
+    void EndProgram() {
         CClientApp& app = theApp();
         app.ExitInstance();
         app.m_accountList.clear();
@@ -62,10 +72,7 @@ class ProgramFixture : public ::testing::Test {
         app.m_roster.ClearRoster();
         app.m_roster.m_groupStates.clear();
         app.m_roster.m_emptyGroups.clear();
-        InstallWindowFactory(nullptr);
-        InstallSoundPlayer(nullptr);
-        app.SetMessageBoxHandler(nullptr);
-        QDir::setCurrent(m_oldCwd);
+        m_main = nullptr;
     }
 
     void WriteServiceConf() {

@@ -129,13 +129,7 @@ class LoginE2E : public ProgramFixture {
     void EndRun() {
         if (m_main && !m_main->Closed()) m_main->CloseApp();
         QCoreApplication::processEvents();
-        CClientApp& app = theApp();
-        app.ExitInstance();
-        app.m_accountList.clear();
-        app.m_unreadList.clear();
-        app.m_roster.SetLayoutChanged(nullptr);
-        app.m_roster.ClearRoster();
-        m_main = nullptr;
+        EndProgram();
     }
 
     std::vector<BoxSeen> m_seen;

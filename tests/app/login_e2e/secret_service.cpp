@@ -1,5 +1,7 @@
 #include "secret_service.h"
 
+#include "proxies.h"
+
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -59,16 +61,6 @@ int Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& 
         *outFd = out[0];
     }
     return pid;
-}
-
-void Stop(int pid) {
-    if (pid <= 0) return;
-    ::kill(-pid, SIGTERM);
-    int status = 0;
-    for (int i = 0; i < 40 && ::waitpid(pid, &status, WNOHANG) == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ::kill(-pid, SIGKILL);
-    ::waitpid(pid, &status, 0);
 }
 
 // The first line the bus writes: its address.
@@ -132,8 +124,8 @@ PrivateSecretService::PrivateSecretService() {
 }
 
 PrivateSecretService::~PrivateSecretService() {
-    Stop(m_keyring);
-    Stop(m_bus);
+    e2e::StopProcessGroup(m_keyring);
+    e2e::StopProcessGroup(m_bus);
 }
 
 std::string PrivateSecretService::Log() const {
