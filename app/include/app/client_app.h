@@ -317,6 +317,9 @@ class CClientApp : public QApplication {
     void StoreSecretField(const QString& name, const char* field, size_t size);
     // Once per run: a password to keep found no store.
     void TellSecretsNotKept();
+    bool SecretStoreReachable(const QString& name);
+    // The account just used keeps its password: tells when no store takes it.
+    void CheckRememberedPasswordKept();
 
     MessageBoxHandler m_messageBox;
     // The CA file the TLS context trusts besides the system's.

@@ -184,7 +184,12 @@ int CClientApp::DispatchExchange(const std::string& numberText) {
     int length = 0;
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(kDispatchTimeoutMs);
-    for (int reads = 0; reads < kDispatchReads && length < kDispatchBuffer - 1;) {
+    // Three reads bound an answer without a length; a head not yet whole, or
+    // one that names its body's length, is read on until the body is there
+    // (an HTTP proxy may pass the answer on in many small pieces), within
+    // the time-out and the buffer.
+    for (int reads = 0; (reads < kDispatchReads || DispatchReplyAwaitsMore(reply)) &&
+                        length < kDispatchBuffer - 1;) {
         const int current = m_tcpSocket;
         if (current < 0) break;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(

@@ -113,18 +113,24 @@ ISecretStore::ReadResult CClientApp::ReadSecret(const QString& name, QString* se
     return result;
 }
 
-void CClientApp::WriteSecret(const QString& name, const QString& secret) {
+bool CClientApp::SecretStoreReachable(const QString& name) {
     EnsureFolderId();
     ISecretStore* store = m_secretStore.get();
     QString probe;
     // Writes are queued and answer nothing: a read says whether the store is
     // there at all.
-    if (!store ||
-        store->Read(FolderSecretKey(name), &probe) == ISecretStore::ReadResult::Unavailable) {
+    const bool reachable = store && store->Read(FolderSecretKey(name), &probe) !=
+                                        ISecretStore::ReadResult::Unavailable;
+    probe.fill(QChar(0));
+    return reachable;
+}
+
+void CClientApp::WriteSecret(const QString& name, const QString& secret) {
+    ISecretStore* store = m_secretStore.get();
+    if (!SecretStoreReachable(name)) {
         TellSecretsNotKept();
         return;
     }
-    probe.fill(QChar(0));
     if (!StoreFolderId()) {
         TellSecretsNotKept();
         return;
@@ -132,6 +138,17 @@ void CClientApp::WriteSecret(const QString& name, const QString& secret) {
     store->Write(FolderSecretKey(name), secret);
     m_storedSecrets.insert(name);
     if (m_legacySecrets.erase(name)) store->Remove(name);
+}
+
+void CClientApp::CheckRememberedPasswordKept() {
+    // The user hears at the login, not only when the program ends, that the
+    // password asked to be remembered has nowhere to go.
+    if (m_toldSecretsNotKept || m_accountList.empty()) return;
+    const AccountRecord& used = m_accountList.front();
+    const std::string number(used.number);
+    if (used.rememberPassword && used.password[0] && IsAccountNumber(number) &&
+        !SecretStoreReachable(AccountKey(number)))
+        TellSecretsNotKept();
 }
 
 void CClientApp::RemoveSecret(const QString& name) {

@@ -1,6 +1,7 @@
 #include "app/vesk_html_view.h"
 #include "dialogs/setting_dlg.h"
 #include "dialogs/setting_rules.h"
+#include "platform/secret_store.h"
 #include "settings_test_support.h"
 #include "support/tiny_http.h"
 #include "support/test_pictures.h"
@@ -173,6 +174,12 @@ class SettingWindow : public AppFixture {
         app.m_birthDay = 3;
         app.m_ownPortraitPath.clear();
         g_transferBusy = false;
+        // The passwords go where the desktop keeps them.
+        app.SetSecretStore(std::make_unique<CMemorySecretStore>());
+    }
+    void TearDown() override {
+        theApp().SetSecretStore(nullptr);
+        AppFixture::TearDown();
     }
 
     CSettingDlg& Open(int page) {
