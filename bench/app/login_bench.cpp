@@ -9,17 +9,13 @@
 
 #include "app/client_app.h"
 #include "app/service_config.h"
-#include "main/login_dlg.h"
-#include "main/main_dlg.h"
-#include "notify/drift_dlg.h"
+#include "program_objects.h"
 #include "proxies.h"
 #include "testsupport/tempdir.h"
 #include "uikit/bitmap_file.h"
-#include "uikit/bmp_menu.h"
 #include "uikit/control_ids.h"
 #include "uikit/skin_button.h"
 #include "uikit/skin_combo_box.h"
-#include "uikit/tip_wnd.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -91,21 +87,14 @@ void RunLoginResponsiveness() {
         ++busy;
         return 1;
     });
-    app.LoadUserList();
-    app.CreateVeskAgent();
-    app.InitServerAddress();
-    app.m_pLoginDlg = std::make_unique<CLoginDlg>();
-    app.m_pDriftDlg = std::make_unique<CDriftDlg>();
-    app.m_pPopupMenu = std::make_unique<CBmpMenu>();
-    app.m_pTipWnd = std::make_unique<CTipWnd>();
-    MainDlgOptions options;
-    options.hotKey = false;
-    options.trayIcon = false;
-    options.voiceEngine = false;
+    MainDlgOptions options = QuietMainDlgOptions();
     options.autoLogin = false;
-    app.m_pMainDlg = std::make_unique<CMainDlg>(nullptr, options);
-    CMainDlg* main = app.m_pMainDlg.get();
-    main->OnInitDialog();
+    CMainDlg* main = StartProgramObjects(options);
+    if (!main) {
+        std::printf("%-22s not measured (the program's objects could not start)\n",
+                    "login responsiveness");
+        return;
+    }
     CLoginDlg* login = app.m_pLoginDlg.get();
 
     const Lag idle = Probe([] { return false; }, 2000);
