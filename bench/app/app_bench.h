@@ -21,6 +21,10 @@ void RunStartup();
 // 10,000 contacts in 50 groups, logged in through its login dialog.
 void RunLoggedInMemory();
 
+// The login dialog's event loop while the login waits on a stream server that
+// accepts and stays silent.
+void RunLoginResponsiveness();
+
 // A process's VmRSS in MB (0 when it is gone).
 double RssMb(pid_t pid);
 // A file beside this benchmark's executable.

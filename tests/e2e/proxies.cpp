@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace e2e {
@@ -49,6 +50,41 @@ int FreePort() {
     return port;
 }
 
+namespace {
+
+constexpr char kTinyproxy[] = "/usr/bin/tinyproxy";
+
+// Waits until something listens on the port; *pid becomes -1 when the child
+// ended instead.
+bool WaitListening(int port, int* pid) {
+    for (int i = 0; i < 100; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a = Loopback(port);
+        const bool up = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        ::close(fd);
+        if (up) return true;
+        int status = 0;
+        if (::waitpid(*pid, &status, WNOHANG) == *pid) {
+            *pid = -1;
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+} // namespace
+
+void StopProcessGroup(int pid) {
+    if (pid <= 0) return;
+    ::kill(-pid, SIGTERM);
+    int status = 0;
+    for (int i = 0; i < 40 && ::waitpid(pid, &status, WNOHANG) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ::kill(-pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+}
+
 bool Dante::Installed() {
     return ::access(kDanted, X_OK) == 0;
 }
@@ -81,36 +117,136 @@ Dante::Dante() {
         ::_exit(127);
     }
     ::setpgid(m_pid, m_pid);
-    for (int i = 0; i < 100; ++i) {
-        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a = Loopback(m_port);
-        const bool up = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-        ::close(fd);
-        if (up) {
-            m_running = true;
-            return;
-        }
-        int status = 0;
-        if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
-            m_pid = -1;
-            return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    m_running = WaitListening(m_port, &m_pid);
 }
 
 Dante::~Dante() {
-    if (m_pid <= 0) return;
-    ::kill(-m_pid, SIGTERM);
-    int status = 0;
-    for (int i = 0; i < 40 && ::waitpid(m_pid, &status, WNOHANG) == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ::kill(-m_pid, SIGKILL);
-    ::waitpid(m_pid, &status, 0);
+    StopProcessGroup(m_pid);
 }
 
 std::string Dante::log() const {
     return testsupport::TempDir::read(m_dir / "danted.log");
+}
+
+bool Tinyproxy::Installed() {
+    return ::access(kTinyproxy, X_OK) == 0;
+}
+
+Tinyproxy::Tinyproxy(const std::string& user, const std::string& password) {
+    if (!Installed()) return;
+    m_port = FreePort();
+    const std::string conf = "Port " + std::to_string(m_port) +
+                             "\n"
+                             "Listen 127.0.0.1\n"
+                             "Timeout 60\n"
+                             "MaxClients 64\n"
+                             "LogFile \"" +
+                             (m_dir / "tinyproxy.log").string() +
+                             "\"\n"
+                             "LogLevel Connect\n"
+                             "BasicAuth " +
+                             user + " " + password + "\n";
+    const std::string confPath = m_dir.write("tinyproxy.conf", conf).string();
+    m_pid = ::fork();
+    if (m_pid == 0) {
+        ::setpgid(0, 0);
+        // In the foreground, so the test holds the process it stops.
+        ::execl(kTinyproxy, kTinyproxy, "-d", "-c", confPath.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::setpgid(m_pid, m_pid);
+    m_running = WaitListening(m_port, &m_pid);
+}
+
+Tinyproxy::~Tinyproxy() {
+    StopProcessGroup(m_pid);
+}
+
+std::string Tinyproxy::log() const {
+    return testsupport::TempDir::read(m_dir / "tinyproxy.log");
+}
+
+std::vector<std::string> Tinyproxy::requests() const {
+    std::vector<std::string> lines;
+    const std::string text = log();
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(at, end - at);
+        const size_t mark = line.find("]: Request (");
+        if (mark != std::string::npos) {
+            const size_t colon = line.find("): ", mark);
+            if (colon != std::string::npos) lines.push_back(line.substr(colon + 3));
+        }
+        at = end + 1;
+    }
+    return lines;
+}
+
+SilentStream::SilentStream() {
+    m_dispatch = ListenOnLoopback(&m_dispatchPort);
+    m_stream = ListenOnLoopback(&m_streamPort);
+    if (m_dispatch < 0 || m_stream < 0 || ::pipe2(m_wake, O_CLOEXEC) != 0) return;
+    m_thread = std::thread(&SilentStream::run, this);
+}
+
+SilentStream::~SilentStream() {
+    if (m_thread.joinable()) {
+        (void)!::write(m_wake[1], "x", 1);
+        m_thread.join();
+    }
+    for (int fd : {m_dispatch, m_stream, m_wake[0], m_wake[1]})
+        if (fd >= 0) ::close(fd);
+}
+
+void SilentStream::run() {
+    std::vector<int> held;
+    std::vector<std::pair<int, std::string>> asking; // dispatch connections and their heads
+    const std::string body = "id=10001%40vesk&ip=127.0.0.1:" + std::to_string(m_streamPort);
+    const std::string answer = "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " +
+                               std::to_string(body.size()) + "\r\n\r\n" + body;
+    for (;;) {
+        std::vector<pollfd> fds = {
+            {m_wake[0], POLLIN, 0}, {m_dispatch, POLLIN, 0}, {m_stream, POLLIN, 0}};
+        for (const auto& a : asking)
+            fds.push_back({a.first, POLLIN, 0});
+        if (::poll(fds.data(), nfds_t(fds.size()), 1000) < 0 && errno != EINTR) break;
+        if (fds[0].revents) break;
+        const size_t polled = asking.size();
+        if (fds[1].revents & POLLIN) {
+            const int c = ::accept4(m_dispatch, nullptr, nullptr, SOCK_CLOEXEC);
+            if (c >= 0) asking.push_back({c, std::string()});
+        }
+        if (fds[2].revents & POLLIN) {
+            const int c = ::accept4(m_stream, nullptr, nullptr, SOCK_CLOEXEC);
+            if (c >= 0) {
+                held.push_back(c);
+                ++m_held;
+            }
+        }
+        // The connections polled this round (one accepted now waits for the
+        // next): a whole request head gets the answer, and the connection ends.
+        std::vector<bool> done(asking.size(), false);
+        for (size_t i = 0; i < polled; ++i) {
+            if (!(fds[3 + i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            char buf[4096];
+            const ssize_t n = ::recv(asking[i].first, buf, sizeof buf, 0);
+            if (n > 0) asking[i].second.append(buf, size_t(n));
+            if (n > 0 && asking[i].second.find("\r\n\r\n") == std::string::npos) continue;
+            if (n > 0) (void)!::send(asking[i].first, answer.data(), answer.size(), MSG_NOSIGNAL);
+            ::close(asking[i].first);
+            done[i] = true;
+        }
+        size_t kept = 0;
+        for (size_t i = 0; i < asking.size(); ++i)
+            if (!done[i]) asking[kept++] = std::move(asking[i]);
+        asking.resize(kept);
+    }
+    for (int fd : held)
+        ::close(fd);
+    for (const auto& a : asking)
+        ::close(a.first);
 }
 
 HttpProxy::HttpProxy(Mode mode, int targetPort) : m_mode(mode), m_target(targetPort) {

@@ -15,6 +15,9 @@ namespace e2e {
 
 // A free TCP port on the loopback (nobody listens there once it returns).
 int FreePort();
+// Stops a child started in a process group of its own: TERM to the group,
+// KILL after two seconds, and reaps it. Nothing for pid <= 0.
+void StopProcessGroup(int pid);
 
 // danted on 127.0.0.1 without authentication, for CONNECT and UDP ASSOCIATE.
 class Dante {
@@ -34,6 +37,55 @@ class Dante {
     int m_pid = -1;
     int m_port = 0;
     bool m_running = false;
+};
+
+// tinyproxy on 127.0.0.1 asking for Basic authorisation, logging each request
+// it is given (before its check), so a test can tell what went through it.
+class Tinyproxy {
+  public:
+    Tinyproxy(const std::string& user, const std::string& password);
+    ~Tinyproxy();
+    Tinyproxy(const Tinyproxy&) = delete;
+    Tinyproxy& operator=(const Tinyproxy&) = delete;
+
+    static bool Installed();
+    bool running() const { return m_running; }
+    int port() const { return m_port; }
+    std::string log() const;
+    // The requests it was given so far (its "Request" lines).
+    std::vector<std::string> requests() const;
+
+  private:
+    testsupport::TempDir m_dir;
+    int m_pid = -1;
+    int m_port = 0;
+    bool m_running = false;
+};
+
+// A dispatch server that names a stream server which accepts and then says
+// nothing: a login meets the stream's bounds (the TLS handshake's wait).
+class SilentStream {
+  public:
+    SilentStream();
+    ~SilentStream();
+    SilentStream(const SilentStream&) = delete;
+    SilentStream& operator=(const SilentStream&) = delete;
+
+    int dispatchPort() const { return m_dispatchPort; }
+    int streamPort() const { return m_streamPort; }
+    // Connections the stream server holds or held.
+    int held() const { return m_held; }
+
+  private:
+    void run();
+
+    int m_dispatch = -1;
+    int m_stream = -1;
+    int m_wake[2] = {-1, -1};
+    int m_dispatchPort = 0;
+    int m_streamPort = 0;
+    std::atomic<int> m_held{0};
+    std::thread m_thread;
 };
 
 class HttpProxy {

@@ -133,10 +133,12 @@ CVeskWindowFactory::CreateUpdateProgressDialog(QWidget* parent) {
     return std::make_unique<CUpdateProgressDlg>(parent);
 }
 
-bool CVeskWindowFactory::RunSettings(QWidget* parent, int page) {
+bool CVeskWindowFactory::RunSettings(QWidget* parent, int page, bool* leftPage) {
     CSettingDlg dialog(parent);
     dialog.m_page = page;
-    return dialog.exec() == QDialog::Accepted;
+    const bool confirmed = dialog.exec() == QDialog::Accepted;
+    if (leftPage) *leftPage = dialog.LeftOpeningPage();
+    return confirmed;
 }
 
 std::optional<GatewayLoginInput> CVeskWindowFactory::RunGatewayLogin(QWidget* parent, int kind) {

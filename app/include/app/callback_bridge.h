@@ -43,4 +43,7 @@ bool IsProxyUnauthorized(const QByteArray& responseHead);
 // The dispatch reply read so far is complete: its head ends, it names a
 // positive Content-Length and that many body bytes are there.
 bool DispatchReplyComplete(const char* text);
+// Its head has not ended yet, or it names a positive Content-Length whose
+// body is not all there yet.
+bool DispatchReplyAwaitsMore(const char* text);
 

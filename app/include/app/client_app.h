@@ -11,6 +11,7 @@
 #include "app/system_setting.h"
 #include "app/unread_message.h"
 
+#include "platform/secret_store.h"
 #include "uikit/image_list.h"
 #include "vesksrc/vesk_proxy.h"
 
@@ -47,7 +48,6 @@ class CNotifyPopups;
 class CPopupMenus;
 class CTipWnd;
 class CTlsChannel;
-class ISecretStore;
 class QWidget;
 struct OwnProfilePayload;
 
@@ -85,7 +85,8 @@ class CClientApp : public QApplication {
     // Every message box of the program, through the skinned message box.
     int DoMessageBox(const QString& text, unsigned type, unsigned helpId = 0);
     void SetMessageBoxHandler(MessageBoxHandler handler) { m_messageBox = std::move(handler); }
-    // Opens the service's web portal.
+    // Opens the service's web portal: the help key (F1) of every window of
+    // the program ends here.
     void WinHelp();
     // False (after "暂时不支持文件夹类型") for a folder.
     bool CheckNotFolder(const QString& path);
@@ -103,8 +104,8 @@ class CClientApp : public QApplication {
     bool CreateVeskAgent();
 
     // The core's share of an event that reached the main window: fills the
-    // own profile, keeps the last error, shows the information texts and the
-    // HTTP proxy's refusal. The main window calls it
+    // own profile, keeps the last error, shows the information texts (and,
+    // without a main window, the HTTP proxy's refusal). The main window calls it
     // first for every CAppEvent; true when nothing is left to do.
     bool OnCoreEvent(CAppEvent* event);
     void ApplyOwnProfile(const OwnProfilePayload& profile);
@@ -118,12 +119,22 @@ class CClientApp : public QApplication {
     bool SetupHttpProxy();
     // The dispatch exchange for the number: 0, or -1 when no connection could
     // be opened. Fills m_remoteip, m_remoteport and m_altPort ("0.0.0.0", 0
-    // when no usable answer came).
+    // when no usable answer came). PrepareDispatch (UI thread) then
+    // DispatchExchange (any thread, waits on the network).
     int DispatchServer(const char* number);
+    bool PrepareDispatch();
+    int DispatchExchange(const std::string& number);
     // The TLS stream and the UDP voice socket to the assigned server: 0, 1 for
-    // the number that does not exist, -1 TCP, -2 TLS set-up, -3 handshake or
-    // certificate, -4 UDP.
+    // the number that does not exist (after its message), -1 TCP, -2 TLS
+    // set-up, -3 handshake or certificate, -4 UDP. OpenStream is its network
+    // part, without the message, for a worker thread once the receive
+    // threads are stopped.
     int CreateVeskSocket();
+    int OpenStream();
+    // Makes the network waits of DispatchExchange and OpenStream end now
+    // (any thread); ArmConnect (before them) takes a stop back.
+    void AbortConnect();
+    void ArmConnect();
 
     // --- Receive threads (UI thread; never with the agent lock held) --------
 
@@ -141,7 +152,9 @@ class CClientApp : public QApplication {
     // 0, or -1 after "对不起，保存用户列表失败" (the old file stays).
     int SaveUserList();
     void LoadSystemSetting();
-    // Stores the drift and main windows' client rectangles, then writes.
+    // Stores the drift and main windows' client rectangles, each only when
+    // the window was shown in this run (mainWindow null: the main window's
+    // stays as stored), then writes.
     void SaveSystemSetting(QWidget* mainWindow);
     // Writes m_setting as it is; every settings window saves through here.
     bool WriteSystemSetting();
@@ -176,6 +189,9 @@ class CClientApp : public QApplication {
     // installs another); null means none is reachable.
     void SetSecretStore(std::unique_ptr<ISecretStore> store);
     ISecretStore* SecretStore() const { return m_secretStore.get(); }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   signals:
     // The own portrait's local file changed (UI thread).
@@ -287,13 +303,36 @@ class CClientApp : public QApplication {
     bool MakeSslContext();
     void LoadAccountSecrets();
     void StoreAccountSecrets();
+    // This program folder's secrets: keys under the folder's identifier
+    // (Config/secrets.id, written with the first secret kept).
+    void LoadFolderId();
+    void EnsureFolderId();
+    bool StoreFolderId();
+    QString FolderSecretKey(const QString& name) const;
+    ISecretStore::ReadResult ReadSecret(const QString& name, QString* secret);
+    void WriteSecret(const QString& name, const QString& secret);
+    // Removes only what this folder stored or took over.
+    void RemoveSecret(const QString& name);
+    void ReadSecretField(const QString& name, char* field, size_t size);
+    void StoreSecretField(const QString& name, const char* field, size_t size);
+    // Once per run: a password to keep found no store.
+    void TellSecretsNotKept();
+    bool SecretStoreReachable(const QString& name);
+    // The account just used keeps its password: tells when no store takes it.
+    void CheckRememberedPasswordKept();
 
     MessageBoxHandler m_messageBox;
     // The CA file the TLS context trusts besides the system's.
     QString m_sslCtxCaFile;
     std::unique_ptr<ISecretStore> m_secretStore;
-    // Account numbers whose passwords the store may hold.
-    std::set<std::string> m_secretAccounts;
+    QString m_folderId;
+    QString m_folderIdDir; // the program folder the identifier belongs to
+    bool m_folderIdStored = false;
+    // Secret names this folder keeps in the store, and names of the shared
+    // form read before the folder had an identifier (moved at the next save).
+    std::set<QString> m_storedSecrets;
+    std::set<QString> m_legacySecrets;
+    bool m_toldSecretsNotKept = false;
 
     std::thread m_hTcpThread;
     std::thread m_hUdpThread;
@@ -303,6 +342,10 @@ class CClientApp : public QApplication {
     std::mutex m_postMutex;
     // Wakes both threads (eventfd); made with the threads.
     int m_wakeFd = -1;
+    // Ends the connection set-up's waits (eventfd); made by the first login.
+    int m_abortFd = -1;
+    // Set by PrepareDispatch for the exchange that follows.
+    bool m_dispatchHttpMode = false;
     // Counts the HTTP-proxy connections, so a reused descriptor number is
     // not taken for the connection before it.
     std::atomic<unsigned> m_tunnelGeneration{0};

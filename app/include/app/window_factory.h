@@ -211,9 +211,11 @@ class CWindowFactory {
 
     // The settings window, modal, on page 3 (system) or 1 (personal); true
     // when the user confirmed it (the window has then stored the settings).
-    virtual bool RunSettings(QWidget* parent, int page) {
+    // *leftPage: the user went from the opening page to another one.
+    virtual bool RunSettings(QWidget* parent, int page, bool* leftPage = nullptr) {
         (void)parent;
         (void)page;
+        if (leftPage) *leftPage = false;
         return false;
     }
     // The change-password dialog, modal; the new password, or nothing.

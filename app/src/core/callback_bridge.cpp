@@ -366,15 +366,33 @@ bool IsProxyUnauthorized(const QByteArray& responseHead) {
     return responseHead.contains("Unauthorized");
 }
 
-bool DispatchReplyComplete(const char* text) {
-    if (!text) return false;
-    const char* body = std::strstr(text, "\r\n\r\n");
-    if (!body) return false;
-    body += 4;
+namespace {
+
+// The body's length the head names, or -1 while the head is incomplete or
+// names none; *body the text after the head.
+long DispatchBodyLength(const char* text, const char** body) {
+    if (!text) return -1;
+    const char* end = std::strstr(text, "\r\n\r\n");
+    if (!end) return -1;
+    *body = end + 4;
     const QByteArray lower = QByteArray(text).toLower();
     const qsizetype at = lower.indexOf("content-length:");
-    if (at < 0) return false;
+    if (at < 0) return -1;
     // The number is read from the text as received, after the label.
-    const long length = std::strtol(text + at + 15, nullptr, 10);
+    return std::strtol(text + at + 15, nullptr, 10);
+}
+
+} // namespace
+
+bool DispatchReplyComplete(const char* text) {
+    const char* body = nullptr;
+    const long length = DispatchBodyLength(text, &body);
     return length > 0 && std::strlen(body) >= size_t(length);
+}
+
+bool DispatchReplyAwaitsMore(const char* text) {
+    if (!text || !std::strstr(text, "\r\n\r\n")) return true;
+    const char* body = nullptr;
+    const long length = DispatchBodyLength(text, &body);
+    return length > 0 && std::strlen(body) < size_t(length);
 }

@@ -23,6 +23,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QProcess>
 #include <QThread>
 #include <QUrl>
@@ -63,6 +64,7 @@ CClientApp::CClientApp(int& argc, char** argv)
     m_listFont.setWeight(QFont::Light);
     m_listFont.setStyleHint(QFont::SansSerif);
     CSkinMessageBox::SetCaption(kProgramName);
+    installEventFilter(this);
 }
 
 CClientApp::~CClientApp() {
@@ -95,6 +97,10 @@ int CClientApp::ExitInstance() {
     if (m_wakeFd >= 0) {
         ::close(m_wakeFd);
         m_wakeFd = -1;
+    }
+    if (m_abortFd >= 0) {
+        ::close(m_abortFd);
+        m_abortFd = -1;
     }
     if (m_sslCtx) {
         SSL_CTX_free(m_sslCtx);
@@ -182,6 +188,15 @@ int CClientApp::DoMessageBox(const QString& text, unsigned type, unsigned helpId
 
 void CClientApp::WinHelp() {
     QDesktopServices::openUrl(QUrl(m_service.portalUrl));
+}
+
+bool CClientApp::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
+        static_cast<QKeyEvent*>(event)->matches(QKeySequence::HelpContents)) {
+        WinHelp();
+        return true;
+    }
+    return QApplication::eventFilter(watched, event);
 }
 
 bool CClientApp::CheckNotFolder(const QString& path) {
@@ -279,13 +294,11 @@ bool CClientApp::OnCoreEvent(CAppEvent* event) {
         if (auto* p = event->PayloadAs<InfoTextPayload>()) DoMessageBox(p->text, p->type);
         return true;
     case WM_HTTP_PROXY_REFUSED:
+        // The main window ends the session and brings the login dialog back
+        // in front of its message; without one the core says it alone.
+        if (m_pMainDlg) return false;
         DoMessageBox(QStringLiteral("HTTP 代理用户信息设置有误，请重新设置！"),
                      kMbOk | kMbIconExclamation);
-        if (m_pLoginDlg) {
-            m_pLoginDlg->show();
-            m_pLoginDlg->raise();
-            m_pLoginDlg->activateWindow();
-        }
         return true;
     default:
         return false;

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstring>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -119,11 +120,36 @@ bool CClientApp::SetupHttpProxy() {
     return true;
 }
 
-int CClientApp::DispatchServer(const char* number) {
-    if (!m_pAgent || !number) return -1;
+void CClientApp::ArmConnect() {
+    if (m_abortFd < 0) m_abortFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    uint64_t drained = 0;
+    (void)!::read(m_abortFd, &drained, sizeof drained);
+}
+
+void CClientApp::AbortConnect() {
+    if (m_abortFd < 0) return;
+    const uint64_t one = 1;
+    (void)!::write(m_abortFd, &one, sizeof one);
+}
+
+bool CClientApp::PrepareDispatch() {
     // A session of an earlier login must not read the answer.
     StopReceiveThreads();
-    const bool httpMode = SetupHttpProxy();
+    ArmConnect();
+    m_dispatchHttpMode = SetupHttpProxy();
+    return m_dispatchHttpMode;
+}
+
+int CClientApp::DispatchServer(const char* number) {
+    if (!m_pAgent || !number) return -1;
+    PrepareDispatch();
+    return DispatchExchange(number);
+}
+
+int CClientApp::DispatchExchange(const std::string& numberText) {
+    if (!m_pAgent) return -1;
+    const char* number = numberText.c_str();
+    const bool httpMode = m_dispatchHttpMode;
     m_remoteip = "0.0.0.0";
     m_remoteport = 0;
     m_altPort = 0;
@@ -158,15 +184,21 @@ int CClientApp::DispatchServer(const char* number) {
     int length = 0;
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(kDispatchTimeoutMs);
-    for (int reads = 0; reads < kDispatchReads && length < kDispatchBuffer - 1;) {
+    // Three reads bound an answer without a length; a head not yet whole, or
+    // one that names its body's length, is read on until the body is there
+    // (an HTTP proxy may pass the answer on in many small pieces), within
+    // the time-out and the buffer.
+    for (int reads = 0; (reads < kDispatchReads || DispatchReplyAwaitsMore(reply)) &&
+                        length < kDispatchBuffer - 1;) {
         const int current = m_tcpSocket;
         if (current < 0) break;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
-        pollfd p = {current, POLLIN, 0};
-        const int ready = ::poll(&p, 1, int(std::max<int64_t>(0, left.count())));
+        pollfd p[2] = {{current, POLLIN, 0}, {m_abortFd, POLLIN, 0}};
+        const int ready =
+            ::poll(p, m_abortFd >= 0 ? 2 : 1, int(std::max<int64_t>(0, left.count())));
         if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) break;
+        if (ready <= 0 || (p[1].revents & POLLIN)) break;
         const ssize_t n =
             ::recv(current, reply + length, size_t(kDispatchBuffer - 1 - length), MSG_DONTWAIT);
         if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
@@ -192,11 +224,16 @@ int CClientApp::DispatchServer(const char* number) {
 
 int CClientApp::CreateVeskSocket() {
     StopReceiveThreads();
-    if (m_remoteip == "0.0.0.0" && m_remoteport == 1) {
+    ArmConnect();
+    const int rc = OpenStream();
+    if (rc == 1)
         DoMessageBox(QStringLiteral("你输入的Talvex号不存在或者已被禁用！"),
                      kMbOk | kMbIconExclamation);
-        return 1;
-    }
+    return rc;
+}
+
+int CClientApp::OpenStream() {
+    if (m_remoteip == "0.0.0.0" && m_remoteport == 1) return 1;
     ReleaseTls();
     m_tcpConn.SetTargetHost(m_remoteip.c_str());
     m_tcpConn.SetTargetPort(m_remoteport);
@@ -208,7 +245,7 @@ int CClientApp::CreateVeskSocket() {
     }
     int error = 0;
     std::unique_ptr<CTlsChannel> tls =
-        CTlsChannel::Open(m_sslCtx, fd, m_service.serviceName, m_tlsTimeoutMs, &error);
+        CTlsChannel::Open(m_sslCtx, fd, m_service.serviceName, m_tlsTimeoutMs, &error, m_abortFd);
     if (!tls) return error;
     {
         AgentLock lock(m_agentLock);

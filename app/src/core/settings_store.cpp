@@ -10,6 +10,7 @@
 #include "uikit/skin_message_box.h"
 #include "vesksrc/vesk_port.h"
 
+#include <QRandomGenerator>
 #include <QWidget>
 
 #include <openssl/crypto.h>
@@ -20,6 +21,10 @@ namespace {
 
 constexpr char kSettingsFile[] = "Config/SystemSetting.conf";
 constexpr char kAccountsFile[] = "Config/userconfig.list";
+// The identifier that keeps this program folder's secrets apart from every
+// other folder's in the one store of the desktop session.
+constexpr char kFolderIdFile[] = "Config/secrets.id";
+constexpr int kFolderIdLength = 32;
 // Every record a 16-bit or 32-bit count can name, with room to spare.
 constexpr qint64 kAccountsFileLimit = 32 * 1024 * 1024;
 
@@ -35,29 +40,141 @@ RectRecord ClientRect(const QWidget* w) {
     return {tl.x(), tl.y(), tl.x() + w->width(), tl.y() + w->height()};
 }
 
-// A password field from the store, when the file left it empty.
-void ReadSecretInto(ISecretStore* store, const QString& key, char* field, size_t size) {
-    if (!store || field[0]) return;
-    QString secret;
-    if (store->Read(key, &secret) == ISecretStore::ReadResult::Found)
-        CopyGbkField(secret, field, size);
-}
-
-void StoreSecretOf(ISecretStore* store, const QString& key, const char* field, size_t size) {
-    if (!store) return;
-    if (field[0])
-        store->Write(key, FromGbkField(field, size));
-    else
-        store->Remove(key);
+bool IsFolderId(const QByteArray& id) {
+    if (id.size() != kFolderIdLength) return false;
+    for (char c : id)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    return true;
 }
 
 } // namespace
 
+// --- The folder's own secrets -----------------------------------------------------
+
+void CClientApp::LoadFolderId() {
+    QByteArray id;
+    m_folderIdStored =
+        ReadFileBounded(m_appDir + kFolderIdFile, 64, &id) && IsFolderId(id.trimmed());
+    if (m_folderIdStored) {
+        m_folderId = QString::fromLatin1(id.trimmed());
+    } else {
+        QByteArray random(kFolderIdLength / 2, '\0');
+        QRandomGenerator::system()->generate(random.begin(), random.end());
+        m_folderId = QString::fromLatin1(random.toHex());
+    }
+    m_folderIdDir = m_appDir;
+    m_storedSecrets.clear();
+    m_legacySecrets.clear();
+}
+
+bool CClientApp::StoreFolderId() {
+    if (m_folderIdStored) return true;
+    MakeUserFolder(m_appDir + QStringLiteral("Config"));
+    m_folderIdStored = WriteFileAtomic(m_appDir + kFolderIdFile, m_folderId.toLatin1() + '\n');
+    return m_folderIdStored;
+}
+
+void CClientApp::EnsureFolderId() {
+    if (m_folderId.isEmpty() || m_folderIdDir != m_appDir) LoadFolderId();
+}
+
+void CClientApp::ReadSecretField(const QString& name, char* field, size_t size) {
+    if (field[0]) return; // a file written before: it moves with the next save
+    QString secret;
+    if (ReadSecret(name, &secret) == ISecretStore::ReadResult::Found)
+        CopyGbkField(secret, field, size);
+    secret.fill(QChar(0));
+}
+
+void CClientApp::StoreSecretField(const QString& name, const char* field, size_t size) {
+    if (field[0])
+        WriteSecret(name, FromGbkField(field, size));
+    else
+        RemoveSecret(name);
+}
+
+QString CClientApp::FolderSecretKey(const QString& name) const {
+    return m_folderId + QLatin1Char('/') + name;
+}
+
+ISecretStore::ReadResult CClientApp::ReadSecret(const QString& name, QString* secret) {
+    EnsureFolderId();
+    ISecretStore* store = m_secretStore.get();
+    if (!store) return ISecretStore::ReadResult::Unavailable;
+    auto result = store->Read(FolderSecretKey(name), secret);
+    // A folder that had no identifier yet kept its secrets under the plain
+    // names, shared with every other folder: they are read once and move to
+    // this folder's names with the next save.
+    if (result == ISecretStore::ReadResult::NotFound && !m_folderIdStored) {
+        result = store->Read(name, secret);
+        if (result == ISecretStore::ReadResult::Found) m_legacySecrets.insert(name);
+    }
+    if (result == ISecretStore::ReadResult::Found) m_storedSecrets.insert(name);
+    return result;
+}
+
+bool CClientApp::SecretStoreReachable(const QString& name) {
+    EnsureFolderId();
+    ISecretStore* store = m_secretStore.get();
+    QString probe;
+    // Writes are queued and answer nothing: a read says whether the store is
+    // there at all.
+    const bool reachable = store && store->Read(FolderSecretKey(name), &probe) !=
+                                        ISecretStore::ReadResult::Unavailable;
+    probe.fill(QChar(0));
+    return reachable;
+}
+
+void CClientApp::WriteSecret(const QString& name, const QString& secret) {
+    ISecretStore* store = m_secretStore.get();
+    if (!SecretStoreReachable(name)) {
+        TellSecretsNotKept();
+        return;
+    }
+    if (!StoreFolderId()) {
+        TellSecretsNotKept();
+        return;
+    }
+    store->Write(FolderSecretKey(name), secret);
+    m_storedSecrets.insert(name);
+    if (m_legacySecrets.erase(name)) store->Remove(name);
+}
+
+void CClientApp::CheckRememberedPasswordKept() {
+    // The user hears at the login, not only when the program ends, that the
+    // password asked to be remembered has nowhere to go.
+    if (m_toldSecretsNotKept || m_accountList.empty()) return;
+    const AccountRecord& used = m_accountList.front();
+    const std::string number(used.number);
+    if (used.rememberPassword && used.password[0] && IsAccountNumber(number) &&
+        !SecretStoreReachable(AccountKey(number)))
+        TellSecretsNotKept();
+}
+
+void CClientApp::RemoveSecret(const QString& name) {
+    EnsureFolderId();
+    ISecretStore* store = m_secretStore.get();
+    if (!store) return;
+    // Only what this folder stored (or took over) is removed.
+    if (m_storedSecrets.erase(name)) store->Remove(FolderSecretKey(name));
+    if (m_legacySecrets.erase(name)) store->Remove(name);
+}
+
+void CClientApp::TellSecretsNotKept() {
+    if (m_toldSecretsNotKept) return;
+    m_toldSecretsNotKept = true;
+    DoMessageBox(QStringLiteral("系统的密码保管服务无法使用，密码没有被记住。"
+                                "下次启动时需要重新输入密码。"),
+                 kMbOk | kMbIconExclamation);
+}
+
 void CClientApp::SetSecretStore(std::unique_ptr<ISecretStore> store) {
     m_secretStore = std::move(store);
+    m_toldSecretsNotKept = false;
 }
 
 int CClientApp::LoadUserList() {
+    LoadFolderId();
     QByteArray bytes;
     const bool present = ReadFileBounded(m_appDir + kAccountsFile, kAccountsFileLimit, &bytes);
     if (present) {
@@ -73,9 +190,7 @@ int CClientApp::LoadUserList() {
 }
 
 void CClientApp::LoadAccountSecrets() {
-    m_secretAccounts.clear();
-    ISecretStore* store = m_secretStore.get();
-    bool reachable = store != nullptr;
+    bool reachable = m_secretStore != nullptr;
     for (AccountRecord& r : m_accountList) {
         const std::string number(r.number);
         if (!r.rememberPassword) {
@@ -86,35 +201,28 @@ void CClientApp::LoadAccountSecrets() {
         // and goes to the store with the next save.
         if (!r.password[0] && reachable && IsAccountNumber(number)) {
             QString secret;
-            const auto result = store->Read(AccountKey(number), &secret);
+            const auto result = ReadSecret(AccountKey(number), &secret);
             if (result == ISecretStore::ReadResult::Found)
                 CopyGbkField(secret, r.password, sizeof r.password);
+            secret.fill(QChar(0));
             reachable = result != ISecretStore::ReadResult::Unavailable;
         }
-        if (IsAccountNumber(number)) m_secretAccounts.insert(number);
     }
 }
 
 void CClientApp::StoreAccountSecrets() {
-    ISecretStore* store = m_secretStore.get();
-    if (!store) return;
-    std::set<std::string> kept;
-    std::set<std::string> listed;
+    EnsureFolderId();
+    std::set<QString> kept;
     for (const AccountRecord& r : m_accountList) {
         const std::string number(r.number);
-        if (!IsAccountNumber(number)) continue;
-        listed.insert(number);
-        if (r.rememberPassword && r.password[0]) {
-            store->Write(AccountKey(number), FromGbkField(r.password, sizeof r.password));
-            kept.insert(number);
-        } else if (!kept.count(number)) {
-            // Cleared or unticked: the store forgets it.
-            store->Remove(AccountKey(number));
-        }
+        if (!IsAccountNumber(number) || !r.rememberPassword || !r.password[0]) continue;
+        const QString key = AccountKey(number);
+        if (kept.insert(key).second) WriteSecret(key, FromGbkField(r.password, sizeof r.password));
     }
-    for (const std::string& number : m_secretAccounts)
-        if (!listed.count(number)) store->Remove(AccountKey(number));
-    m_secretAccounts = std::move(kept);
+    // Cleared, unticked or forgotten: the store forgets what this folder kept.
+    const std::set<QString> stored = m_storedSecrets;
+    for (const QString& key : stored)
+        if (key.startsWith(QStringLiteral("account/")) && !kept.count(key)) RemoveSecret(key);
 }
 
 int CClientApp::SaveUserList() {
@@ -138,16 +246,16 @@ void CClientApp::LoadSystemSetting() {
         // A connection type the program does not know counts as direct.
         if (m_setting.nConnType < kConnDirect || m_setting.nConnType > kConnHttpProxy)
             m_setting.nConnType = kConnDirect;
-        ReadSecretInto(m_secretStore.get(), kSocksKey, m_setting.szSocksPassword,
-                       sizeof m_setting.szSocksPassword);
-        ReadSecretInto(m_secretStore.get(), kHttpKey, m_setting.szHttpPassword,
-                       sizeof m_setting.szHttpPassword);
+        ReadSecretField(kSocksKey, m_setting.szSocksPassword, sizeof m_setting.szSocksPassword);
+        ReadSecretField(kHttpKey, m_setting.szHttpPassword, sizeof m_setting.szHttpPassword);
     }
     ApplyProxySettings();
 }
 
 void CClientApp::SaveSystemSetting(QWidget* mainWindow) {
-    if (m_pDriftDlg) m_setting.rcDrift = ClientRect(m_pDriftDlg.get());
+    // A window that never stood on screen in this run has no place of its
+    // own yet: the stored one stays.
+    if (m_pDriftDlg && m_pDriftDlg->ShownInRun()) m_setting.rcDrift = ClientRect(m_pDriftDlg.get());
     if (mainWindow) m_setting.rcMain = ClientRect(mainWindow);
     WriteSystemSetting();
 }
@@ -156,10 +264,8 @@ bool CClientApp::WriteSystemSetting() {
     MakeUserFolder(m_appDir + QStringLiteral("Config"));
     const bool written = WriteFileAtomic(m_appDir + kSettingsFile, SettingsFileBytes(m_setting));
     if (written) {
-        StoreSecretOf(m_secretStore.get(), kSocksKey, m_setting.szSocksPassword,
-                      sizeof m_setting.szSocksPassword);
-        StoreSecretOf(m_secretStore.get(), kHttpKey, m_setting.szHttpPassword,
-                      sizeof m_setting.szHttpPassword);
+        StoreSecretField(kSocksKey, m_setting.szSocksPassword, sizeof m_setting.szSocksPassword);
+        StoreSecretField(kHttpKey, m_setting.szHttpPassword, sizeof m_setting.szHttpPassword);
     }
     ApplyProxySettings();
     return written;

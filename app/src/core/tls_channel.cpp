@@ -27,7 +27,7 @@ int RemainingMs(std::chrono::steady_clock::time_point deadline) {
 } // namespace
 
 std::unique_ptr<CTlsChannel> CTlsChannel::Open(SSL_CTX* ctx, int fd, const std::string& serverName,
-                                               int timeoutMs, int* error) {
+                                               int timeoutMs, int* error, int stopFd) {
     *error = kBindFailed;
     const int flags = fd >= 0 ? fcntl(fd, F_GETFL, 0) : -1;
     SSL* ssl = ctx ? SSL_new(ctx) : nullptr;
@@ -60,12 +60,12 @@ std::unique_ptr<CTlsChannel> CTlsChannel::Open(SSL_CTX* ctx, int fd, const std::
                        : why == SSL_ERROR_WANT_WRITE ? POLLOUT
                                                      : 0;
         if (events == 0) return nullptr;
-        pollfd p = {fd, events, 0};
+        pollfd p[2] = {{fd, events, 0}, {stopFd, POLLIN, 0}};
         int ready;
         do {
-            ready = ::poll(&p, 1, RemainingMs(deadline));
+            ready = ::poll(p, stopFd >= 0 ? 2 : 1, RemainingMs(deadline));
         } while (ready < 0 && errno == EINTR);
-        if (ready <= 0) return nullptr;
+        if (ready <= 0 || (p[1].revents & POLLIN)) return nullptr;
     }
     if (SSL_get_verify_result(ssl) != X509_V_OK || !SSL_get0_peer_certificate(ssl)) return nullptr;
     *error = 0;

@@ -19,9 +19,10 @@ class CTlsChannel {
 
     // Takes the connected socket (closed on failure too). The server's chain
     // is verified against the context's roots and its name must be
-    // serverName. Null with *error set on failure.
+    // serverName. Null with *error set on failure; stopFd (when not -1)
+    // becoming readable ends the handshake as a failure.
     static std::unique_ptr<CTlsChannel> Open(SSL_CTX* ctx, int fd, const std::string& serverName,
-                                             int timeoutMs, int* error);
+                                             int timeoutMs, int* error, int stopFd = -1);
     ~CTlsChannel();
     CTlsChannel(const CTlsChannel&) = delete;
     CTlsChannel& operator=(const CTlsChannel&) = delete;

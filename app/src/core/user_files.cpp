@@ -169,4 +169,5 @@ void CClientApp::RefreshAvatarViews(const std::string& identifier) {
 
 void CClientApp::SaveLoginState() {
     if (m_pLoginDlg) m_pLoginDlg->RememberAccount();
+    CheckRememberedPasswordKept();
 }

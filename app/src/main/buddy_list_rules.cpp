@@ -1,5 +1,7 @@
 #include "main/buddy_list_rules.h"
 
+#include "app/system_sender.h"
+
 #include <algorithm>
 
 namespace buddylist {
@@ -49,6 +51,12 @@ bool IsSpecialGroupName(const QString& name) {
                                    kGroupBlacklist, kGroupStrangers})
         if (name.compare(special, Qt::CaseInsensitive) == 0) return true;
     return false;
+}
+
+bool IsStrangerSender(const CRosterModel& roster, const std::string& sender) {
+    if (IsSystemSenderId(sender)) return false;
+    const BuddyRecord* b = roster.FindBuddyById(sender);
+    return !b || b->groupName == kGroupStrangers;
 }
 
 TerminalIcon TerminalIconFor(const BuddyRecord& b) {

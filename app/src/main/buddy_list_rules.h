@@ -10,6 +10,7 @@
 #include <QRect>
 #include <QString>
 
+#include <string>
 #include <vector>
 
 namespace buddylist {
@@ -43,6 +44,9 @@ bool IsGatewayGroup(const QString& group);
 bool IsNumberGroup(const QString& group);
 // "QQ", "MSN", "我的好友", "黑名单" and "陌生人", without regard to case.
 bool IsSpecialGroupName(const QString& name);
+// What refuse-strangers drops, for messages and live voice alike: a sender
+// not in the roster or in "陌生人"; the service's own notices never.
+bool IsStrangerSender(const CRosterModel& roster, const std::string& sender);
 
 enum class TerminalIcon { Pc, Sms, Wap, MobileVoice, Mobile };
 // SMS for an offline or invisible buddy, else by terminal type.

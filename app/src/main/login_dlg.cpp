@@ -75,16 +75,17 @@ void CLoginDlg::BuildControls() {
     connect(m_account->lineEdit(), &QLineEdit::textEdited, this, &CLoginDlg::OnAccountEdited);
     connect(m_account, qOverload<int>(&QComboBox::activated), this, &CLoginDlg::OnSelectAccount);
 
-    // The edit fills the white frame less a one-pixel border, and echoes
-    // nothing of what is typed.
+    // The edit fills the white frame less a one-pixel border and masks what
+    // is typed.
     m_password = new QLineEdit(this);
     m_password->setObjectName(ControlName(kIdPasswordEdit));
-    m_password->setEchoMode(QLineEdit::NoEcho);
+    m_password->setEchoMode(QLineEdit::Password);
     m_password->setFrame(false);
     m_password->setMaxLength(63);
     m_password->setGeometry(kPasswordFrame.adjusted(1, 1, -1, -1));
+    // Return in the edit reaches the dialog's key handler, which logs in:
+    // one key press, one login.
     m_password->installEventFilter(this);
-    connect(m_password, &QLineEdit::returnPressed, this, &CLoginDlg::OnLogin);
 
     m_recovery = MakeButton(this, kIdPasswordRecovery, QStringLiteral("找回密码"),
                             QStringLiteral("SkinBmp\\pwdback_normal.bmp"),
@@ -253,6 +254,8 @@ void CLoginDlg::ShowDispatchedNumber(const QString& number) {
 void CLoginDlg::OnLogin() {
     if (!m_mainWnd) return;
     CClientApp& app = theApp();
+    // While a login runs nothing may change its connection set-up.
+    if (m_mainWnd->LoginRunning()) return;
     const QString number = AccountText();
     const QString password = PasswordText();
     app.InitServerAddress();
@@ -262,7 +265,6 @@ void CLoginDlg::OnLogin() {
         app.DoMessageBox(InputCheckText(check), kMbOk | kMbIconExclamation);
         return;
     }
-    if (m_mainWnd->LoginRunning()) return;
     SetStatusText(QStringLiteral("正在登录,请稍等......"));
     m_mainWnd->StartLogin(number, password, InvisibleChecked(), false);
 }

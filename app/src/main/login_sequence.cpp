@@ -8,7 +8,30 @@ CLoginSequence::CLoginSequence(ILoginBackend& backend, ILoginView& view)
     m_step.setSingleShot(true);
 }
 
-CLoginSequence::~CLoginSequence() = default;
+CLoginSequence::~CLoginSequence() {
+    Cancel();
+}
+
+void CLoginSequence::OffThread(std::function<int()> work, void (CLoginSequence::*done)(int)) {
+    JoinWorker();
+    const unsigned generation = m_generation;
+    m_worker = std::thread([this, work = std::move(work), done, generation] {
+        const int rc = work();
+        // Queued: the result is applied on the UI thread, after the worker
+        // was joined there.
+        QMetaObject::invokeMethod(
+            this,
+            [this, done, generation, rc] {
+                JoinWorker();
+                if (generation == m_generation && m_running) (this->*done)(rc);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void CLoginSequence::JoinWorker() {
+    if (m_worker.joinable()) m_worker.join();
+}
 
 void CLoginSequence::After(int ms, void (CLoginSequence::*step)()) {
     m_step.disconnect();
@@ -19,37 +42,57 @@ void CLoginSequence::After(int ms, void (CLoginSequence::*step)()) {
 bool CLoginSequence::Start(const Request& request) {
     if (m_running) return false;
     m_running = true;
+    ++m_generation;
     m_request = request;
     m_pauses = m_hasOverride ? m_override : request.automatic ? AutomaticPauses() : ManualPauses();
     m_connectionType = m_backend.ConnectionType();
 
     m_backend.PrepareAgent(m_request.number, m_request.password);
-    if (m_backend.DispatchServer(m_request.number + "@vesk") != 0) {
-        // The automatic login leaves the dialog in front without a message.
-        if (!m_request.automatic) m_backend.MessageBox(kNoNetworkText, kMbOk | kMbIconExclamation);
-        Fail(true);
-        return true;
-    }
-    m_view.OnDispatched(QString::fromStdString(m_request.number));
-    m_backend.SetAgentNumber(m_request.number);
-    Connect();
+    m_backend.PrepareDispatch();
+    const std::string number = m_request.number + "@vesk";
+    OffThread([this, number] { return m_backend.DispatchServer(number); },
+              &CLoginSequence::OnDispatchDone);
     return true;
 }
 
-void CLoginSequence::Connect() {
-    if (m_connectionType != kConnHttpProxy) {
-        int rc = m_backend.CreateVeskSocket();
-        if (rc < 0 && m_backend.UseAlternativePort()) rc = m_backend.CreateVeskSocket();
-        if (rc < 0) {
-            m_backend.MessageBox(kNetworkBusyText, kMbOk | kMbIconExclamation);
-            Fail(true);
-            return;
-        }
-        if (rc > 0) { // the number does not exist; the message was shown
-            Fail(true);
-            return;
-        }
+void CLoginSequence::OnDispatchDone(int rc) {
+    if (rc != 0) {
+        // The automatic login leaves the dialog in front without a message.
+        if (!m_request.automatic) m_backend.MessageBox(kNoNetworkText, kMbOk | kMbIconExclamation);
+        Fail(true);
+        return;
     }
+    m_view.OnDispatched(QString::fromStdString(m_request.number));
+    m_backend.SetAgentNumber(m_request.number);
+    if (m_connectionType == kConnHttpProxy) {
+        Connect();
+        return;
+    }
+    m_backend.PrepareStream();
+    OffThread(
+        [this] {
+            int result = m_backend.CreateVeskSocket();
+            if (result < 0 && m_backend.UseAlternativePort()) result = m_backend.CreateVeskSocket();
+            return result;
+        },
+        &CLoginSequence::OnStreamDone);
+}
+
+void CLoginSequence::OnStreamDone(int rc) {
+    if (rc < 0) {
+        m_backend.MessageBox(kNetworkBusyText, kMbOk | kMbIconExclamation);
+        Fail(true);
+        return;
+    }
+    if (rc > 0) {
+        m_backend.MessageBox(kUnknownNumberText, kMbOk | kMbIconExclamation);
+        Fail(true);
+        return;
+    }
+    Connect();
+}
+
+void CLoginSequence::Connect() {
     m_backend.StartSessionTimers();
     m_backend.ClearPreviousSession();
     m_backend.LoadInbox(m_request.number);
@@ -86,6 +129,11 @@ void CLoginSequence::Fail(bool showDialog) {
 }
 
 void CLoginSequence::Cancel() {
+    ++m_generation;
+    if (m_worker.joinable()) {
+        m_backend.AbortConnect();
+        m_worker.join();
+    }
     m_step.stop();
     m_step.disconnect();
     m_running = false;

@@ -6,13 +6,20 @@
 // are loaded, the receive threads start, and after a pause the login request
 // goes out; after another pause the dialog goes away. Nothing sleeps, and one
 // login runs at a time.
+//
+// The dispatch exchange and the stream's connection (TCP, proxy negotiation,
+// TLS handshake, the voice socket) wait on the network within their bounds:
+// each runs on a worker thread of its own while the windows go on answering,
+// and its result is applied on the UI thread in the order above.
 
 #include <QObject>
 #include <QString>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 // What a login needs of the rest of the program (the application core and
 // the main window); tests record the calls.
@@ -24,15 +31,25 @@ class ILoginBackend {
     virtual int ConnectionType() = 0;
     // Number and password (UTF-8) to the agent, with the dispatch server.
     virtual void PrepareAgent(const std::string& number, const std::string& password) = 0;
-    // 0, or -1 when no connection to the dispatch server could be made.
+    // UI thread, before the dispatch: what it must not meet (a running
+    // session's threads) goes, and HTTP-proxy mode is set up.
+    virtual void PrepareDispatch() {}
+    // Worker thread: 0, or -1 when no connection to the dispatch server
+    // could be made.
     virtual int DispatchServer(const std::string& numberWithDomain) = 0;
     // The plain number to the agent again, after the dispatch.
     virtual void SetAgentNumber(const std::string& number) = 0;
-    // 0, 1 (the number does not exist; its message is shown), or negative.
+    // UI thread, before the stream is opened.
+    virtual void PrepareStream() {}
+    // Worker thread: 0, 1 (the dispatch said the number does not exist), or
+    // negative.
     virtual int CreateVeskSocket() = 0;
-    // Takes the alternative port of the dispatch answer for the next try;
-    // false when there is none.
+    // Worker thread: takes the alternative port of the dispatch answer for
+    // the next try; false when there is none.
     virtual bool UseAlternativePort() = 0;
+    // Any thread: a worker's wait on the network ends now (the login is
+    // cancelled).
+    virtual void AbortConnect() {}
     // Timers 5, 82, 80 and the input watch of the main window.
     virtual void StartSessionTimers() = 0;
     // What a previous session of this run left (unread records, chat windows
@@ -94,13 +111,21 @@ class CLoginSequence : public QObject {
     // Starts a login; false (and nothing done) while one runs.
     bool Start(const Request& request);
     bool Running() const { return m_running; }
+    // A worker waits on the network for the dispatch or the stream.
+    bool Connecting() const { return m_worker.joinable(); }
     // Stops a login between its steps (the program closes); nothing more of
     // it happens.
     void Cancel();
 
   private:
+    void OnDispatchDone(int rc);
     void Connect();
+    void OnStreamDone(int rc);
     void SendLogin();
+    // Runs work on a worker; then (on the UI thread) done with its result,
+    // unless the login was cancelled meanwhile.
+    void OffThread(std::function<int()> work, void (CLoginSequence::*done)(int));
+    void JoinWorker();
     void Finish();
     void Fail(bool showDialog);
     void After(int ms, void (CLoginSequence::*step)());
@@ -114,8 +139,12 @@ class CLoginSequence : public QObject {
     int m_connectionType = 1;
     bool m_running = false;
     QTimer m_step;
+    std::thread m_worker;
+    // Counts logins and cancels: a worker's result of an earlier one is dropped.
+    unsigned m_generation = 0;
 };
 
 // The message shown when the stream could not be opened twice.
 inline const QString kNetworkBusyText = QStringLiteral("网络忙，请稍后再试！");
 inline const QString kNoNetworkText = QStringLiteral("网络连接失败，请检查网络是否可用");
+inline const QString kUnknownNumberText = QStringLiteral("你输入的Talvex号不存在或者已被禁用！");

@@ -544,9 +544,12 @@ void CMainCommands::OnSettings(int page) {
     CClientApp& app = theApp();
     const SystemSetting before = app.m_setting;
     m_settingsOpen = true;
-    const bool confirmed = WindowFactory().RunSettings(m_host.Window(), page);
+    bool leftPage = false;
+    const bool confirmed = WindowFactory().RunSettings(m_host.Window(), page, &leftPage);
     m_settingsOpen = false;
-    if (!confirmed) return;
+    // Opened on the personal page, the options change only when the user
+    // went to another page.
+    if (!confirmed || (page == 1 && !leftPage)) return;
     m_host.SetTopmost(app.m_setting.bAlwaysOnTop != 0);
     if (app.m_setting.bAutoStart != before.bAutoStart) m_host.ApplyAutoStart();
 }

@@ -21,6 +21,7 @@
 #include "uikit/bitmap_file.h"
 #include "uikit/chat_rich_edit.h"
 #include "uikit/skin_button.h"
+#include "uikit/skin_combo_box.h"
 #include "uikit/skin_message_box.h"
 #include "vesksrc/vesk_agent.h"
 #include "vesksrc/vesk_api.h"
@@ -28,6 +29,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QLineEdit>
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QtDebug>
@@ -53,15 +55,21 @@ class CMainDlg::LoginBackend : public ILoginBackend {
                               app.m_service.dispatchPort);
         vesk_agent_set_flags(agent, 1, 2);
     }
+    void PrepareDispatch() override { theApp().PrepareDispatch(); }
     int DispatchServer(const std::string& numberWithDomain) override {
-        return theApp().DispatchServer(numberWithDomain.c_str());
+        return theApp().DispatchExchange(numberWithDomain);
     }
     void SetAgentNumber(const std::string& number) override {
         CClientApp& app = theApp();
         AgentLock lock(app.m_agentLock);
         if (app.m_pAgent) vesk_agent_set_config(app.m_pAgent, 0, number.c_str());
     }
-    int CreateVeskSocket() override { return theApp().CreateVeskSocket(); }
+    void PrepareStream() override {
+        theApp().StopReceiveThreads();
+        theApp().ArmConnect();
+    }
+    int CreateVeskSocket() override { return theApp().OpenStream(); }
+    void AbortConnect() override { theApp().AbortConnect(); }
     bool UseAlternativePort() override {
         CClientApp& app = theApp();
         if (!app.m_altPort) return false;
@@ -378,6 +386,17 @@ void CMainDlg::closeEvent(QCloseEvent* event) {
     }
 }
 
+bool CMainDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusOut && m_moodCombo && watched == m_moodCombo)
+        m_commands->OnMoodPhraseChanged(m_moodCombo->currentText());
+    return QWidget::eventFilter(watched, event);
+}
+
+void CMainDlg::showEvent(QShowEvent* event) {
+    if (!m_layoutNotBuilt) m_shownLoggedIn = true;
+    QWidget::showEvent(event);
+}
+
 void CMainDlg::changeEvent(QEvent* event) {
     // A minimise request hides the window.
     if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized)) {
@@ -488,7 +507,7 @@ void CMainDlg::CloseApp() {
     m_update->Shutdown();
     MarkQueuedUnread();
     app.SaveLoginState();
-    app.SaveSystemSetting(this);
+    app.SaveSystemSetting(m_shownLoggedIn ? this : nullptr);
     app.SaveUserList();
     if (CLoginDlg* login = app.m_pLoginDlg.release()) {
         // The close button of the dialog may be what runs this.

@@ -202,6 +202,7 @@ class CMainDlg : public QWidget,
 
   protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
@@ -211,6 +212,7 @@ class CMainDlg : public QWidget,
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -274,6 +276,7 @@ class CMainDlg : public QWidget,
     void OnOpenChat();
     void OnConnectionLost();
     void OnConnectionBroken();
+    void OnHttpProxyRefused();
     void EndSession();
     // The push-to-talk and voice playback glue takes the voice messages.
     bool ForwardVoiceEvent(CAppEvent* event);
@@ -344,6 +347,8 @@ class CMainDlg : public QWidget,
     bool m_firstRosterDone = false;
     bool m_quietOver = false;
     bool m_layoutNotBuilt = true;
+    // The logged-in window stood on screen in this run.
+    bool m_shownLoggedIn = false;
     bool m_docked = false;
     bool m_dragging = false;
     QPoint m_dragOffset;

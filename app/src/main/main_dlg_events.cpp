@@ -6,6 +6,7 @@
 #include "app/bridge_payloads.h"
 #include "app/client_app.h"
 #include "app/command_ids.h"
+#include "app/gateway_flags.h"
 #include "app/received_file.h"
 #include "app/sound_player.h"
 #include "app/text_convert.h"
@@ -93,6 +94,9 @@ void CMainDlg::OnAppEvent(CAppEvent* event) {
         break;
     case WM_CONNECTION_BROKEN:
         OnConnectionBroken();
+        break;
+    case WM_HTTP_PROXY_REFUSED:
+        OnHttpProxyRefused();
         break;
     case WM_DOWNLOAD_DONE:
     case WM_TRANSFER_PROGRESS:
@@ -224,13 +228,15 @@ void CMainDlg::OnIMPresenceCallback(CAppEvent* event) {
 
 void CMainDlg::OnServer2ClientError(int code, const QString& text) {
     CClientApp& app = theApp();
-    switch (mainrules::ClassifyServerError(code, text)) {
+    const mainrules::ServerErrorAction action = mainrules::ClassifyServerError(code, text);
+    switch (action) {
     case mainrules::ServerErrorAction::Ignore:
         return;
     case mainrules::ServerErrorAction::DebugOnly:
         qDebug("server error without a code");
         return;
     case mainrules::ServerErrorAction::Restart:
+        m_voiceGlue->StopRunningRecording();
         app.StopReceiveThreads();
         SaveInbox();
         StopSessionTimers();
@@ -241,15 +247,14 @@ void CMainDlg::OnServer2ClientError(int code, const QString& text) {
         RestartProgram();
         return;
     case mainrules::ServerErrorAction::QqGatewayOff:
-        app.m_gatewayFlags[2] = 0;
-        app.m_gatewayFlags[3] = 0;
+    case mainrules::ServerErrorAction::MsnGatewayOff: {
+        const int kind =
+            action == mainrules::ServerErrorAction::QqGatewayOff ? kGatewayQq : kGatewayMsn;
+        app.m_gatewayFlags[GatewayFlagIndex(kind)] = 0;
+        app.m_gatewayFlags[GatewayFlagIndex(kind) + 1] = 0;
         app.DoMessageBox(text, kMbOk | kMbIconExclamation);
         return;
-    case mainrules::ServerErrorAction::MsnGatewayOff:
-        app.m_gatewayFlags[0] = 0;
-        app.m_gatewayFlags[1] = 0;
-        app.DoMessageBox(text, kMbOk | kMbIconExclamation);
-        return;
+    }
     case mainrules::ServerErrorAction::EndSession:
         EndSession();
         app.DoMessageBox(text, kMbOk | kMbIconExclamation);
@@ -266,6 +271,7 @@ void CMainDlg::OnServer2ClientError(int code, const QString& text) {
 
 void CMainDlg::EndSession() {
     CClientApp& app = theApp();
+    m_voiceGlue->StopRunningRecording();
     m_login->Cancel();
     app.StopReceiveThreads();
     // The stored inbox keeps what came; the next login loads it again.
@@ -355,6 +361,19 @@ void CMainDlg::OnConnectionLost() {
     app.DoMessageBox(QStringLiteral("网络连接断开，请重新登录！"), kMbOk | kMbIconExclamation);
     CloseApp();
     RestartProgram();
+}
+
+void CMainDlg::OnHttpProxyRefused() {
+    // The session never was: a login step still pending goes with it, and
+    // nothing polls the proxy again.
+    EndSession();
+    HideDriftWindow();
+    hide();
+    ShowLoginDialog();
+    theApp().DoMessageBox(QStringLiteral("HTTP 代理用户信息设置有误，请重新设置！"),
+                          kMbOk | kMbIconExclamation);
+    if (m_closed) return;
+    ShowLoginDialog();
 }
 
 void CMainDlg::OnConnectionBroken() {

@@ -343,6 +343,9 @@ void CMainDlg::CreateSkinButtons() {
     m_moodCombo->setEditable(true);
     m_moodCombo->lineEdit()->setMaxLength(320);
     m_moodCombo->hide();
+    // The combo losing the focus commits a changed mood phrase (the combo,
+    // not its edit, gets the focus events).
+    m_moodCombo->installEventFilter(this);
 
     // The advertisement pane: the page of a configured address, else blank.
     auto* ad = new CVeskHtmlView(this);
@@ -471,7 +474,9 @@ void CMainDlg::PaintStatusArea(QPainter& p) {
         }
         p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
     }
-    if (m_moodCombo) {
+    // Not while the user edits it: the phrase being typed goes out when the
+    // combo loses the focus.
+    if (m_moodCombo && !m_moodCombo->hasFocus()) {
         const QString shown = app.m_ownMood.isEmpty() ? QStringLiteral("心情短语") : app.m_ownMood;
         if (m_moodCombo->currentText() != shown) m_moodCombo->setEditText(shown);
     }

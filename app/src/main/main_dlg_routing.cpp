@@ -15,6 +15,7 @@
 #include "app/sound_player.h"
 #include "app/system_sender.h"
 #include "app/text_convert.h"
+#include "main/buddy_list_rules.h"
 #include "main/buddy_list_wnd.h"
 #include "notify/notify_dlg.h"
 #include "notify/sysmsg_dlg.h"
@@ -87,10 +88,7 @@ void CMainDlg::AddUnread(std::unique_ptr<UnreadMessage> record) {
 }
 
 bool CMainDlg::FilterStranger(const UnreadMessage& record) {
-    // The service's own notices are no stranger's messages.
-    if (IsSystemSenderId(record.sender)) return false;
-    const BuddyRecord* b = theApp().m_roster.FindBuddyById(record.sender);
-    return !b || b->groupName == kGroupStrangers;
+    return buddylist::IsStrangerSender(theApp().m_roster, record.sender);
 }
 
 bool CMainDlg::DeliverMessage(std::unique_ptr<UnreadMessage>& record) {

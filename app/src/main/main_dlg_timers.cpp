@@ -151,6 +151,8 @@ void CMainDlg::OnTrayBlink() {
 }
 
 void CMainDlg::OnHttpPoll() {
+    // The dispatch exchange owns the proxy connection while it runs.
+    if (m_login->Connecting()) return;
     CVeskMutexLock lock;
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     const qint64 wait = m_pollCount >= 31 ? 10000 : 3000;

@@ -10,6 +10,8 @@
 // owner is recorded at every show and the chosen command goes to the owner of
 // the popup it was chosen in, and to nobody else.
 
+#include "app/gateway_flags.h"
+
 #include <QObject>
 #include <QString>
 #include <QWidget>
@@ -36,10 +38,6 @@ class IMenuCommandTarget {
     virtual ~IMenuCommandTarget() = default;
     virtual void OnCommand(int id) = 0;
 };
-
-// Kinds of the gateway logout menu.
-constexpr int kGatewayMsn = 1;
-constexpr int kGatewayQq = 3;
 
 // Face-size mode of the buddy list in which the buddy menu offers the small faces.
 constexpr int kBigFaceMode = 1;

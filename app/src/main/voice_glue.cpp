@@ -7,6 +7,7 @@
 #include "app/sound_player.h"
 #include "app/text_convert.h"
 #include "app/window_messages.h"
+#include "main/buddy_list_rules.h"
 #include "uikit/skin_message_box.h"
 #include "vesksrc/vesk_api.h"
 #include "vesksrc/vesk_msg.h"
@@ -253,6 +254,16 @@ void CVoiceGlue::OnPttButtonUp() {
     if (app.m_pAgent) vesk_agent_contacts_clear_flags(app.m_pAgent);
 }
 
+void CVoiceGlue::StopRunningRecording() {
+    if (m_pttPressed && m_mainRecording) {
+        // As the button's release: the recording ends and the marks go.
+        m_released = false;
+        OnPttButtonUp();
+        return;
+    }
+    StopRecord();
+}
+
 void CVoiceGlue::OnRecordProgress(int flag, intptr_t value) {
     if (flag == -1) {
         m_host.SetProgressText(QString());
@@ -280,9 +291,7 @@ bool CVoiceGlue::VoiceInOn() const {
 
 bool CVoiceGlue::IsRefusedStranger(const std::string& sender) const {
     const CClientApp& app = theApp();
-    if (!app.m_setting.bRefuseStranger) return false;
-    const BuddyRecord* buddy = app.m_roster.FindBuddyById(sender);
-    return !buddy || buddy->groupName == kGroupStrangers;
+    return app.m_setting.bRefuseStranger && buddylist::IsStrangerSender(app.m_roster, sender);
 }
 
 void CVoiceGlue::OnIMRecordBegin(vesk_msg*, const std::string& sender) {

@@ -89,6 +89,9 @@ class CVoiceGlue : public CVoiceSession, public voice::IRecordWindow {
     // The main window's push-to-talk button.
     void OnPttButtonDown();
     void OnPttButtonUp();
+    // The session ends (a server error): a recording that runs, the main
+    // window's or a chat window's, stops now.
+    void StopRunningRecording();
     // WM_RECORD_THREAD, WM_RECORD_PROGRESS, WM_IM_RECORD_BEGIN, _DATA, _END and
     // WM_PLAY_VOICE_FILE; false for any other event.
     bool HandleEvent(CAppEvent& event);

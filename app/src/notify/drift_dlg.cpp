@@ -29,15 +29,6 @@ const QString kNewNormal = QStringLiteral("SkinBmp\\浮窗-新信息-正常.bmp"
 const QString kNewHover = QStringLiteral("SkinBmp\\浮窗-新信息-划过.bmp");
 const QString kNewPressed = QStringLiteral("SkinBmp\\浮窗-新信息-点击.bmp");
 
-// The application object's gateway flags: QQ logged in, its companion, MSN
-// logged in, its companion.
-constexpr int kQqFlag = 0;
-constexpr int kMsnFlag = 2;
-
-int FlagOf(int kind) {
-    return kind == kGatewayQq ? kQqFlag : kMsnFlag;
-}
-
 } // namespace
 
 namespace drift {
@@ -160,6 +151,7 @@ void CDriftDlg::ShowDrift() {
 
 void CDriftDlg::showEvent(QShowEvent* event) {
     Create();
+    m_shownInRun = true;
     CSkinDialog::showEvent(event);
     Refresh();
 }
@@ -324,7 +316,7 @@ void CDriftDlg::OnLoginMSN() {
 
 void CDriftDlg::GatewayLogin(int kind) {
     CClientApp& app = theApp();
-    if (app.m_gatewayFlags[FlagOf(kind)]) {
+    if (app.m_gatewayFlags[GatewayFlagIndex(kind)]) {
         ShowImLogoutMenu(this, kind);
         return;
     }
@@ -340,7 +332,7 @@ void CDriftDlg::GatewayLogin(int kind) {
     }
     password.fill('\0');
     login->password.fill(QChar(0));
-    app.m_gatewayFlags[FlagOf(kind)] = 1;
+    app.m_gatewayFlags[GatewayFlagIndex(kind)] = 1;
 }
 
 void CDriftDlg::Forward(int id) {

@@ -61,6 +61,9 @@ class CDriftDlg : public CSkinDialog, public IMenuCommandTarget {
     // Makes the window, placed from the settings and hidden.
     void Create();
     bool IsCreated() const { return m_created; }
+    // The window was on screen in this run: only then is its place worth
+    // keeping.
+    bool ShownInRun() const { return m_shownInRun; }
     // The window that receives the forwarded commands (the main window).
     void SetCommandTarget(QWidget* target) { m_target = target; }
     // Shown normally, never minimised, and raised.
@@ -101,6 +104,7 @@ class CDriftDlg : public CSkinDialog, public IMenuCommandTarget {
     QRect ScreenRect() const;
 
     bool m_created = false;
+    bool m_shownInRun = false;
     QImage m_background;
     QRegion m_shape;
     QFont m_font;

@@ -17,6 +17,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -45,6 +46,16 @@ class Stores : public ::testing::Test {
     }
 
     static CClientApp& app() { return theApp(); }
+    // What the store keeps for this program folder, by name (without the
+    // folder's identifier).
+    std::map<QString, QString> Own() const {
+        const QString prefix =
+            QString::fromStdString(Read("Config/secrets.id")).trimmed() + QLatin1Char('/');
+        std::map<QString, QString> own;
+        for (const auto& [key, value] : m_store->Entries())
+            if (prefix.size() > 1 && key.startsWith(prefix)) own[key.mid(prefix.size())] = value;
+        return own;
+    }
     std::string Read(const std::string& relative) const {
         return testsupport::TempDir::read(m_dir / relative);
     }
@@ -97,8 +108,8 @@ TEST_F(Stores, ProxyPasswordsLiveInTheStore) {
     EXPECT_EQ(file.substr(367, 255), std::string(255, '\0'));
     EXPECT_EQ(file.substr(947, 255), std::string(255, '\0'));
     EXPECT_EQ(file.find("socks-pw"), std::string::npos);
-    EXPECT_EQ(m_store->Entries().at(QStringLiteral("proxy/socks")), QStringLiteral("socks-pw"));
-    EXPECT_EQ(m_store->Entries().at(QStringLiteral("proxy/http")), QStringLiteral("http-pw"));
+    EXPECT_EQ(Own().at(QStringLiteral("proxy/socks")), QStringLiteral("socks-pw"));
+    EXPECT_EQ(Own().at(QStringLiteral("proxy/http")), QStringLiteral("http-pw"));
 
     app().m_setting = DefaultSystemSetting();
     app().LoadSystemSetting();
@@ -109,7 +120,7 @@ TEST_F(Stores, ProxyPasswordsLiveInTheStore) {
     // A cleared password leaves the store.
     app().m_setting.szHttpPassword[0] = '\0';
     ASSERT_TRUE(app().WriteSystemSetting());
-    EXPECT_EQ(m_store->Entries().count(QStringLiteral("proxy/http")), 0u);
+    EXPECT_EQ(Own().count(QStringLiteral("proxy/http")), 0u);
 }
 
 TEST_F(Stores, AnOlderSettingsFilesClearPasswordMovesToTheStore) {
@@ -120,7 +131,7 @@ TEST_F(Stores, AnOlderSettingsFilesClearPasswordMovesToTheStore) {
     EXPECT_STREQ(app().m_setting.szSocksPassword, "legacy");
     ASSERT_TRUE(app().WriteSystemSetting());
     EXPECT_EQ(Read("Config/SystemSetting.conf").find("legacy"), std::string::npos);
-    EXPECT_EQ(m_store->Entries().at(QStringLiteral("proxy/socks")), QStringLiteral("legacy"));
+    EXPECT_EQ(Own().at(QStringLiteral("proxy/socks")), QStringLiteral("legacy"));
 }
 
 TEST_F(Stores, WithoutAStoreThePasswordLivesForTheSessionOnly) {
@@ -134,6 +145,11 @@ TEST_F(Stores, WithoutAStoreThePasswordLivesForTheSessionOnly) {
               Scrambled(SerializeAccounts({Account("10001", "", 1)})).toStdString());
     EXPECT_STREQ(app().m_setting.szSocksPassword, "session-only");
     EXPECT_STREQ(app().m_accountList[0].password, "pw");
+    // The user is told, once in the run, that nothing was remembered.
+    ASSERT_EQ(m_boxes.size(), 1);
+    EXPECT_TRUE(m_boxes[0].contains(QStringLiteral("密码没有被记住")));
+    ASSERT_EQ(app().SaveUserList(), 0);
+    EXPECT_EQ(m_boxes.size(), 1);
 }
 
 TEST_F(Stores, AccountsFileIsScrambledWithEmptyPasswords) {
@@ -150,7 +166,7 @@ TEST_F(Stores, AccountsFileIsScrambledWithEmptyPasswords) {
     ASSERT_EQ(::stat((m_dir / "Config/userconfig.list").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     // Only the remembered password is kept, under its account number.
-    const auto entries = m_store->Entries();
+    const auto entries = Own();
     EXPECT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries.at(QStringLiteral("account/10001")), QStringLiteral("pw1"));
 
@@ -173,26 +189,26 @@ TEST_F(Stores, AnOlderAccountsFilesClearPasswordIsMigrated) {
     QByteArray file = QByteArray::fromStdString(Read("Config/userconfig.list"));
     ScrambleBytes(file);
     EXPECT_EQ(file.indexOf("clear-pw"), -1);
-    EXPECT_EQ(m_store->Entries().at(QStringLiteral("account/10001")), QStringLiteral("clear-pw"));
+    EXPECT_EQ(Own().at(QStringLiteral("account/10001")), QStringLiteral("clear-pw"));
 }
 
 TEST_F(Stores, ForgottenPasswordsLeaveTheStore) {
     app().m_accountList = {Account("10001", "a", 1), Account("10002", "b", 1),
                            Account("10003", "c", 1)};
     ASSERT_EQ(app().SaveUserList(), 0);
-    ASSERT_EQ(m_store->Entries().size(), 3u);
+    ASSERT_EQ(Own().size(), 3u);
     // Unticked, cleared, and gone from the list.
     app().m_accountList[0].rememberPassword = 0;
     app().m_accountList[1].password[0] = '\0';
     app().m_accountList.pop_back();
     ASSERT_EQ(app().SaveUserList(), 0);
-    EXPECT_TRUE(m_store->Entries().empty());
+    EXPECT_TRUE(Own().empty());
 }
 
 TEST_F(Stores, OnlyDigitNumbersNameKeys) {
     app().m_accountList = {Account("../x", "pw", 1), Account("10001@vesk", "pw", 1)};
     ASSERT_EQ(app().SaveUserList(), 0);
-    EXPECT_TRUE(m_store->Entries().empty());
+    EXPECT_TRUE(Own().empty());
 }
 
 TEST_F(Stores, AFailedSaveKeepsTheOldFile) {
@@ -213,11 +229,12 @@ TEST_F(Stores, AFailedSaveKeepsTheOldFile) {
     EXPECT_EQ(result, -1);
     EXPECT_EQ(m_boxes, QStringList{QStringLiteral("对不起，保存用户列表失败")});
     EXPECT_EQ(Read("Config/userconfig.list"), before);
+    // The old file and the folder's identifier, nothing left over.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_dir / "Config"),
                             std::filesystem::directory_iterator()),
-              1);
+              2);
     // The store still holds what the old file stands for.
-    EXPECT_EQ(m_store->Entries().count(QStringLiteral("account/10002")), 0u);
+    EXPECT_EQ(Own().count(QStringLiteral("account/10002")), 0u);
 }
 
 TEST_F(Stores, ATruncatedAccountsFileGivesTheWholeRecords) {
@@ -296,4 +313,66 @@ TEST_F(Stores, FoldersAreRefused) {
     ::chmod((m_dir / "ro").c_str(), 0500);
     EXPECT_FALSE(app().CheckNotFolder(QString::fromStdString((m_dir / "ro").string())));
     ::chmod((m_dir / "ro").c_str(), 0700);
+}
+
+TEST_F(Stores, EachProgramFolderKeepsAndForgetsOnlyItsOwnSecrets) {
+    const QString folderA = app().m_appDir;
+    testsupport::TempDir otherDir;
+    const QString folderB = QString::fromStdString(otherDir.str()) + QLatin1Char('/');
+    std::strcpy(app().m_setting.szHttpPassword, "proxy-a");
+    app().m_accountList = {Account("10001", "pw-a", 1)};
+    ASSERT_TRUE(app().WriteSystemSetting());
+    ASSERT_EQ(app().SaveUserList(), 0);
+    const auto keptByA = m_store->Entries();
+    ASSERT_EQ(keptByA.size(), 2u);
+
+    // Folder B: the same account without its password, no proxy password.
+    app().m_appDir = folderB;
+    app().m_setting = DefaultSystemSetting();
+    app().m_accountList.clear();
+    app().LoadUserList();
+    app().m_accountList = {Account("10001", "", 0)};
+    ASSERT_TRUE(app().WriteSystemSetting());
+    ASSERT_EQ(app().SaveUserList(), 0);
+    EXPECT_EQ(m_store->Entries(), keptByA);
+    EXPECT_NE(Read("Config/secrets.id"), testsupport::TempDir::read(otherDir / "Config/secrets.id"))
+        << "every folder has an identifier of its own";
+
+    // Folder A finds its own again.
+    app().m_appDir = folderA;
+    app().m_setting = DefaultSystemSetting();
+    app().m_accountList.clear();
+    ASSERT_EQ(app().LoadUserList(), 0);
+    ASSERT_EQ(app().m_accountList.size(), 1u);
+    EXPECT_STREQ(app().m_accountList[0].password, "pw-a");
+    EXPECT_STREQ(app().m_setting.szHttpPassword, "proxy-a");
+}
+
+TEST_F(Stores, SecretsOfTheSharedFormAreReadOnceAndMoved) {
+    // As a build before the folder identifiers left them.
+    m_store->Write(QStringLiteral("account/10001"), QStringLiteral("old-pw"));
+    m_store->Write(QStringLiteral("proxy/http"), QStringLiteral("old-proxy"));
+    app().m_accountList = {Account("10001", "", 1)};
+    ASSERT_EQ(app().SaveUserList(), 0);
+    // That save came before any load: the shared keys were not read, and
+    // stay where they are.
+    EXPECT_EQ(m_store->Entries().count(QStringLiteral("account/10001")), 1u);
+    std::filesystem::remove(m_dir / "Config/secrets.id");
+
+    app().m_accountList.clear();
+    Write("Config/SystemSetting.conf", SettingsFileBytes(DefaultSystemSetting()));
+    ASSERT_EQ(app().LoadUserList(), 0);
+    EXPECT_STREQ(app().m_accountList[0].password, "old-pw");
+    EXPECT_STREQ(app().m_setting.szHttpPassword, "old-proxy");
+    ASSERT_TRUE(app().WriteSystemSetting());
+    ASSERT_EQ(app().SaveUserList(), 0);
+    EXPECT_EQ(Own(), (std::map<QString, QString>{
+                         {QStringLiteral("account/10001"), QStringLiteral("old-pw")},
+                         {QStringLiteral("proxy/http"), QStringLiteral("old-proxy")}}));
+    EXPECT_EQ(m_store->Entries().size(), 2u) << "the shared keys moved";
+
+    // Once the folder has its identifier the shared names are not read again.
+    m_store->Write(QStringLiteral("proxy/socks"), QStringLiteral("someone-elses"));
+    ASSERT_EQ(app().LoadUserList(), 0);
+    EXPECT_STREQ(app().m_setting.szSocksPassword, "");
 }

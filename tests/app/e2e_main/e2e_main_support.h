@@ -4,6 +4,7 @@
 // real login dialog and main window, recording chat windows and sound, the
 // message boxes answered and kept; the other accounts are harness clients.
 
+#include "../support/program_objects.h"
 #include "harness.h"
 #include "main_test_support.h"
 
@@ -54,6 +55,16 @@ class ProgramFixture : public ::testing::Test {
     }
 
     void TearDown() override {
+        EndProgram();
+        InstallWindowFactory(nullptr);
+        InstallSoundPlayer(nullptr);
+        theApp().SetMessageBoxHandler(nullptr);
+        QDir::setCurrent(m_oldCwd);
+    }
+
+    // What the run's program made goes, as at the end of a process; the
+    // secret store stays.
+    void EndProgram() {
         CClientApp& app = theApp();
         app.ExitInstance();
         app.m_accountList.clear();
@@ -62,10 +73,7 @@ class ProgramFixture : public ::testing::Test {
         app.m_roster.ClearRoster();
         app.m_roster.m_groupStates.clear();
         app.m_roster.m_emptyGroups.clear();
-        InstallWindowFactory(nullptr);
-        InstallSoundPlayer(nullptr);
-        app.SetMessageBoxHandler(nullptr);
-        QDir::setCurrent(m_oldCwd);
+        m_main = nullptr;
     }
 
     void WriteServiceConf() {
@@ -84,24 +92,12 @@ class ProgramFixture : public ::testing::Test {
         SetProgramFolder(QStringLiteral(VESK_PROGRAM_DIR));
         app.m_service =
             LoadServiceConfig(m_folder + QStringLiteral("Config/service.conf"), m_folder);
-        app.LoadUserList();
-        ASSERT_TRUE(app.CreateVeskAgent());
-        app.InitServerAddress();
-        app.m_pLoginDlg = std::make_unique<CLoginDlg>();
-        app.m_pDriftDlg = std::make_unique<CDriftDlg>();
-        app.LoadTitleBitmaps();
-        app.m_pPopupMenu = std::make_unique<CBmpMenu>();
-        app.m_pTipWnd = std::make_unique<CTipWnd>();
-        MainDlgOptions options;
-        options.hotKey = false;
-        options.trayIcon = false;
-        options.voiceEngine = false;
+        MainDlgOptions options = QuietMainDlgOptions();
         options.quietPeriodMs = m_quietMs;
         options.restart = [this] { m_restarts.push_back(RestartArguments(theApp().arguments())); };
         if (m_adjustOptions) m_adjustOptions(options);
-        app.m_pMainDlg = std::make_unique<CMainDlg>(nullptr, options);
-        m_main = app.m_pMainDlg.get();
-        ASSERT_TRUE(m_main->OnInitDialog());
+        m_main = StartProgramObjects(options);
+        ASSERT_NE(m_main, nullptr);
     }
 
     CLoginDlg* Login() const { return theApp().m_pLoginDlg.get(); }

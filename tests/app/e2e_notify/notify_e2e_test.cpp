@@ -359,8 +359,23 @@ TEST_F(NotifyE2E, APasswordChangeConfirmedByTheServiceLogsInNextTime) {
 TEST_F(NotifyE2E, AMoodPhraseComesBackAsTheOwnProfile) {
     LogIn();
     ASSERT_TRUE(Until([&] { return !theApp().m_ownNick.isEmpty(); }, 5000));
-    m_main->Commands().OnMoodPhraseChanged(QStringLiteral("今天下雨了"));
-    EXPECT_TRUE(Until([&] { return theApp().m_ownMood == QStringLiteral("今天下雨了"); }, 5000));
+    // The combo is made hidden and nothing of the program shows it; shown,
+    // it sends the phrase typed into it when it loses the focus.
+    auto* combo = m_main->findChild<CSkinComboBox*>(ControlName(kIdMoodCombo));
+    ASSERT_NE(combo, nullptr);
+    combo->show();
+    m_main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_main));
+    combo->lineEdit()->setFocus();
+    ASSERT_TRUE(Until([&] { return combo->lineEdit()->hasFocus(); }, 2000));
+    combo->lineEdit()->clear();
+    QTest::keyClicks(combo->lineEdit(), QStringLiteral("rainy day"));
+    EXPECT_NE(theApp().m_ownMood, QStringLiteral("rainy day")) << "nothing sent while typing";
+    // The user turns to another window.
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    EXPECT_TRUE(Until([&] { return theApp().m_ownMood == QStringLiteral("rainy day"); }, 5000));
 }
 
 TEST_F(NotifyE2E, PopupsOfOnlineBuddiesAndMessagesAfterTheQuietPeriod) {

@@ -43,7 +43,7 @@ TEST_F(LoginDialog, TypingAndTheBoxes) {
     emit m_combo->lineEdit()->textEdited(m_combo->lineEdit()->text()); // a paste
     EXPECT_EQ(m_login->AccountText(), QStringLiteral("100"));
 
-    EXPECT_EQ(m_password->echoMode(), QLineEdit::NoEcho);
+    EXPECT_EQ(m_password->echoMode(), QLineEdit::Password);
     QTest::mouseClick(m_auto, Qt::LeftButton);
     EXPECT_TRUE(m_auto->IsChecked());
     EXPECT_TRUE(m_remember->IsChecked());

@@ -9,6 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -102,12 +107,15 @@ TEST(LoginSequence, StepsInOrderWithPausesAsTimers) {
     QElapsedTimer clock;
     clock.start();
     ASSERT_TRUE(seq.Start(Manual()));
-    // Everything up to the receive threads happens at once; the request waits.
+    EXPECT_FALSE(seq.Start(Manual())) << "one login at a time";
+    // The network's part runs on workers; up to the receive threads nothing
+    // waits for a timer, the request does.
+    ASSERT_TRUE(WaitFor(
+        [&] { return !seq.Connecting() && !b.calls.empty() && b.calls.back() == "threads"; }));
     EXPECT_EQ(b.calls, (std::vector<std::string>{"prepare 10001 111111", "dispatch 10001@vesk",
                                                  "number 10001", "socket", "timers", "clear",
                                                  "inbox 10001", "unread", "threads"}));
     EXPECT_TRUE(seq.Running());
-    EXPECT_FALSE(seq.Start(Manual())) << "one login at a time";
     ASSERT_TRUE(WaitFor([&] { return !seq.Running(); }));
     EXPECT_GE(clock.elapsed(), 240); // a pause before the request and one after it
     EXPECT_EQ(b.calls.back(), "login 10001 111111");
@@ -148,7 +156,7 @@ TEST(LoginSequence, Failures) {
         {"dispatch fails, automatic: no box", -1, {}, true, 0, true, {}, "dispatch 10001@vesk"},
         {"stream fails twice", 0, {-1, -3}, true, 0, false, {kNetworkBusyText}, "socket"},
         {"no alternative port", 0, {-1}, false, 0, false, {kNetworkBusyText}, "alt"},
-        {"unknown number", 0, {1}, true, 0, false, {}, "socket"},
+        {"unknown number", 0, {1}, true, 0, false, {kUnknownNumberText}, "socket"},
         {"request not sent", 0, {0}, true, -1, false, {kNetworkBusyText}, "abandon"},
     };
     for (const Case& c : cases) {
@@ -181,10 +189,50 @@ TEST(LoginSequence, SecondTryOnTheAlternativePort) {
     CLoginSequence seq(b, v);
     seq.OverridePauses({50, 20});
     seq.Start(Manual());
+    ASSERT_TRUE(WaitFor(
+        [&] { return !seq.Connecting() && !b.calls.empty() && b.calls.back() == "threads"; }));
     EXPECT_EQ(std::count(b.calls.begin(), b.calls.end(), "socket"), 2);
     EXPECT_EQ(std::count(b.calls.begin(), b.calls.end(), "alt"), 1);
     EXPECT_EQ(b.calls.back(), "threads");
     seq.Cancel();
     QTest::qWait(120);
     EXPECT_EQ(b.calls.back(), "threads") << "a cancelled login sends no request";
+}
+
+TEST(LoginSequence, TheNetworkWaitsOffTheUiThreadAndACancelEndsThem) {
+    // A dispatch server that holds the connection: the wait lasts until the
+    // login is cancelled.
+    struct Holding : Backend {
+        std::mutex mutex;
+        std::condition_variable cond;
+        bool aborted = false;
+        std::atomic<bool> waiting{false};
+        int DispatchServer(const std::string&) override {
+            std::unique_lock<std::mutex> lock(mutex);
+            waiting = true;
+            cond.wait(lock, [&] { return aborted; });
+            return 0;
+        }
+        void AbortConnect() override {
+            std::lock_guard<std::mutex> lock(mutex);
+            aborted = true;
+            cond.notify_all();
+        }
+    } b;
+    View v;
+    CLoginSequence seq(b, v);
+    seq.OverridePauses({20, 20});
+    ASSERT_TRUE(seq.Start(Manual()));
+    int ticks = 0;
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] { ++ticks; });
+    probe.start(10);
+    ASSERT_TRUE(WaitFor([&] { return b.waiting && ticks >= 5; }));
+    EXPECT_TRUE(seq.Connecting());
+    seq.Cancel();
+    EXPECT_FALSE(seq.Connecting());
+    QTest::qWait(50);
+    // The cancelled login's result is dropped: nothing more happened.
+    EXPECT_TRUE(v.events.empty());
+    EXPECT_EQ(b.calls, std::vector<std::string>{"prepare 10001 111111"});
 }

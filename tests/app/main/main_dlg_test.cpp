@@ -4,6 +4,7 @@
 #include "main_test_support.h"
 
 #include "app/command_ids.h"
+#include "app/gateway_flags.h"
 #include "app/received_file.h"
 #include "main/buddy_list_wnd.h"
 #include "notify/drift_dlg.h"
@@ -215,6 +216,32 @@ TEST_F(MainWindow, ServerErrorTable) {
     ServerError(600, QString());
     EXPECT_TRUE(m_boxes.empty()) << "no text: nothing";
     EXPECT_EQ(m_restarts, 0);
+}
+
+TEST_F(MainWindow, AGatewayErrorClearsTheFlagsTheDriftWindowReads) {
+    LoggedIn();
+    CDriftDlg drift;
+    struct Case {
+        int code;
+        int cleared, kept;
+    } cases[] = {{502, kGatewayQq, kGatewayMsn}, {601, kGatewayMsn, kGatewayQq}};
+    for (const Case& c : cases) {
+        std::fill(std::begin(theApp().m_gatewayFlags), std::end(theApp().m_gatewayFlags), 1);
+        m_log.clear();
+        ServerError(c.code, QStringLiteral("网关已退出"));
+        // The gateway the error names offers its log-in again in the drift
+        // window; the other one is still logged in.
+        if (c.cleared == kGatewayQq)
+            drift.OnLoginQQ();
+        else
+            drift.OnLoginMSN();
+        EXPECT_EQ(m_log, std::vector<std::string>{"gateway login " + std::to_string(c.cleared)})
+            << c.code;
+        EXPECT_EQ(theApp().m_gatewayFlags[GatewayFlagIndex(c.cleared) + 1], 0) << c.code;
+        EXPECT_EQ(theApp().m_gatewayFlags[GatewayFlagIndex(c.kept)], 1) << c.code;
+        EXPECT_EQ(theApp().m_gatewayFlags[GatewayFlagIndex(c.kept) + 1], 1) << c.code;
+    }
+    std::fill(std::begin(theApp().m_gatewayFlags), std::end(theApp().m_gatewayFlags), 0);
 }
 
 TEST_F(MainWindow, ElsewhereLoginClosesAndRestartsOnce) {

@@ -133,6 +133,10 @@ class RecordingFactory : public CWindowFactory {
         return m_requestAnswer;
     }
     void OpenChatHistory(const std::string& id) override { m_log.push_back("history " + id); }
+    std::optional<GatewayLoginInput> RunGatewayLogin(QWidget*, int kind) override {
+        m_log.push_back("gateway login " + std::to_string(kind));
+        return std::nullopt;
+    }
     bool RunGroupEdit(GroupEditInput* io) override {
         m_log.push_back("group edit " + std::to_string(io->mode));
         if (!m_groupAnswer) return false;
@@ -215,9 +219,16 @@ class MainWindowFixture : public ::testing::Test {
         options.voiceEngine = false;
         options.autoLogin = false;
         options.restart = [this] { ++m_restarts; };
+        AdjustOptions(options);
         m_main = std::make_unique<CMainDlg>(nullptr, options);
         m_main->OnInitDialog();
         m_sent.clear();
+    }
+
+    // Changes the main window's options before it is made (its voice
+    // engine's devices, for instance).
+    virtual void AdjustOptions(MainDlgOptions& options) {
+        (void)options;
     }
 
     void TearDown() override {

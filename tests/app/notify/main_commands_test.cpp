@@ -346,9 +346,10 @@ struct Factory : CWindowFactory {
         log.push_back("modal find " + std::to_string(mode));
         if (during) during();
     }
-    bool RunSettings(QWidget*, int page) override {
+    bool RunSettings(QWidget*, int page, bool* leftPage) override {
         log.push_back("settings " + std::to_string(page));
         if (during) during();
+        if (leftPage) *leftPage = settingsLeftPage;
         return settingsResult;
     }
     std::optional<QString> RunChangePassword(QWidget*) override { return newPassword; }
@@ -372,6 +373,7 @@ struct Factory : CWindowFactory {
     std::function<void(const QString&)> picked;
     std::unique_ptr<QWidget> picker;
     bool settingsResult = false;
+    bool settingsLeftPage = false;
     std::function<void()> during;
     std::optional<QString> newPassword;
     std::optional<QString> quietChoice;
@@ -665,8 +667,13 @@ TEST_F(Commands, SettingsAppliesTopmostAndAutostartOnceConfirmed) {
     host.calls.clear();
     factory.log.clear();
     factory.during = nullptr;
+    // Opened on the personal page and confirmed there: the options stay.
     commands->OnCommand(kCmdChangeFace);
     EXPECT_EQ(factory.log, std::vector<std::string>{"settings 1"});
+    EXPECT_TRUE(host.calls.empty());
+    // Confirmed after the user went to another page: they apply.
+    factory.settingsLeftPage = true;
+    commands->OnCommand(kCmdChangeFace);
     EXPECT_EQ(host.calls, std::vector<std::string>{"topmost"}); // autostart unchanged now
     factory.settingsResult = false;
     host.calls.clear();

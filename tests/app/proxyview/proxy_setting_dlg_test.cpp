@@ -1,6 +1,7 @@
 #include "../support/message_boxes.h"
 #include "app/client_app.h"
 #include "app/proxy_setting_dlg.h"
+#include "platform/secret_store.h"
 #include "testsupport/tempdir.h"
 #include "uikit/bitmap_file.h"
 #include "uikit/control_ids.h"
@@ -23,7 +24,10 @@ class ProxyPage : public ::testing::Test {
         SetProgramFolder(QStringLiteral(VESK_PROGRAM_DIR));
         theApp().m_appDir = QString::fromStdString(m_dir.str()) + QLatin1Char('/');
         theApp().m_setting = DefaultSystemSetting();
+        // The passwords go where the desktop keeps them.
+        theApp().SetSecretStore(std::make_unique<CMemorySecretStore>());
     }
+    void TearDown() override { theApp().SetSecretStore(nullptr); }
 
     // The page as the login dialog opens it the first time.
     CProxySettingDlg& Open() {

@@ -337,3 +337,21 @@ TEST_F(VoiceGlue, AStoredFileIsPlayedOnlyFromData) {
 }
 
 } // namespace
+
+TEST_F(VoiceGlue, WithStrangersRefusedTheServicesOwnStreamStillPlays) {
+    theApp().m_setting.bRefuseStranger = 1;
+    struct Case {
+        const char* sender;
+        bool plays;
+    } cases[] = {{"vesk", true}, {"vesknotice@vesk", true}, {"13900000000@vesk", false}};
+    for (const Case& c : cases) {
+        PostBegin(c.sender);
+        PostFrames(3);
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(glue->m_voiceIncoming, c.plays) << c.sender;
+        EXPECT_EQ(glue->IncomingRefused(), !c.plays) << c.sender;
+        PostAppEvent(WM_IM_RECORD_END, 0, 0);
+        QCoreApplication::sendPostedEvents();
+        ASSERT_TRUE(WaitUntil([&] { return !glue->m_voiceIncoming; })) << c.sender;
+    }
+}

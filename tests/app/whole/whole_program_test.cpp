@@ -225,6 +225,18 @@ void WholeProgram::RunTheProgram(const e2e::Service& service) {
     std::optional<XWindow> main;
     ASSERT_TRUE(Until([&] { return bool(main = MainWindow(first)); }, seconds(40)))
         << Read(m_log) << service.log();
+    // This session has no secret store: the program says once, at the login,
+    // that the password it was asked to remember cannot be kept; Enter takes
+    // the message away.
+    auto notice = [&]() {
+        return whole::FindWindow(*m_desktop, first, ".*", [](const QRect& r) {
+            return r.width() >= 120 && r.height() >= 60 && r.height() < 300;
+        });
+    };
+    ASSERT_TRUE(Until([&] { return bool(notice()); }, seconds(20))) << Read(m_log);
+    Shot("3-password-not-kept");
+    m_desktop->Key("Return");
+    ASSERT_TRUE(Until([&] { return !notice(); })) << "the message stays";
     EXPECT_TRUE(Until([&] { return !LoginDialog(first); })) << "the login dialog goes";
     EXPECT_TRUE(Until([&] { return PeerSaw([](int s) { return s > 0; }); }))
         << "小红 sees 小明 online";

@@ -2,6 +2,7 @@
 #include "dialogs/portrait_upload.h"
 #include "dialogs/setting_dlg.h"
 #include "dialogs/setting_rules.h"
+#include "platform/secret_store.h"
 #include "settings_test_support.h"
 #include "support/test_pictures.h"
 #include "support/tiny_http.h"
@@ -174,6 +175,12 @@ class SettingWindow : public AppFixture {
         app.m_birthDay = 3;
         app.m_ownPortraitPath.clear();
         g_transferBusy = false;
+        // The passwords go where the desktop keeps them.
+        app.SetSecretStore(std::make_unique<CMemorySecretStore>());
+    }
+    void TearDown() override {
+        theApp().SetSecretStore(nullptr);
+        AppFixture::TearDown();
     }
 
     CSettingDlg& Open(int page) {

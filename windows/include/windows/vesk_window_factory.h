@@ -43,7 +43,7 @@ class CVeskWindowFactory : public CWindowFactory {
     void HideSearchWindows() override;
 
     // Settings, gateway login, password, SMS invitation and information.
-    bool RunSettings(QWidget* parent, int page) override;
+    bool RunSettings(QWidget* parent, int page, bool* leftPage = nullptr) override;
     std::optional<GatewayLoginInput> RunGatewayLogin(QWidget* parent, int kind) override;
     std::optional<QString> RunChangePassword(QWidget* parent) override;
     void RunSmsInvite(QWidget* parent) override;

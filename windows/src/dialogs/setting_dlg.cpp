@@ -267,6 +267,7 @@ void CSettingDlg::SkinTabs() {
 }
 
 void CSettingDlg::SwitchTo(int page) {
+    if (page != m_page) m_leftOpeningPage = true;
     m_page = page;
     setWindowTitle(SettingPageTitle(page));
     SkinTabs();

@@ -60,12 +60,15 @@ class CSettingDlg : public CSkinDialog {
     void UploadPortraitFile(const QString& path);
 
     CVeskHtmlView* PortraitView() const { return m_portraitView; }
+    // The user went from the page the window opened on to another one.
+    bool LeftOpeningPage() const { return m_leftOpeningPage; }
 
   protected:
     bool OnInitDialog() override;
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    bool m_leftOpeningPage = false;
     void CreateControls();
     void CreatePersonalControls();
     void CreateOptionControls();
