@@ -7,6 +7,10 @@
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTextBlock>
+#include <QTextDocument>
+#include <QUrl>
+
+#include <set>
 
 namespace {
 
@@ -134,6 +138,56 @@ TEST_F(ChatRichEditTest, MenuOffersCopyOnlyWithASelection) {
     EXPECT_TRUE(menu->actions()[0]->isEnabled());
     edit.OnCommand(CChatRichEdit::kClear);
     EXPECT_TRUE(edit.toPlainText().isEmpty());
+}
+
+TEST_F(ChatRichEditTest, PicturesAreSharedByFileAndGoWithTheLinesThatHoldThem) {
+    // Every line holds one picture shared by all lines and one of its own
+    // file, as received pictures are.
+    const QString shared = Put(QStringLiteral("face/shared.bmp"), Solid(16, 16, Qt::yellow));
+    CChatRichEdit edit;
+    QSignalSpy dropped(&edit, &CChatRichEdit::PicturesDropped);
+    auto lastName = [&edit] {
+        QTextCursor c(edit.document());
+        c.movePosition(QTextCursor::End);
+        return c.charFormat().toImageFormat().name();
+    };
+    auto held = [&edit](const QString& name) {
+        return edit.document()->resource(QTextDocument::ImageResource, QUrl(name)).isValid();
+    };
+    const int lines = kChatLineCap + 100;
+    QString sharedName;
+    std::vector<QString> own;
+    for (int i = 0; i < lines; ++i) {
+        const QString file =
+            Put(QStringLiteral("thumbs/%1.bmp").arg(i), Solid(8 + i % 5, 8, QColor(i % 256, 9, 9)));
+        edit.AppendText(QStringLiteral("line "), Qt::black);
+        ASSERT_TRUE(edit.InsertImageFile(shared, 0));
+        if (i == 0) sharedName = lastName();
+        EXPECT_EQ(lastName(), sharedName);
+        ASSERT_TRUE(edit.InsertImageFile(file, quint32(i + 1)));
+        own.push_back(lastName());
+        edit.AppendText(QStringLiteral("\n"), Qt::black);
+    }
+    ASSERT_EQ(std::set<QString>(own.begin(), own.end()).size(), own.size());
+    // The lines still shown, by the values of their own pictures.
+    std::set<quint32> shownValues;
+    for (const PictureSpot& spot : edit.Pictures())
+        if (spot.value) shownValues.insert(spot.value);
+    std::set<quint32> droppedValues;
+    for (const QList<QVariant>& call : dropped)
+        for (const quint32 v : call.at(0).value<QList<quint32>>())
+            droppedValues.insert(v);
+    ASSERT_FALSE(droppedValues.empty());
+    for (int i = 0; i < lines; ++i) {
+        const quint32 value = quint32(i + 1);
+        const bool shown = shownValues.count(value) > 0;
+        EXPECT_NE(shown, droppedValues.count(value) > 0) << i;
+        EXPECT_EQ(held(own[size_t(i)]), shown) << i;
+    }
+    EXPECT_TRUE(held(sharedName));
+    edit.ClearAll();
+    EXPECT_FALSE(held(sharedName));
+    EXPECT_FALSE(held(own.back()));
 }
 
 } // namespace

@@ -1,7 +1,5 @@
 #include "uikit/chat_rich_edit.h"
 
-#include "uikit/bitmap_file.h"
-
 #include <QColorDialog>
 #include <QFontDialog>
 #include <QMenu>
@@ -46,16 +44,40 @@ CChatRichEdit::CChatRichEdit(QWidget* parent) : QTextEdit(parent) {
     // Pasted and dropped text is plain: nothing from outside is read as HTML.
     setAcceptRichText(false);
     viewport()->setMouseTracking(true);
+    ServePictures();
+}
+
+void CChatRichEdit::ServePictures() {
+    // A provider's answers are not kept by the document (resources added to
+    // it would stay until it is cleared).
+    document()->setResourceProvider([this](const QUrl& name) { return m_pictures.Resource(name); });
 }
 
 CChatRichEdit::~CChatRichEdit() = default;
 
 void CChatRichEdit::ApplyLineCap() {
     QTextDocument* doc = document();
-    while (doc->blockCount() > uikit::kChatLineCap) {
-        QTextCursor c(doc->firstBlock());
-        c.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
-        c.removeSelectedText();
+    const int excess = doc->blockCount() - uikit::kChatLineCap;
+    if (excess <= 0) return;
+    // Whole first lines go, and the pictures they held with them.
+    const QTextBlock keep = doc->findBlockByNumber(excess);
+    QList<quint32> dropped;
+    for (QTextBlock b = doc->begin(); b.isValid() && b != keep; b = b.next())
+        ReleasePictures(b, dropped);
+    QTextCursor c(doc);
+    c.setPosition(keep.position(), QTextCursor::KeepAnchor);
+    c.removeSelectedText();
+    if (!dropped.isEmpty()) emit PicturesDropped(dropped);
+}
+
+void CChatRichEdit::ReleasePictures(const QTextBlock& block, QList<quint32>& values) {
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment frag = it.fragment();
+        const QTextCharFormat format = frag.charFormat();
+        if (!format.isImageFormat()) continue;
+        m_pictures.Release(format.toImageFormat().name(), frag.length());
+        if (const quint32 value = format.property(uikit::kPictureUserValue).value<quint32>())
+            values.append(value);
     }
 }
 
@@ -98,29 +120,39 @@ bool CChatRichEdit::AppendFormatted(const QString& text, const QTextCharFormat& 
 
 bool CChatRichEdit::InsertImageFile(const QString& path, std::uint32_t userValue) {
     if (path.isEmpty()) return false;
-    const QImage image = DecodePictureFile(path);
-    if (image.isNull()) return false;
-    const QUrl name(QStringLiteral("vesk-picture://%1").arg(++m_imageSerial));
-    document()->addResource(QTextDocument::ImageResource, name, image);
+    const auto picture = m_pictures.Take(path);
+    if (!picture) return false;
+    InsertPicture(*picture, userValue);
+    return true;
+}
+
+void CChatRichEdit::InsertBlankPicture(QSize size, std::uint32_t userValue) {
+    InsertPicture(m_pictures.TakeBlank(size), userValue);
+}
+
+void CChatRichEdit::InsertPicture(const uikit::CPictureStore::Use& picture,
+                                  std::uint32_t userValue) {
     QTextImageFormat f;
-    f.setName(name.toString());
-    f.setWidth(image.width());
-    f.setHeight(image.height());
+    f.setName(picture.name);
+    f.setWidth(picture.size.width());
+    f.setHeight(picture.size.height());
     f.setProperty(uikit::kPictureUserValue, QVariant::fromValue<quint32>(userValue));
     ApplyLineCap();
     QTextCursor c = textCursor();
     c.insertImage(f);
     setTextCursor(c);
-    return true;
 }
 
 void CChatRichEdit::Clear() {
     selectAll();
     textCursor().removeSelectedText();
+    m_pictures.ReleaseAll();
 }
 
 void CChatRichEdit::ClearAll() {
     clear();
+    m_pictures.ReleaseAll();
+    ServePictures();
     QTextCursor c(document());
     setTextCursor(c);
 }

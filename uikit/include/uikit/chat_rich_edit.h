@@ -1,6 +1,9 @@
 #pragma once
 
+#include "uikit/picture_store.h"
+
 #include <QColor>
+#include <QList>
 #include <QPoint>
 #include <QRect>
 #include <QTextCharFormat>
@@ -10,6 +13,7 @@
 #include <vector>
 
 class QMenu;
+class QTextBlock;
 
 namespace uikit {
 
@@ -48,8 +52,10 @@ class CChatRichEdit : public QTextEdit {
     bool AppendLink(const QString& text);
     bool AppendFormatted(const QString& text, const QTextCharFormat& format);
     // Inserts a picture file at the selection; false for an empty path or a file
-    // that cannot be decoded.
+    // that cannot be decoded. A file is decoded once, whatever it is shown for.
     bool InsertImageFile(const QString& path, std::uint32_t userValue);
+    // A white picture of the size at the selection.
+    void InsertBlankPicture(QSize size, std::uint32_t userValue);
     void Clear();
     void ClearAll();
     void OnCommand(int id);
@@ -66,6 +72,8 @@ class CChatRichEdit : public QTextEdit {
     void PictureLeftClicked(int position);
     void PictureRightClicked(int position);
     void LinkClicked(int start, int end, QPoint position);
+    // The nonzero user values of the pictures the line cap has just dropped.
+    void PicturesDropped(const QList<quint32>& values);
 
   protected:
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -75,8 +83,13 @@ class CChatRichEdit : public QTextEdit {
 
   private:
     void ApplyLineCap();
+    void ReleasePictures(const QTextBlock& block, QList<quint32>& values);
+    void InsertPicture(const uikit::CPictureStore::Use& picture, std::uint32_t userValue);
+    void ServePictures();
     void InsertAt(const QString& text, const QTextCharFormat& format, int position);
     std::optional<uikit::PictureSpot> PictureAt(QPoint viewportPoint, bool forClick) const;
 
-    int m_imageSerial = 0;
+    // The document's pictures: the document itself keeps none, so what the
+    // line cap drops is freed.
+    uikit::CPictureStore m_pictures;
 };

@@ -8,7 +8,6 @@
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QUrl>
 
 QString DisplayLines(QString text) {
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
@@ -24,18 +23,8 @@ void AppendDisplayPicture(CChatRichEdit* box, const QString& relative, uint32_t 
     QTextCursor end(box->document());
     end.movePosition(QTextCursor::End);
     box->setTextCursor(end);
-    if (box->InsertImageFile(ProgramPath(relative), key)) return;
-    const QUrl name(QStringLiteral("vesk-blank://%1").arg(relative));
-    QImage blank(16, 16, QImage::Format_RGB32);
-    blank.fill(Qt::white);
-    box->document()->addResource(QTextDocument::ImageResource, name, blank);
-    QTextImageFormat f;
-    f.setName(name.toString());
-    f.setWidth(16);
-    f.setHeight(16);
-    f.setProperty(uikit::kPictureUserValue, QVariant::fromValue<quint32>(key));
-    end.insertImage(f);
-    box->setTextCursor(end);
+    if (!box->InsertImageFile(ProgramPath(relative), key))
+        box->InsertBlankPicture(QSize(16, 16), key);
 }
 
 void AppendDisplayEmoticons(CChatRichEdit* box, const QString& text, const QTextCharFormat& run,

@@ -106,6 +106,13 @@ void CChatDlg::BuildControls() {
                       IsFormatSet(m_userFormat) ? m_userFormat : m_defaultFormat);
     m_display = boxes.display;
     m_input = boxes.input;
+    // A picture the line cap dropped is never clicked again: its item goes.
+    connect(m_display, &CChatRichEdit::PicturesDropped, this, [this](const QList<quint32>& keys) {
+        for (const quint32 key : keys) {
+            m_items.erase(key);
+            m_pendingVoice.erase(key);
+        }
+    });
 
     m_voiceProgress = new CSkinProgressCtrl(m_input);
     m_voiceProgress->setObjectName(ControlName(kIdChatRecordBar));
