@@ -5,11 +5,13 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QUrl>
 
+#include <optional>
 #include <set>
 
 namespace {
@@ -188,6 +190,47 @@ TEST_F(ChatRichEditTest, PicturesAreSharedByFileAndGoWithTheLinesThatHoldThem) {
     edit.ClearAll();
     EXPECT_FALSE(held(sharedName));
     EXPECT_FALSE(held(own.back()));
+}
+
+TEST_F(ChatRichEditTest, ABatchEndsAsSingleAppendsDoCappedAndScrolled) {
+    const QString face = Put(QStringLiteral("face/b.bmp"), Solid(16, 16, Qt::green));
+    struct Shown {
+        QString text;
+        int blocks = 0;
+        bool atEnd = false;
+        int dropped = 0;
+    };
+    auto show = [&face](bool batched) {
+        CChatRichEdit edit;
+        edit.resize(300, 200);
+        edit.show();
+        QSignalSpy dropped(&edit, &CChatRichEdit::PicturesDropped);
+        std::optional<CAppendBatch> batch;
+        for (int i = 0; i < kChatLineCap + 200; ++i) {
+            if (batched && i % 300 == 0) batch.emplace();
+            edit.AppendText(QStringLiteral("line %1 ").arg(i), Qt::black);
+            EXPECT_TRUE(edit.AppendImageFile(face, quint32(i + 1)));
+            edit.AppendText(QStringLiteral("\n"), Qt::blue);
+            edit.ScrollToEnd();
+            if (batched && i % 300 == 299) batch.reset();
+        }
+        batch.reset();
+        QScrollBar* bar = edit.verticalScrollBar();
+        int values = 0;
+        for (const QList<QVariant>& call : dropped)
+            values += int(call.at(0).value<QList<quint32>>().size());
+        return Shown{edit.toPlainText(), edit.document()->blockCount(),
+                     bar->maximum() > 0 && bar->value() == bar->maximum(), values};
+    };
+    const Shown single = show(false);
+    const Shown batched = show(true);
+    EXPECT_LE(single.blocks, kChatLineCap);
+    EXPECT_EQ(batched.blocks, single.blocks);
+    EXPECT_EQ(batched.text, single.text);
+    EXPECT_TRUE(single.atEnd);
+    EXPECT_TRUE(batched.atEnd);
+    EXPECT_EQ(batched.dropped, single.dropped);
+    EXPECT_EQ(single.dropped, kChatLineCap + 200 - (single.blocks - 1));
 }
 
 } // namespace

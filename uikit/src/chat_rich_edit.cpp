@@ -4,6 +4,7 @@
 #include <QFontDialog>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -24,6 +25,13 @@ std::optional<PictureSpot> HitPicture(const std::vector<PictureSpot>& spots, QPo
 } // namespace uikit
 
 namespace {
+
+int g_batchDepth = 0;
+// The boxes with a batch open; a box that goes away takes itself out.
+std::vector<QPointer<CChatRichEdit>>& OpenBatches() {
+    static std::vector<QPointer<CChatRichEdit>> boxes;
+    return boxes;
+}
 
 QTextCharFormat PlainRun(QColor color) {
     QTextCharFormat f;
@@ -55,6 +63,55 @@ void CChatRichEdit::ServePictures() {
 
 CChatRichEdit::~CChatRichEdit() = default;
 
+uikit::CAppendBatch::CAppendBatch() {
+    ++g_batchDepth;
+}
+
+uikit::CAppendBatch::~CAppendBatch() {
+    if (--g_batchDepth > 0) return;
+    std::vector<QPointer<CChatRichEdit>> boxes;
+    boxes.swap(OpenBatches());
+    for (const QPointer<CChatRichEdit>& box : boxes)
+        if (box) box->CloseBatch();
+}
+
+bool CChatRichEdit::JoinBatch() {
+    if (g_batchDepth == 0) return false;
+    if (!m_batch) {
+        m_batch.emplace(document());
+        m_batch->movePosition(QTextCursor::End);
+        m_batch->beginEditBlock();
+        OpenBatches().emplace_back(this);
+    }
+    m_batch->movePosition(QTextCursor::End);
+    return true;
+}
+
+void CChatRichEdit::CloseBatch() {
+    if (!m_batch) return;
+    m_batch->endEditBlock();
+    m_batch.reset();
+    // The first lines go after the new ones are laid out: removing them in
+    // the same edit would lay out the whole text again.
+    ApplyLineCap();
+    QTextCursor end(document());
+    end.movePosition(QTextCursor::End);
+    setTextCursor(end);
+    if (m_scrollWhenLaidOut) {
+        m_scrollWhenLaidOut = false;
+        ScrollToEnd();
+    }
+}
+
+void CChatRichEdit::ScrollToEnd() {
+    if (m_batch) {
+        m_scrollWhenLaidOut = true;
+        return;
+    }
+    QScrollBar* bar = verticalScrollBar();
+    bar->setValue(bar->maximum());
+}
+
 void CChatRichEdit::ApplyLineCap() {
     QTextDocument* doc = document();
     const int excess = doc->blockCount() - uikit::kChatLineCap;
@@ -82,6 +139,11 @@ void CChatRichEdit::ReleasePictures(const QTextBlock& block, QList<quint32>& val
 }
 
 void CChatRichEdit::InsertAt(const QString& text, const QTextCharFormat& format, int position) {
+    const bool atEnd = position < 0 || position > document()->characterCount() - 1;
+    if (atEnd && JoinBatch()) {
+        m_batch->insertText(text, format);
+        return;
+    }
     ApplyLineCap();
     QTextCursor c(document());
     if (position < 0 || position > document()->characterCount() - 1)
@@ -118,28 +180,48 @@ bool CChatRichEdit::AppendFormatted(const QString& text, const QTextCharFormat& 
     return true;
 }
 
-bool CChatRichEdit::InsertImageFile(const QString& path, std::uint32_t userValue) {
-    if (path.isEmpty()) return false;
-    const auto picture = m_pictures.Take(path);
-    if (!picture) return false;
-    InsertPicture(*picture, userValue);
-    return true;
-}
+namespace {
 
-void CChatRichEdit::InsertBlankPicture(QSize size, std::uint32_t userValue) {
-    InsertPicture(m_pictures.TakeBlank(size), userValue);
-}
-
-void CChatRichEdit::InsertPicture(const uikit::CPictureStore::Use& picture,
-                                  std::uint32_t userValue) {
+QTextImageFormat PictureFormat(const uikit::CPictureStore::Use& picture, std::uint32_t userValue) {
     QTextImageFormat f;
     f.setName(picture.name);
     f.setWidth(picture.size.width());
     f.setHeight(picture.size.height());
     f.setProperty(uikit::kPictureUserValue, QVariant::fromValue<quint32>(userValue));
+    return f;
+}
+
+} // namespace
+
+bool CChatRichEdit::InsertImageFile(const QString& path, std::uint32_t userValue) {
+    if (path.isEmpty()) return false;
+    const auto picture = m_pictures.Take(path);
+    if (!picture) return false;
+    InsertPicture(PictureFormat(*picture, userValue), false);
+    return true;
+}
+
+bool CChatRichEdit::AppendImageFile(const QString& path, std::uint32_t userValue) {
+    if (path.isEmpty()) return false;
+    const auto picture = m_pictures.Take(path);
+    if (!picture) return false;
+    InsertPicture(PictureFormat(*picture, userValue), true);
+    return true;
+}
+
+void CChatRichEdit::AppendBlankPicture(QSize size, std::uint32_t userValue) {
+    InsertPicture(PictureFormat(m_pictures.TakeBlank(size), userValue), true);
+}
+
+void CChatRichEdit::InsertPicture(const QTextImageFormat& picture, bool atEnd) {
+    if (atEnd && JoinBatch()) {
+        m_batch->insertImage(picture);
+        return;
+    }
     ApplyLineCap();
     QTextCursor c = textCursor();
-    c.insertImage(f);
+    if (atEnd) c.movePosition(QTextCursor::End);
+    c.insertImage(picture);
     setTextCursor(c);
 }
 

@@ -7,6 +7,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QTextCharFormat>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <cstdint>
 #include <optional>
@@ -28,6 +29,17 @@ struct PictureSpot {
     int position = 0;
     QPoint topLeft;
     std::uint32_t value = 0;
+};
+
+// While one lives, what is appended at the end of the chat text boxes is laid
+// out, capped to its lines and scrolled once, when the last one ends: a burst
+// of messages costs one layout per box, not one per run of text. UI thread.
+class CAppendBatch {
+  public:
+    CAppendBatch();
+    ~CAppendBatch();
+    CAppendBatch(const CAppendBatch&) = delete;
+    CAppendBatch& operator=(const CAppendBatch&) = delete;
 };
 
 // The first picture with a nonzero value whose box (16 x 16 for clicks, 30 x 16
@@ -54,8 +66,12 @@ class CChatRichEdit : public QTextEdit {
     // Inserts a picture file at the selection; false for an empty path or a file
     // that cannot be decoded. A file is decoded once, whatever it is shown for.
     bool InsertImageFile(const QString& path, std::uint32_t userValue);
-    // A white picture of the size at the selection.
-    void InsertBlankPicture(QSize size, std::uint32_t userValue);
+    // The same at the end of the text.
+    bool AppendImageFile(const QString& path, std::uint32_t userValue);
+    // A white picture of the size at the end (stands in for a missing file).
+    void AppendBlankPicture(QSize size, std::uint32_t userValue);
+    // Scrolls to the end of the text; in a batch, once it is laid out.
+    void ScrollToEnd();
     void Clear();
     void ClearAll();
     void OnCommand(int id);
@@ -84,12 +100,20 @@ class CChatRichEdit : public QTextEdit {
   private:
     void ApplyLineCap();
     void ReleasePictures(const QTextBlock& block, QList<quint32>& values);
-    void InsertPicture(const uikit::CPictureStore::Use& picture, std::uint32_t userValue);
+    void InsertPicture(const QTextImageFormat& picture, bool atEnd);
     void ServePictures();
+    // Whether an append goes into the open batch (opened for this box on its
+    // first append).
+    bool JoinBatch();
+    void CloseBatch();
+    friend class uikit::CAppendBatch;
     void InsertAt(const QString& text, const QTextCharFormat& format, int position);
     std::optional<uikit::PictureSpot> PictureAt(QPoint viewportPoint, bool forClick) const;
 
     // The document's pictures: the document itself keeps none, so what the
     // line cap drops is freed.
     uikit::CPictureStore m_pictures;
+    // Where a batch appends; set while one is open for this box.
+    std::optional<QTextCursor> m_batch;
+    bool m_scrollWhenLaidOut = false;
 };

@@ -6,8 +6,6 @@
 #include "uikit/colorref.h"
 
 #include <QScrollBar>
-#include <QTextCursor>
-#include <QTextDocument>
 
 QString DisplayLines(QString text) {
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
@@ -20,11 +18,8 @@ void AppendDisplayText(CChatRichEdit* box, const QString& text, uint32_t colorRe
 }
 
 void AppendDisplayPicture(CChatRichEdit* box, const QString& relative, uint32_t key) {
-    QTextCursor end(box->document());
-    end.movePosition(QTextCursor::End);
-    box->setTextCursor(end);
-    if (!box->InsertImageFile(ProgramPath(relative), key))
-        box->InsertBlankPicture(QSize(16, 16), key);
+    if (!box->AppendImageFile(ProgramPath(relative), key))
+        box->AppendBlankPicture(QSize(16, 16), key);
 }
 
 void AppendDisplayEmoticons(CChatRichEdit* box, const QString& text, const QTextCharFormat& run,
@@ -51,8 +46,7 @@ void AppendDisplayEmoticons(CChatRichEdit* box, const QString& text, const QText
 }
 
 void ScrollDisplayToBottom(CChatRichEdit* box) {
-    QScrollBar* bar = box->verticalScrollBar();
-    bar->setValue(bar->maximum());
+    box->ScrollToEnd();
 }
 
 void CDisplayScroll::AppendReceivedHeader(CChatRichEdit* box, const QString& header,

@@ -644,6 +644,8 @@ void CChatDlg::ShowFileOffer(uint32_t key, const QString& link) {
 void CChatDlg::FlushPendingMessages() {
     CClientApp& app = theApp();
     UnreadList& list = app.m_unreadList;
+    // The records waiting are shown in one pass of the display.
+    uikit::CAppendBatch batch;
     const QString peer = QString::fromStdString(m_peer.fullId);
     // Oldest (back) first; others stay in place and in order.
     for (auto it = list.end(); it != list.begin();) {

@@ -367,6 +367,8 @@ int CMultiChatDlg::ShowReceived(const UnreadMessage* record) {
 void CMultiChatDlg::FlushPendingMessages() {
     CClientApp& app = theApp();
     UnreadList& list = app.m_unreadList;
+    // The records waiting are shown in one pass of the display.
+    uikit::CAppendBatch batch;
     // Oldest (back) first; records of other sessions stay in place and in order.
     for (auto it = list.end(); it != list.begin();) {
         --it;
