@@ -177,6 +177,26 @@ TEST_F(InboxTest, CutOffFileLoadsTheCompleteEntriesOnly) {
     EXPECT_EQ(vesk_inbox_count(inbox, VESK_INBOX_MESSAGES), 0);
 }
 
+TEST_F(InboxTest, ASnapshotWrittenLaterIsTheSavedFile) {
+    fill();
+    char* data = nullptr;
+    int length = 0;
+    ASSERT_EQ(vesk_inbox_encode(inbox, buffer, 8, &data, &length), 0);
+    // What changes after the snapshot is not in it.
+    ASSERT_EQ(vesk_inbox_add(inbox, record(1, 0, "5@vesk", "later")), 1);
+    ASSERT_EQ(vesk_inbox_write_file(path.c_str(), data, length), 0);
+    vesk_port_free(data);
+    EXPECT_EQ(testsupport::TempDir::read(path), golden());
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+    // A write that cannot make its temporary file keeps the old one.
+    std::filesystem::create_directory(path + ".tmp");
+    EXPECT_EQ(vesk_inbox_write_file(path.c_str(), "new", 3), -1);
+    EXPECT_EQ(testsupport::TempDir::read(path), golden());
+}
+
 TEST_F(InboxTest, FailedSaveKeepsTheOldFile) {
     dir.write("inbox.dat", "old");
     // The temporary file cannot be made where a folder of its name lies.

@@ -89,6 +89,10 @@ TEST(PtrArray, ReusesFrontRoomBeforeGrowing) {
     EXPECT_EQ(vesk_ptrarray_get(&arr, 3), nullptr);
     EXPECT_EQ(vesk_ptrarray_get(&arr, -1), nullptr);
     EXPECT_EQ(vesk_ptrarray_find(&arr, &c), 1);
+    // From the newest end, past a head moved by a removal: the same index.
+    EXPECT_EQ(vesk_ptrarray_find_last(&arr, &c), 1);
+    EXPECT_EQ(vesk_ptrarray_find_last(&arr, &b), 0);
+    EXPECT_EQ(vesk_ptrarray_find_last(&arr, &a), -1);
     EXPECT_EQ(vesk_ptrarray_remove(&arr, 1), 3);
     EXPECT_EQ(vesk_ptrarray_get(&arr, 1), &d);
     EXPECT_EQ(vesk_ptrarray_remove(&arr, 5), -1);

@@ -155,6 +155,11 @@ int vesk_agent_inbox_save(vesk_agent* a, const char* path) {
     return vesk_inbox_save(a->inbox, a->load_buffer, sizeof a->load_buffer, path);
 }
 
+int vesk_agent_inbox_encode(vesk_agent* a, char** data, int* length) {
+    if (!a) return -1;
+    return vesk_inbox_encode(a->inbox, a->load_buffer, sizeof a->load_buffer, data, length);
+}
+
 const char* vesk_msg_get_from(const vesk_msg* msg) {
     return vesk_msg_get_sender(msg);
 }

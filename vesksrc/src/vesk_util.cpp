@@ -142,3 +142,9 @@ int vesk_ptrarray_find(const vesk_ptrarray* array, const void* item) {
         if (array->items[array->head + i] == item) return i;
     return -1;
 }
+
+int vesk_ptrarray_find_last(const vesk_ptrarray* array, const void* item) {
+    for (int i = array->count - 1; i >= 0; --i)
+        if (array->items[array->head + i] == item) return i;
+    return -1;
+}

@@ -49,6 +49,12 @@ void vesk_inbox_set_own(vesk_inbox* inbox, const char* identifier);
 // The file goes through a temporary file renamed over the old one; 0, or -1
 // when anything failed (the old file stays).
 int vesk_inbox_save(vesk_inbox* inbox, void* buffer, int size, const char* path);
+// The bytes the file would hold now, in a block freed with vesk_port_free:
+// the part of a save that needs the inbox. 0, or -1 when memory ran short.
+int vesk_inbox_encode(vesk_inbox* inbox, void* buffer, int size, char** data, int* length);
+// The part that needs only the bytes: the temporary file, every write
+// checked, flushed to the disk and renamed over the path. 0, or -1.
+int vesk_inbox_write_file(const char* path, const char* data, int length);
 // Replaces both lists with the entries of the file (complete entries only).
 // 0, also for a missing file; -1 when memory ran short.
 int vesk_inbox_load(vesk_inbox* inbox, void* buffer, int size, const char* path);

@@ -32,3 +32,5 @@ int vesk_ptrarray_append(vesk_ptrarray* array, void* item);
 void* vesk_ptrarray_get(const vesk_ptrarray* array, int index);
 int vesk_ptrarray_remove(vesk_ptrarray* array, int index);
 int vesk_ptrarray_find(const vesk_ptrarray* array, const void* item);
+// The same from the newest end: the index of the last match.
+int vesk_ptrarray_find_last(const vesk_ptrarray* array, const void* item);
