@@ -85,9 +85,11 @@ TEST_F(ChatRichEditTest, PicturesCarryTheirValueAndAreClicked) {
     EXPECT_FALSE(edit.InsertImageFile(ProgramPath(QStringLiteral("face/none.bmp")), 5));
     ASSERT_TRUE(edit.InsertImageFile(path, 0));
     ASSERT_TRUE(edit.InsertImageFile(path, 1234));
+    ASSERT_TRUE(edit.AppendImageFile(path, 0xFFFFFFF0u));
     const auto spots = edit.Pictures();
-    ASSERT_EQ(spots.size(), 2u);
+    ASSERT_EQ(spots.size(), 3u);
     EXPECT_EQ(spots[1].value, 1234u);
+    EXPECT_EQ(spots[2].value, 0xFFFFFFF0u);
     QSignalSpy left(&edit, &CChatRichEdit::PictureLeftClicked);
     const QPoint at = spots[1].topLeft + QPoint(4, 4);
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(at),

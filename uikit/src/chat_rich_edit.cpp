@@ -187,7 +187,10 @@ QTextImageFormat PictureFormat(const uikit::CPictureStore::Use& picture, std::ui
     f.setName(picture.name);
     f.setWidth(picture.size.width());
     f.setHeight(picture.size.height());
-    f.setProperty(uikit::kPictureUserValue, QVariant::fromValue<quint32>(userValue));
+    // Kept as an int: the document finds a format again by a hash that takes
+    // an int's value but only the type name of an unsigned one, so every
+    // picture would share one hash and each insertion compare all formats.
+    f.setProperty(uikit::kPictureUserValue, QVariant::fromValue<int>(int(userValue)));
     return f;
 }
 
