@@ -21,6 +21,11 @@ void RunStartup();
 // 10,000 contacts in 50 groups, logged in through its login dialog.
 void RunLoggedInMemory();
 
+// A burst of 10,000 messages through the local service into the logged-in
+// program with the chat window open, against the library alone; and the cost
+// of message 10,000 of a long conversation against message 100.
+void RunBurst();
+
 // A process's VmRSS in MB (0 when it is gone).
 double RssMb(pid_t pid);
 // A file beside this benchmark's executable.

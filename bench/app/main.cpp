@@ -1,7 +1,8 @@
 // Runs the program's benchmarks: the roster paths under Google Benchmark,
 // then the delivery latency, the start-up and the logged-in memory, and prints one summary line per
 // path with its figure, its floor or smaller case, its ratio and its goal.
-// --skip-latency, --skip-startup and --skip-memory leave those runs out.
+// --skip-latency, --skip-startup, --skip-memory and --skip-burst leave those
+// runs out.
 #include "app_bench.h"
 #include "bench_data.h"
 #include "summary.h"
@@ -16,7 +17,7 @@
 #include <vector>
 
 int main(int argc, char** argv) {
-    bool latency = true, startup = true, memory = true;
+    bool latency = true, startup = true, memory = true, burst = true;
     std::vector<char*> args;
     for (int i = 0; i < argc; ++i) {
         if (std::strcmp(argv[i], "--skip-latency") == 0)
@@ -25,6 +26,8 @@ int main(int argc, char** argv) {
             startup = false;
         else if (std::strcmp(argv[i], "--skip-memory") == 0)
             memory = false;
+        else if (std::strcmp(argv[i], "--skip-burst") == 0)
+            burst = false;
         else
             args.push_back(argv[i]);
     }
@@ -56,5 +59,7 @@ int main(int argc, char** argv) {
     }
     std::fflush(stdout);
     if (memory) RunLoggedInMemory();
+    std::fflush(stdout);
+    if (burst) RunBurst();
     return 0;
 }

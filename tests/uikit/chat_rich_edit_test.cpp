@@ -226,13 +226,19 @@ TEST_F(ChatRichEditTest, ABatchEndsAsSingleAppendsDoCappedAndScrolled) {
     };
     const Shown single = show(false);
     const Shown batched = show(true);
-    EXPECT_LE(single.blocks, kChatLineCap);
-    EXPECT_EQ(batched.blocks, single.blocks);
-    EXPECT_EQ(batched.text, single.text);
-    EXPECT_TRUE(single.atEnd);
-    EXPECT_TRUE(batched.atEnd);
-    EXPECT_EQ(batched.dropped, single.dropped);
-    EXPECT_EQ(single.dropped, kChatLineCap + 200 - (single.blocks - 1));
+    for (const Shown* shown : {&single, &batched}) {
+        EXPECT_LE(shown->blocks, kChatLineCap);
+        EXPECT_GE(shown->blocks, kChatLinesKept);
+        EXPECT_TRUE(shown->atEnd);
+        // Every line appended is either shown or its picture was dropped.
+        EXPECT_EQ(shown->dropped, kChatLineCap + 200 - (shown->blocks - 1));
+    }
+    // Both show the same last lines, whole.
+    const bool singleShorter = single.text.size() <= batched.text.size();
+    const QString& shorter = singleShorter ? single.text : batched.text;
+    const QString& longer = singleShorter ? batched.text : single.text;
+    EXPECT_TRUE(longer.endsWith(shorter));
+    EXPECT_TRUE(shorter.startsWith(QStringLiteral("line ")));
 }
 
 } // namespace

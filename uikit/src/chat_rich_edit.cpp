@@ -114,8 +114,8 @@ void CChatRichEdit::ScrollToEnd() {
 
 void CChatRichEdit::ApplyLineCap() {
     QTextDocument* doc = document();
-    const int excess = doc->blockCount() - uikit::kChatLineCap;
-    if (excess <= 0) return;
+    if (doc->blockCount() <= uikit::kChatLineCap) return;
+    const int excess = doc->blockCount() - uikit::kChatLinesKept;
     // Whole first lines go, and the pictures they held with them.
     const QTextBlock keep = doc->findBlockByNumber(excess);
     QList<quint32> dropped;

@@ -2,6 +2,7 @@
 
 #include "uikit/bitmap_file.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 
@@ -24,7 +25,18 @@ struct FileEntry {
     const SharedPicture* raw = nullptr;
     qint64 size = -1;
     qint64 stamp = 0;
+    qint64 checkedMs = 0; // when the file was last looked at
 };
+
+// A file shown again within this time is not looked at again: a burst of
+// messages shows the same emoticons thousands of times.
+constexpr qint64 kRecheckMs = 1000;
+
+qint64 NowMs() {
+    static QElapsedTimer clock;
+    if (!clock.isValid()) clock.start();
+    return clock.elapsed();
+}
 
 // The pictures some store holds, by file. It outlives every store, so a
 // picture freed at exit still finds it.
@@ -57,16 +69,25 @@ void Remember(const std::shared_ptr<const SharedPicture>& picture, qint64 size, 
 
 // A file is decoded again only when its size or time changed.
 std::shared_ptr<const SharedPicture> SharedFile(const QString& path) {
+    const qint64 now = NowMs();
+    auto& files = Files();
+    if (const auto it = files.find(path);
+        it != files.end() && now - it->second.checkedMs < kRecheckMs)
+        if (auto recent = it->second.picture.lock()) return recent;
     struct stat st {};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return nullptr;
     const qint64 size = st.st_size;
     const qint64 stamp = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    if (auto known = Known(path, size, stamp)) return known;
+    if (auto known = Known(path, size, stamp)) {
+        files[path].checkedMs = now;
+        return known;
+    }
     const QImage image = DecodePictureFile(path);
     if (image.isNull()) return nullptr;
     auto picture = MakeShared(path, QPixmap::fromImage(image));
     Remember(picture, size, stamp);
+    files[path].checkedMs = now;
     return picture;
 }
 

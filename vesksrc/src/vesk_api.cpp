@@ -144,6 +144,10 @@ int vesk_agent_inbox_index(vesk_agent* a, const vesk_msg* msg) {
     return a ? vesk_inbox_find(a->inbox, VESK_INBOX_MESSAGES, msg) : -1;
 }
 
+bool vesk_agent_inbox_holds(vesk_agent* a, const vesk_msg* msg) {
+    return a && vesk_inbox_holds(a->inbox, msg);
+}
+
 int vesk_agent_inbox_load(vesk_agent* a, const char* path) {
     if (!a || !path) return -1;
     a->chat_msg = nullptr; // the loaded lists replace every record

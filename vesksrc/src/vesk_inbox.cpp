@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <unordered_set>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -32,6 +33,24 @@ const vesk_ptrarray* list_of(const vesk_inbox* inbox, int list) {
     return list_of(const_cast<vesk_inbox*>(inbox), list);
 }
 
+using held_set = std::unordered_set<const vesk_msg*>;
+
+held_set* held_of(const vesk_inbox* inbox) {
+    return static_cast<held_set*>(inbox->held);
+}
+
+// Files a record into the messages list; false when memory ran short.
+bool append_message(vesk_inbox* inbox, vesk_msg* msg) {
+    try {
+        held_of(inbox)->insert(msg);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    if (vesk_ptrarray_append(&inbox->messages, msg) == 0) return true;
+    held_of(inbox)->erase(msg);
+    return false;
+}
+
 // A file of the data folder: "data/" and one plain file name behind it.
 bool data_file(const char* text) {
     if (!text || strncmp(text, "data/", 5) != 0) return false;
@@ -42,6 +61,7 @@ bool data_file(const char* text) {
 
 // The voice path may still hold the record: it lets go before it is freed.
 void forget(vesk_inbox* inbox, vesk_msg* msg) {
+    if (inbox->held) static_cast<std::unordered_set<const vesk_msg*>*>(inbox->held)->erase(msg);
     if (inbox->agent) vesk_agent_voice_detach(inbox->agent, msg);
     vesk_msg_destroy(msg);
 }
@@ -183,6 +203,8 @@ int vesk_inbox_init(vesk_inbox** out, vesk_agent* agent) {
     inbox->word_b = 2;
     inbox->agent = agent;
     *out = inbox;
+    inbox->held = new (std::nothrow) held_set;
+    if (!inbox->held) return -1;
     if (vesk_ptrarray_init(&inbox->messages, MESSAGES_START) != 0) return -1;
     if (vesk_ptrarray_init(&inbox->rooms, ROOMS_START) != 0) return -1;
     return 0;
@@ -196,6 +218,7 @@ void vesk_inbox_free(vesk_inbox* inbox) {
     vesk_inbox_clear(inbox, VESK_INBOX_ROOMS);
     vesk_ptrarray_free(&inbox->messages);
     vesk_ptrarray_free(&inbox->rooms);
+    delete held_of(inbox);
     vesk_port_free(inbox);
 }
 
@@ -203,7 +226,7 @@ int vesk_inbox_add(vesk_inbox* inbox, vesk_msg* msg) {
     if (!inbox || !msg || (msg->flags & VESK_MSG_CLUSTER)) return 0;
     if (msg->flags & VESK_MSG_ROOM) return vesk_ptrarray_append(&inbox->rooms, msg) == 0 ? 1 : 0;
     if (!msg->sender || !*msg->sender) vesk_msg_set_sender(msg, inbox->own);
-    return vesk_ptrarray_append(&inbox->messages, msg) == 0 ? 1 : 0;
+    return append_message(inbox, msg) ? 1 : 0;
 }
 
 vesk_msg* vesk_inbox_file(vesk_inbox* inbox, ikspak* packet, vesk_url* url) {
@@ -227,7 +250,12 @@ vesk_msg* vesk_inbox_get(const vesk_inbox* inbox, int list, int index) {
     return a ? static_cast<vesk_msg*>(vesk_ptrarray_get(a, index)) : nullptr;
 }
 
+bool vesk_inbox_holds(const vesk_inbox* inbox, const vesk_msg* msg) {
+    return inbox && msg && inbox->held && held_of(inbox)->count(msg) > 0;
+}
+
 int vesk_inbox_find(const vesk_inbox* inbox, int list, const vesk_msg* msg) {
+    if (list == VESK_INBOX_MESSAGES && inbox && !vesk_inbox_holds(inbox, msg)) return -1;
     const vesk_ptrarray* a = list_of(inbox, list);
     // The messages looked up are mostly the newest (each one as it arrives).
     return a ? vesk_ptrarray_find_last(a, msg) : -1;
@@ -368,7 +396,7 @@ int vesk_inbox_load(vesk_inbox* inbox, void* buffer, int size, const char* path)
                 if (r == READ_NOMEM) rc = -1;
                 break;
             }
-            if (vesk_ptrarray_append(&inbox->messages, msg) != 0) {
+            if (!append_message(inbox, msg)) {
                 vesk_msg_destroy(msg);
                 rc = -1;
                 break;

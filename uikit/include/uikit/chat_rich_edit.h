@@ -19,6 +19,10 @@ class QTextBlock;
 namespace uikit {
 
 constexpr int kChatLineCap = 500;
+// Lines kept when the cap is passed. Dropping first lines lays out every line
+// after them again, so the cap drops fifty at a time, once every few
+// messages, instead of one or two at every append.
+constexpr int kChatLinesKept = kChatLineCap - 50;
 // Pictures at or right of this x are never hit.
 constexpr int kPictureHitLimitX = 500;
 // Text format property holding a picture's user value.

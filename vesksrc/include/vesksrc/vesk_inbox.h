@@ -24,6 +24,7 @@ struct vesk_inbox {
     vesk_ptrarray rooms;
     char own[64];
     vesk_agent* agent;
+    void* held; // the records of the messages list, for vesk_inbox_holds
 };
 
 int vesk_inbox_init(vesk_inbox** out, vesk_agent* agent);
@@ -41,6 +42,8 @@ int vesk_inbox_add(vesk_inbox* inbox, vesk_msg* msg);
 int vesk_inbox_count(const vesk_inbox* inbox, int list);
 vesk_msg* vesk_inbox_get(const vesk_inbox* inbox, int list, int index);
 int vesk_inbox_find(const vesk_inbox* inbox, int list, const vesk_msg* msg);
+// Whether the messages list holds the record, at once whatever its length.
+bool vesk_inbox_holds(const vesk_inbox* inbox, const vesk_msg* msg);
 // Destroys the message (and its file under data/); the count before, or -1.
 int vesk_inbox_delete(vesk_inbox* inbox, int list, int index);
 void vesk_inbox_clear(vesk_inbox* inbox, int list);

@@ -515,7 +515,7 @@ bool CChatDlg::MessageInInbox(vesk_msg* message) const {
     if (!message) return false;
     CClientApp& app = theApp();
     AgentLock hold(app.m_agentLock);
-    return app.m_pAgent && vesk_agent_inbox_index(app.m_pAgent, message) >= 0;
+    return app.m_pAgent && vesk_agent_inbox_holds(app.m_pAgent, message);
 }
 
 CChatDlg::MessageView CChatDlg::ReadMessage(vesk_msg* message) const {
@@ -523,7 +523,7 @@ CChatDlg::MessageView CChatDlg::ReadMessage(vesk_msg* message) const {
     if (!message) return view;
     CClientApp& app = theApp();
     AgentLock hold(app.m_agentLock);
-    if (!app.m_pAgent || vesk_agent_inbox_index(app.m_pAgent, message) < 0) return view;
+    if (!app.m_pAgent || !vesk_agent_inbox_holds(app.m_pAgent, message)) return view;
     view.present = true;
     view.kind = vesk_msg_get_type(message);
     view.flags = vesk_msg_get_flag(message);
@@ -569,6 +569,8 @@ void CChatDlg::AppendWithEmoticons(const QString& text, bool own) {
 
 int CChatDlg::ShowReceivedMessage(const UnreadMessage* record) {
     if (!record) return -1;
+    // The message's runs are laid out together.
+    uikit::CAppendBatch batch;
     const MessageView message = ReadMessage(record->message);
     vesk_msg* msg = message.present ? record->message : nullptr;
     AppendReceivedHeader(ReceivedHeader(m_peer.nickname, HeaderTime(LocalTime(record->time))),
@@ -657,7 +659,7 @@ void CChatDlg::FlushPendingMessages() {
         ShowReceivedMessage(record);
         if (record->message) {
             AgentLock hold(app.m_agentLock);
-            if (app.m_pAgent && vesk_agent_inbox_index(app.m_pAgent, record->message) >= 0)
+            if (app.m_pAgent && vesk_agent_inbox_holds(app.m_pAgent, record->message))
                 vesk_msg_set_flag(record->message, VESK_MSG_READ);
         }
         it = list.erase(it);
