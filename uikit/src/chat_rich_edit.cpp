@@ -83,7 +83,7 @@ bool CChatRichEdit::JoinBatch() {
         m_batch->beginEditBlock();
         OpenBatches().emplace_back(this);
     }
-    m_batch->movePosition(QTextCursor::End);
+    if (!m_batch->atEnd()) m_batch->movePosition(QTextCursor::End);
     return true;
 }
 
