@@ -7,6 +7,7 @@
 #include <iksemel.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -99,6 +100,36 @@ TEST(PtrArray, ReusesFrontRoomBeforeGrowing) {
     EXPECT_EQ(vesk_ptrarray_find(&arr, &a), -1);
     vesk_ptrarray_free(&arr);
     EXPECT_EQ(vesk_ptrarray_remove(&arr, 0), -1);
+}
+
+TEST(PtrSet, HoldsWhatWasAddedThroughGrowthAndRemovals) {
+    vesk_ptrset set;
+    vesk_ptrset_init(&set);
+    EXPECT_FALSE(vesk_ptrset_has(&set, &set));
+    std::vector<int> items(5000);
+    for (int& i : items)
+        ASSERT_EQ(vesk_ptrset_add(&set, &i), 0);
+    EXPECT_EQ(set.count, 5000);
+    EXPECT_EQ(vesk_ptrset_add(&set, &items[7]), 0); // once only
+    EXPECT_EQ(set.count, 5000);
+    // Every other one goes, then comes back, many times over: removed slots
+    // never make a held pointer unfound, nor fill the table.
+    for (int round = 0; round < 20; ++round) {
+        for (size_t i = 0; i < items.size(); i += 2)
+            vesk_ptrset_remove(&set, &items[i]);
+        for (size_t i = 0; i < items.size(); ++i)
+            ASSERT_EQ(vesk_ptrset_has(&set, &items[i]), i % 2 == 1) << i;
+        for (size_t i = 0; i < items.size(); i += 2)
+            ASSERT_EQ(vesk_ptrset_add(&set, &items[i]), 0);
+    }
+    EXPECT_EQ(set.count, 5000);
+    EXPECT_LE(set.used * 2, set.capacity);
+    EXPECT_EQ(vesk_ptrset_add(&set, nullptr), -1);
+    EXPECT_FALSE(vesk_ptrset_has(&set, nullptr));
+    vesk_ptrset_remove(&set, &set); // not held: nothing happens
+    EXPECT_EQ(set.count, 5000);
+    vesk_ptrset_free(&set);
+    EXPECT_FALSE(vesk_ptrset_has(&set, &items[1]));
 }
 
 TEST(Arena, RoundsPiecesAndBoundsStringCopies) {

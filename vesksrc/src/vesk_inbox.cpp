@@ -6,7 +6,6 @@
 #include <cstring>
 #include <new>
 #include <string>
-#include <unordered_set>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -33,21 +32,11 @@ const vesk_ptrarray* list_of(const vesk_inbox* inbox, int list) {
     return list_of(const_cast<vesk_inbox*>(inbox), list);
 }
 
-using held_set = std::unordered_set<const vesk_msg*>;
-
-held_set* held_of(const vesk_inbox* inbox) {
-    return static_cast<held_set*>(inbox->held);
-}
-
 // Files a record into the messages list; false when memory ran short.
 bool append_message(vesk_inbox* inbox, vesk_msg* msg) {
-    try {
-        held_of(inbox)->insert(msg);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+    if (vesk_ptrset_add(&inbox->held, msg) != 0) return false;
     if (vesk_ptrarray_append(&inbox->messages, msg) == 0) return true;
-    held_of(inbox)->erase(msg);
+    vesk_ptrset_remove(&inbox->held, msg);
     return false;
 }
 
@@ -61,7 +50,7 @@ bool data_file(const char* text) {
 
 // The voice path may still hold the record: it lets go before it is freed.
 void forget(vesk_inbox* inbox, vesk_msg* msg) {
-    if (inbox->held) static_cast<std::unordered_set<const vesk_msg*>*>(inbox->held)->erase(msg);
+    vesk_ptrset_remove(&inbox->held, msg);
     if (inbox->agent) vesk_agent_voice_detach(inbox->agent, msg);
     vesk_msg_destroy(msg);
 }
@@ -203,8 +192,7 @@ int vesk_inbox_init(vesk_inbox** out, vesk_agent* agent) {
     inbox->word_b = 2;
     inbox->agent = agent;
     *out = inbox;
-    inbox->held = new (std::nothrow) held_set;
-    if (!inbox->held) return -1;
+    vesk_ptrset_init(&inbox->held);
     if (vesk_ptrarray_init(&inbox->messages, MESSAGES_START) != 0) return -1;
     if (vesk_ptrarray_init(&inbox->rooms, ROOMS_START) != 0) return -1;
     return 0;
@@ -218,7 +206,7 @@ void vesk_inbox_free(vesk_inbox* inbox) {
     vesk_inbox_clear(inbox, VESK_INBOX_ROOMS);
     vesk_ptrarray_free(&inbox->messages);
     vesk_ptrarray_free(&inbox->rooms);
-    delete held_of(inbox);
+    vesk_ptrset_free(&inbox->held);
     vesk_port_free(inbox);
 }
 
@@ -251,7 +239,7 @@ vesk_msg* vesk_inbox_get(const vesk_inbox* inbox, int list, int index) {
 }
 
 bool vesk_inbox_holds(const vesk_inbox* inbox, const vesk_msg* msg) {
-    return inbox && msg && inbox->held && held_of(inbox)->count(msg) > 0;
+    return inbox && msg && vesk_ptrset_has(&inbox->held, msg);
 }
 
 int vesk_inbox_find(const vesk_inbox* inbox, int list, const vesk_msg* msg) {
@@ -384,6 +372,8 @@ int vesk_inbox_load(vesk_inbox* inbox, void* buffer, int size, const char* path)
         inbox->word_a = a;
         inbox->word_b = b;
         inbox->count = n;
+        // Short of memory, filing each record finds out again.
+        (void)vesk_ptrset_reserve(&inbox->held, n);
         for (int i = 0; i < n; ++i) {
             auto* msg = static_cast<vesk_msg*>(vesk_port_calloc(sizeof(vesk_msg)));
             if (!msg) {

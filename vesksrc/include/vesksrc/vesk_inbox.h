@@ -24,7 +24,7 @@ struct vesk_inbox {
     vesk_ptrarray rooms;
     char own[64];
     vesk_agent* agent;
-    void* held; // the records of the messages list, for vesk_inbox_holds
+    vesk_ptrset held; // the records of the messages list, for vesk_inbox_holds
 };
 
 int vesk_inbox_init(vesk_inbox** out, vesk_agent* agent);
