@@ -123,7 +123,7 @@ TEST(PtrSet, HoldsWhatWasAddedThroughGrowthAndRemovals) {
             ASSERT_EQ(vesk_ptrset_add(&set, &items[i]), 0);
     }
     EXPECT_EQ(set.count, 5000);
-    EXPECT_LE(set.used * 2, set.capacity);
+    EXPECT_LT(set.used * 3, set.capacity * 2);
     EXPECT_EQ(vesk_ptrset_add(&set, nullptr), -1);
     EXPECT_FALSE(vesk_ptrset_has(&set, nullptr));
     vesk_ptrset_remove(&set, &set); // not held: nothing happens

@@ -263,6 +263,8 @@ int vesk_inbox_delete(vesk_inbox* inbox, int list, int index) {
 void vesk_inbox_clear(vesk_inbox* inbox, int list) {
     vesk_ptrarray* a = list_of(inbox, list);
     if (!a) return;
+    // At once for the whole list, not record by record.
+    if (list == VESK_INBOX_MESSAGES) vesk_ptrset_clear(&inbox->held);
     while (a->count > 0) {
         forget(inbox, static_cast<vesk_msg*>(vesk_ptrarray_get(a, 0)));
         vesk_ptrarray_remove(a, 0);

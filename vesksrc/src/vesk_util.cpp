@@ -202,20 +202,32 @@ void vesk_ptrset_free(vesk_ptrset* set) {
     vesk_ptrset_init(set);
 }
 
+namespace {
+
+// Kept at most two thirds full, so a search ends soon at an empty slot.
+bool fits(int64_t used, int64_t capacity) {
+    return 3 * used < 2 * capacity;
+}
+
+} // namespace
+
 int vesk_ptrset_reserve(vesk_ptrset* set, int n) {
-    // Kept at most half full, so a search ends soon at an empty slot.
     int64_t want = 16;
-    while (want < 2 * (int64_t(n) + 1))
+    while (!fits(int64_t(n) + 1, want))
         want *= 2;
     if (want > (int64_t(1) << 30)) return -1;
-    if (want <= set->capacity && 2 * int64_t(set->used) < set->capacity) return 0;
+    if (want <= set->capacity && fits(set->used, set->capacity)) return 0;
     return rehash(set, int32_t(std::max<int64_t>(want, set->capacity)));
+}
+
+void vesk_ptrset_clear(vesk_ptrset* set) {
+    vesk_ptrset_free(set);
 }
 
 int vesk_ptrset_add(vesk_ptrset* set, const void* item) {
     if (!item || item == kRemoved) return -1;
     if (find_slot(set, item) >= 0) return 0;
-    if (2 * (int64_t(set->used) + 1) > set->capacity &&
+    if (!fits(int64_t(set->used) + 1, set->capacity) &&
         vesk_ptrset_reserve(set, std::max(set->count + 1, set->count * 2)) != 0)
         return -1;
     size_t at = slot_of(item, set->capacity);
