@@ -197,18 +197,18 @@ QTextImageFormat PictureFormat(const uikit::CPictureStore::Use& picture, std::ui
 } // namespace
 
 bool CChatRichEdit::InsertImageFile(const QString& path, std::uint32_t userValue) {
-    if (path.isEmpty()) return false;
-    const auto picture = m_pictures.Take(path);
-    if (!picture) return false;
-    InsertPicture(PictureFormat(*picture, userValue), false);
-    return true;
+    return InsertFile(path, userValue, false);
 }
 
 bool CChatRichEdit::AppendImageFile(const QString& path, std::uint32_t userValue) {
+    return InsertFile(path, userValue, true);
+}
+
+bool CChatRichEdit::InsertFile(const QString& path, std::uint32_t userValue, bool atEnd) {
     if (path.isEmpty()) return false;
     const auto picture = m_pictures.Take(path);
     if (!picture) return false;
-    InsertPicture(PictureFormat(*picture, userValue), true);
+    InsertPicture(PictureFormat(*picture, userValue), atEnd);
     return true;
 }
 
@@ -229,12 +229,15 @@ void CChatRichEdit::InsertPicture(const QTextImageFormat& picture, bool atEnd) {
 }
 
 void CChatRichEdit::Clear() {
+    // An open batch ends before its text goes.
+    CloseBatch();
     selectAll();
     textCursor().removeSelectedText();
     m_pictures.ReleaseAll();
 }
 
 void CChatRichEdit::ClearAll() {
+    CloseBatch();
     clear();
     m_pictures.ReleaseAll();
     ServePictures();

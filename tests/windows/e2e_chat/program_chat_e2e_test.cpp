@@ -73,6 +73,13 @@ class ProgramChat : public e2emain::ProgramFixture {
                theApp().m_roster.m_groupList[row.group]->buddies[row.buddy]->fullId == id;
     }
 
+    // Bob's window, opened as a double-click on him opens it.
+    CChatDlg* OpenBobsWindow() {
+        const BuddyRecord* buddy = theApp().m_roster.FindBuddyById("10002@vesk");
+        if (!buddy || m_main->OpenChatWindowFor(*buddy) != 0) return nullptr;
+        return Window();
+    }
+
     CChatDlg* Window() const {
         return dynamic_cast<CChatDlg*>(m_main ? m_main->FindChatWindow("10002@vesk") : nullptr);
     }
@@ -131,11 +138,7 @@ TEST_F(ProgramChat, AnEmoticonFromThePickerReachesThePeerAsItsCode) {
     Client bob(m_service, "10002", "222222");
     ASSERT_TRUE(bob.login(Transport::Tls));
 
-    // Bob's window, opened as a double-click on him opens it.
-    const BuddyRecord* buddy = theApp().m_roster.FindBuddyById("10002@vesk");
-    ASSERT_NE(buddy, nullptr);
-    ASSERT_EQ(m_main->OpenChatWindowFor(*buddy), 0);
-    CChatDlg* window = Window();
+    CChatDlg* window = OpenBobsWindow();
     ASSERT_NE(window, nullptr);
 
     // The emoticon button opens the picker; its second picture is ":D".
@@ -162,10 +165,7 @@ TEST_F(ProgramChat, ABurstIntoTheOpenWindowIsFiledAndShownEachMessageOnceInOrder
     ASSERT_NO_FATAL_FAILURE(LogIn());
     Client bob(m_service, "10002", "222222");
     ASSERT_TRUE(bob.login(Transport::Tls));
-    const BuddyRecord* buddy = theApp().m_roster.FindBuddyById("10002@vesk");
-    ASSERT_NE(buddy, nullptr);
-    ASSERT_EQ(m_main->OpenChatWindowFor(*buddy), 0);
-    ASSERT_NE(Window(), nullptr);
+    ASSERT_NE(OpenBobsWindow(), nullptr);
 
     // Far more messages than the display keeps, sent as fast as Bob can.
     constexpr int kBurst = 3000;

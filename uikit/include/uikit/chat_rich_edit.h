@@ -104,6 +104,7 @@ class CChatRichEdit : public QTextEdit {
   private:
     void ApplyLineCap();
     void ReleasePictures(const QTextBlock& block, QList<quint32>& values);
+    bool InsertFile(const QString& path, std::uint32_t userValue, bool atEnd);
     void InsertPicture(const QTextImageFormat& picture, bool atEnd);
     void ServePictures();
     // Whether an append goes into the open batch (opened for this box on its
