@@ -5,7 +5,8 @@
 // notes how late it fires (the lag), the display is watched for the last
 // message and Carol's window for hers, the inbox is checked and VmRSS read
 // before and after. The floor is the same burst into the library alone (a
-// harness client reading its socket by the program's rule). The long
+// harness client reading its socket by the program's rule; the median of
+// three runs). The long
 // conversation: the cost of showing message 100 and message 10,000 in one
 // chat window.
 #include "app_bench.h"
@@ -246,7 +247,11 @@ double BurstFloorMs() {
 } // namespace
 
 void RunBurst() {
-    const double floor = BurstFloorMs();
+    // The floor moves most from run to run: the median of three.
+    std::vector<double> floors;
+    for (int i = 0; i < 3; ++i)
+        if (const double ms = BurstFloorMs(); ms > 0) floors.push_back(ms);
+    const double floor = floors.size() == 3 ? Percentile(floors, 50) : -1;
     BurstRun run;
     const Burst b = run.Measure();
     if (!b.ok || floor <= 0) {

@@ -202,19 +202,21 @@ TEST_F(ChatRichEditTest, ABatchEndsAsSingleAppendsDoCappedAndScrolled) {
         bool atEnd = false;
         int dropped = 0;
     };
-    auto show = [&face](bool batched) {
+    constexpr int kLines = kChatLineCap + 500;
+    // perBatch 0: every append on its own.
+    auto show = [&face](int perBatch) {
         CChatRichEdit edit;
         edit.resize(300, 200);
         edit.show();
         QSignalSpy dropped(&edit, &CChatRichEdit::PicturesDropped);
         std::optional<CAppendBatch> batch;
-        for (int i = 0; i < kChatLineCap + 200; ++i) {
-            if (batched && i % 300 == 0) batch.emplace();
+        for (int i = 0; i < kLines; ++i) {
+            if (perBatch && i % perBatch == 0) batch.emplace();
             edit.AppendText(QStringLiteral("line %1 ").arg(i), Qt::black);
             EXPECT_TRUE(edit.AppendImageFile(face, quint32(i + 1)));
             edit.AppendText(QStringLiteral("\n"), Qt::blue);
             edit.ScrollToEnd();
-            if (batched && i % 300 == 299) batch.reset();
+            if (perBatch && i % perBatch == perBatch - 1) batch.reset();
         }
         batch.reset();
         QScrollBar* bar = edit.verticalScrollBar();
@@ -224,21 +226,21 @@ TEST_F(ChatRichEditTest, ABatchEndsAsSingleAppendsDoCappedAndScrolled) {
         return Shown{edit.toPlainText(), edit.document()->blockCount(),
                      bar->maximum() > 0 && bar->value() == bar->maximum(), values};
     };
-    const Shown single = show(false);
-    const Shown batched = show(true);
-    for (const Shown* shown : {&single, &batched}) {
-        EXPECT_LE(shown->blocks, kChatLineCap);
-        EXPECT_GE(shown->blocks, kChatLinesKept);
-        EXPECT_TRUE(shown->atEnd);
+    const Shown single = show(0);
+    // Batches that keep some old lines, and batches that replace them all.
+    for (int perBatch : {0, 300, 700}) {
+        const Shown shown = perBatch ? show(perBatch) : single;
+        EXPECT_LE(shown.blocks, kChatLineCap) << perBatch;
+        EXPECT_GE(shown.blocks, kChatLinesKept) << perBatch;
+        EXPECT_TRUE(shown.atEnd) << perBatch;
         // Every line appended is either shown or its picture was dropped.
-        EXPECT_EQ(shown->dropped, kChatLineCap + 200 - (shown->blocks - 1));
+        EXPECT_EQ(shown.dropped, kLines - (shown.blocks - 1)) << perBatch;
+        // The same last lines as single appends, whole.
+        const bool singleShorter = single.text.size() <= shown.text.size();
+        const QString& shorter = singleShorter ? single.text : shown.text;
+        const QString& longer = singleShorter ? shown.text : single.text;
+        EXPECT_TRUE(longer.endsWith(shorter)) << perBatch;
+        EXPECT_TRUE(shorter.startsWith(QStringLiteral("line "))) << perBatch;
     }
-    // Both show the same last lines, whole.
-    const bool singleShorter = single.text.size() <= batched.text.size();
-    const QString& shorter = singleShorter ? single.text : batched.text;
-    const QString& longer = singleShorter ? batched.text : single.text;
-    EXPECT_TRUE(longer.endsWith(shorter));
-    EXPECT_TRUE(shorter.startsWith(QStringLiteral("line ")));
 }
-
 } // namespace

@@ -81,6 +81,7 @@ bool CChatRichEdit::JoinBatch() {
         m_batch.emplace(document());
         m_batch->movePosition(QTextCursor::End);
         m_batch->beginEditBlock();
+        m_linesBeforeBatch = document()->blockCount();
         OpenBatches().emplace_back(this);
     }
     if (!m_batch->atEnd()) m_batch->movePosition(QTextCursor::End);
@@ -89,10 +90,13 @@ bool CChatRichEdit::JoinBatch() {
 
 void CChatRichEdit::CloseBatch() {
     if (!m_batch) return;
+    // A batch that brought more lines than the cap keeps replaces every old
+    // line: they go in the same edit, and only the lines kept are laid out.
+    if (document()->blockCount() - m_linesBeforeBatch >= uikit::kChatLinesKept) ApplyLineCap();
     m_batch->endEditBlock();
     m_batch.reset();
-    // The first lines go after the new ones are laid out: removing them in
-    // the same edit would lay out the whole text again.
+    // Otherwise the first lines go after the new ones are laid out: removing
+    // them in the same edit would lay out every line again.
     ApplyLineCap();
     QTextCursor end(document());
     end.movePosition(QTextCursor::End);

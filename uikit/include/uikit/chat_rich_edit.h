@@ -120,5 +120,6 @@ class CChatRichEdit : public QTextEdit {
     uikit::CPictureStore m_pictures;
     // Where a batch appends; set while one is open for this box.
     std::optional<QTextCursor> m_batch;
+    int m_linesBeforeBatch = 0;
     bool m_scrollWhenLaidOut = false;
 };
