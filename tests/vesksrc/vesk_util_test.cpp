@@ -128,6 +128,11 @@ TEST(PtrSet, HoldsWhatWasAddedThroughGrowthAndRemovals) {
     EXPECT_FALSE(vesk_ptrset_has(&set, nullptr));
     vesk_ptrset_remove(&set, &set); // not held: nothing happens
     EXPECT_EQ(set.count, 5000);
+    vesk_ptrset_clear(&set);
+    EXPECT_EQ(set.count, 0);
+    EXPECT_FALSE(vesk_ptrset_has(&set, &items[1]));
+    ASSERT_EQ(vesk_ptrset_add(&set, &items[1]), 0);
+    EXPECT_TRUE(vesk_ptrset_has(&set, &items[1]));
     vesk_ptrset_free(&set);
     EXPECT_FALSE(vesk_ptrset_has(&set, &items[1]));
 }

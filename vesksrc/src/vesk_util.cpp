@@ -221,7 +221,9 @@ int vesk_ptrset_reserve(vesk_ptrset* set, int n) {
 }
 
 void vesk_ptrset_clear(vesk_ptrset* set) {
-    vesk_ptrset_free(set);
+    // The table stays for the pointers that come next (a list loaded again).
+    if (set->entries) memset(set->entries, 0, sizeof(void*) * size_t(set->capacity));
+    set->count = set->used = 0;
 }
 
 int vesk_ptrset_add(vesk_ptrset* set, const void* item) {

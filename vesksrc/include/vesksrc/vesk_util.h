@@ -51,6 +51,6 @@ int vesk_ptrset_reserve(vesk_ptrset* set, int n);
 // 0 (also when it was there), or -1 when memory is short (nothing added).
 int vesk_ptrset_add(vesk_ptrset* set, const void* item);
 void vesk_ptrset_remove(vesk_ptrset* set, const void* item);
-// Forgets every pointer (and the table).
+// Forgets every pointer; the table stays.
 void vesk_ptrset_clear(vesk_ptrset* set);
 bool vesk_ptrset_has(const vesk_ptrset* set, const void* item);
