@@ -24,6 +24,10 @@ void RunLoggedInMemory();
 // The login dialog's event loop while the login waits on a stream server that
 // accepts and stays silent.
 void RunLoginResponsiveness();
+// A burst of 10,000 messages through the local service into the logged-in
+// program with the chat window open, against the library alone; and the cost
+// of message 10,000 of a long conversation against message 100.
+void RunBurst();
 
 // A process's VmRSS in MB (0 when it is gone).
 double RssMb(pid_t pid);

@@ -2,7 +2,7 @@
 // then the delivery latency, the start-up, the logged-in memory and the login's
 // responsiveness, and prints one summary line per
 // path with its figure, its floor or smaller case, its ratio and its goal.
-// --skip-latency, --skip-startup, --skip-memory and --skip-login leave those
+// --skip-latency, --skip-startup, --skip-memory, --skip-login and --skip-burst leave those
 // runs out.
 #include "app_bench.h"
 #include "bench_data.h"
@@ -18,7 +18,7 @@
 #include <vector>
 
 int main(int argc, char** argv) {
-    bool latency = true, startup = true, memory = true, login = true;
+    bool latency = true, startup = true, memory = true, login = true, burst = true;
     std::vector<char*> args;
     for (int i = 0; i < argc; ++i) {
         if (std::strcmp(argv[i], "--skip-latency") == 0)
@@ -29,6 +29,8 @@ int main(int argc, char** argv) {
             memory = false;
         else if (std::strcmp(argv[i], "--skip-login") == 0)
             login = false;
+        else if (std::strcmp(argv[i], "--skip-burst") == 0)
+            burst = false;
         else
             args.push_back(argv[i]);
     }
@@ -62,5 +64,6 @@ int main(int argc, char** argv) {
     if (memory) RunLoggedInMemory();
     std::fflush(stdout);
     if (login) RunLoginResponsiveness();
+    if (burst) RunBurst();
     return 0;
 }

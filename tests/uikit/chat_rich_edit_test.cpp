@@ -5,9 +5,15 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextDocument>
+#include <QUrl>
+
+#include <optional>
+#include <set>
 
 namespace {
 
@@ -89,9 +95,11 @@ TEST_F(ChatRichEditTest, PicturesCarryTheirValueAndAreClicked) {
     EXPECT_FALSE(edit.InsertImageFile(ProgramPath(QStringLiteral("face/none.bmp")), 5));
     ASSERT_TRUE(edit.InsertImageFile(path, 0));
     ASSERT_TRUE(edit.InsertImageFile(path, 1234));
+    ASSERT_TRUE(edit.AppendImageFile(path, 0xFFFFFFF0u));
     const auto spots = edit.Pictures();
-    ASSERT_EQ(spots.size(), 2u);
+    ASSERT_EQ(spots.size(), 3u);
     EXPECT_EQ(spots[1].value, 1234u);
+    EXPECT_EQ(spots[2].value, 0xFFFFFFF0u);
     QSignalSpy left(&edit, &CChatRichEdit::PictureLeftClicked);
     const QPoint at = spots[1].topLeft + QPoint(4, 4);
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(at),
@@ -169,4 +177,103 @@ TEST_F(ChatRichEditTest, MenuOffersCopyOnlyWithASelection) {
     EXPECT_TRUE(edit.toPlainText().isEmpty());
 }
 
+TEST_F(ChatRichEditTest, PicturesAreSharedByFileAndGoWithTheLinesThatHoldThem) {
+    // Every line holds one picture shared by all lines and one of its own
+    // file, as received pictures are.
+    const QString shared = Put(QStringLiteral("face/shared.bmp"), Solid(16, 16, Qt::yellow));
+    CChatRichEdit edit;
+    QSignalSpy dropped(&edit, &CChatRichEdit::PicturesDropped);
+    auto lastName = [&edit] {
+        QTextCursor c(edit.document());
+        c.movePosition(QTextCursor::End);
+        return c.charFormat().toImageFormat().name();
+    };
+    auto held = [&edit](const QString& name) {
+        return edit.document()->resource(QTextDocument::ImageResource, QUrl(name)).isValid();
+    };
+    const int lines = kChatLineCap + 100;
+    QString sharedName;
+    std::vector<QString> own;
+    for (int i = 0; i < lines; ++i) {
+        const QString file =
+            Put(QStringLiteral("thumbs/%1.bmp").arg(i), Solid(8 + i % 5, 8, QColor(i % 256, 9, 9)));
+        edit.AppendText(QStringLiteral("line "), Qt::black);
+        ASSERT_TRUE(edit.InsertImageFile(shared, 0));
+        if (i == 0) sharedName = lastName();
+        EXPECT_EQ(lastName(), sharedName);
+        ASSERT_TRUE(edit.InsertImageFile(file, quint32(i + 1)));
+        own.push_back(lastName());
+        edit.AppendText(QStringLiteral("\n"), Qt::black);
+    }
+    ASSERT_EQ(std::set<QString>(own.begin(), own.end()).size(), own.size());
+    // The lines still shown, by the values of their own pictures.
+    std::set<quint32> shownValues;
+    for (const PictureSpot& spot : edit.Pictures())
+        if (spot.value) shownValues.insert(spot.value);
+    std::set<quint32> droppedValues;
+    for (const QList<QVariant>& call : dropped)
+        for (const quint32 v : call.at(0).value<QList<quint32>>())
+            droppedValues.insert(v);
+    ASSERT_FALSE(droppedValues.empty());
+    for (int i = 0; i < lines; ++i) {
+        const quint32 value = quint32(i + 1);
+        const bool shown = shownValues.count(value) > 0;
+        EXPECT_NE(shown, droppedValues.count(value) > 0) << i;
+        EXPECT_EQ(held(own[size_t(i)]), shown) << i;
+    }
+    EXPECT_TRUE(held(sharedName));
+    edit.ClearAll();
+    EXPECT_FALSE(held(sharedName));
+    EXPECT_FALSE(held(own.back()));
+}
+
+TEST_F(ChatRichEditTest, ABatchEndsAsSingleAppendsDoCappedAndScrolled) {
+    const QString face = Put(QStringLiteral("face/b.bmp"), Solid(16, 16, Qt::green));
+    struct Shown {
+        QString text;
+        int blocks = 0;
+        bool atEnd = false;
+        int dropped = 0;
+    };
+    constexpr int kLines = kChatLineCap + 500;
+    // perBatch 0: every append on its own.
+    auto show = [&face](int perBatch) {
+        CChatRichEdit edit;
+        edit.resize(300, 200);
+        edit.show();
+        QSignalSpy dropped(&edit, &CChatRichEdit::PicturesDropped);
+        std::optional<CAppendBatch> batch;
+        for (int i = 0; i < kLines; ++i) {
+            if (perBatch && i % perBatch == 0) batch.emplace();
+            edit.AppendText(QStringLiteral("line %1 ").arg(i), Qt::black);
+            EXPECT_TRUE(edit.AppendImageFile(face, quint32(i + 1)));
+            edit.AppendText(QStringLiteral("\n"), Qt::blue);
+            edit.ScrollToEnd();
+            if (perBatch && i % perBatch == perBatch - 1) batch.reset();
+        }
+        batch.reset();
+        QScrollBar* bar = edit.verticalScrollBar();
+        int values = 0;
+        for (const QList<QVariant>& call : dropped)
+            values += int(call.at(0).value<QList<quint32>>().size());
+        return Shown{edit.toPlainText(), edit.document()->blockCount(),
+                     bar->maximum() > 0 && bar->value() == bar->maximum(), values};
+    };
+    const Shown single = show(0);
+    // Batches that keep some old lines, and batches that replace them all.
+    for (int perBatch : {0, 300, 700}) {
+        const Shown shown = perBatch ? show(perBatch) : single;
+        EXPECT_LE(shown.blocks, kChatLineCap) << perBatch;
+        EXPECT_GE(shown.blocks, kChatLinesKept) << perBatch;
+        EXPECT_TRUE(shown.atEnd) << perBatch;
+        // Every line appended is either shown or its picture was dropped.
+        EXPECT_EQ(shown.dropped, kLines - (shown.blocks - 1)) << perBatch;
+        // The same last lines as single appends, whole.
+        const bool singleShorter = single.text.size() <= shown.text.size();
+        const QString& shorter = singleShorter ? single.text : shown.text;
+        const QString& longer = singleShorter ? shown.text : single.text;
+        EXPECT_TRUE(longer.endsWith(shorter)) << perBatch;
+        EXPECT_TRUE(shorter.startsWith(QStringLiteral("line "))) << perBatch;
+    }
+}
 } // namespace

@@ -1,11 +1,10 @@
 #include "uikit/chat_rich_edit.h"
 
-#include "uikit/bitmap_file.h"
-
 #include <QColorDialog>
 #include <QFontDialog>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -29,6 +28,13 @@ std::optional<PictureSpot> HitPicture(const std::vector<PictureSpot>& spots, QPo
 
 namespace {
 
+int g_batchDepth = 0;
+// The boxes with a batch open; a box that goes away takes itself out.
+std::vector<QPointer<CChatRichEdit>>& OpenBatches() {
+    static std::vector<QPointer<CChatRichEdit>> boxes;
+    return boxes;
+}
+
 QTextCharFormat PlainRun(QColor color) {
     QTextCharFormat f;
     f.setFontFamilies({QStringLiteral("SimSun"), QStringLiteral("WenQuanYi Micro Hei")});
@@ -48,20 +54,102 @@ CChatRichEdit::CChatRichEdit(QWidget* parent) : QTextEdit(parent) {
     // Pasted and dropped text is plain: nothing from outside is read as HTML.
     setAcceptRichText(false);
     viewport()->setMouseTracking(true);
+    ServePictures();
+}
+
+void CChatRichEdit::ServePictures() {
+    // A provider's answers are not kept by the document (resources added to
+    // it would stay until it is cleared).
+    document()->setResourceProvider([this](const QUrl& name) { return m_pictures.Resource(name); });
 }
 
 CChatRichEdit::~CChatRichEdit() = default;
 
+uikit::CAppendBatch::CAppendBatch() {
+    ++g_batchDepth;
+}
+
+uikit::CAppendBatch::~CAppendBatch() {
+    if (--g_batchDepth > 0) return;
+    std::vector<QPointer<CChatRichEdit>> boxes;
+    boxes.swap(OpenBatches());
+    for (const QPointer<CChatRichEdit>& box : boxes)
+        if (box) box->CloseBatch();
+}
+
+bool CChatRichEdit::JoinBatch() {
+    if (g_batchDepth == 0) return false;
+    if (!m_batch) {
+        m_batch.emplace(document());
+        m_batch->movePosition(QTextCursor::End);
+        m_batch->beginEditBlock();
+        m_linesBeforeBatch = document()->blockCount();
+        OpenBatches().emplace_back(this);
+    }
+    if (!m_batch->atEnd()) m_batch->movePosition(QTextCursor::End);
+    return true;
+}
+
+void CChatRichEdit::CloseBatch() {
+    if (!m_batch) return;
+    // A batch that brought more lines than the cap keeps replaces every old
+    // line: they go in the same edit, and only the lines kept are laid out.
+    if (document()->blockCount() - m_linesBeforeBatch >= uikit::kChatLinesKept) ApplyLineCap();
+    m_batch->endEditBlock();
+    m_batch.reset();
+    // Otherwise the first lines go after the new ones are laid out: removing
+    // them in the same edit would lay out every line again.
+    ApplyLineCap();
+    QTextCursor end(document());
+    end.movePosition(QTextCursor::End);
+    setTextCursor(end);
+    if (m_scrollWhenLaidOut) {
+        m_scrollWhenLaidOut = false;
+        ScrollToEnd();
+    }
+}
+
+void CChatRichEdit::ScrollToEnd() {
+    if (m_batch) {
+        m_scrollWhenLaidOut = true;
+        return;
+    }
+    QScrollBar* bar = verticalScrollBar();
+    bar->setValue(bar->maximum());
+}
+
 void CChatRichEdit::ApplyLineCap() {
     QTextDocument* doc = document();
-    while (doc->blockCount() > uikit::kChatLineCap) {
-        QTextCursor c(doc->firstBlock());
-        c.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
-        c.removeSelectedText();
+    if (doc->blockCount() <= uikit::kChatLineCap) return;
+    const int excess = doc->blockCount() - uikit::kChatLinesKept;
+    // Whole first lines go, and the pictures they held with them.
+    const QTextBlock keep = doc->findBlockByNumber(excess);
+    QList<quint32> dropped;
+    for (QTextBlock b = doc->begin(); b.isValid() && b != keep; b = b.next())
+        ReleasePictures(b, dropped);
+    QTextCursor c(doc);
+    c.setPosition(keep.position(), QTextCursor::KeepAnchor);
+    c.removeSelectedText();
+    if (!dropped.isEmpty()) emit PicturesDropped(dropped);
+}
+
+void CChatRichEdit::ReleasePictures(const QTextBlock& block, QList<quint32>& values) {
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment frag = it.fragment();
+        const QTextCharFormat format = frag.charFormat();
+        if (!format.isImageFormat()) continue;
+        m_pictures.Release(format.toImageFormat().name(), frag.length());
+        if (const quint32 value = format.property(uikit::kPictureUserValue).value<quint32>())
+            values.append(value);
     }
 }
 
 void CChatRichEdit::InsertAt(const QString& text, const QTextCharFormat& format, int position) {
+    const bool atEnd = position < 0 || position > document()->characterCount() - 1;
+    if (atEnd && JoinBatch()) {
+        m_batch->insertText(text, format);
+        return;
+    }
     ApplyLineCap();
     QTextCursor c(document());
     if (position < 0 || position > document()->characterCount() - 1)
@@ -97,31 +185,67 @@ bool CChatRichEdit::AppendFormatted(const QString& text, const QTextCharFormat& 
     return true;
 }
 
-bool CChatRichEdit::InsertImageFile(const QString& path, std::uint32_t userValue) {
-    if (path.isEmpty()) return false;
-    const QImage image = DecodePictureFile(path);
-    if (image.isNull()) return false;
-    const QUrl name(QStringLiteral("vesk-picture://%1").arg(++m_imageSerial));
-    document()->addResource(QTextDocument::ImageResource, name, image);
+namespace {
+
+QTextImageFormat PictureFormat(const uikit::CPictureStore::Use& picture, std::uint32_t userValue) {
     QTextImageFormat f;
-    f.setName(name.toString());
-    f.setWidth(image.width());
-    f.setHeight(image.height());
-    f.setProperty(uikit::kPictureUserValue, QVariant::fromValue<quint32>(userValue));
-    ApplyLineCap();
-    QTextCursor c = textCursor();
-    c.insertImage(f);
-    setTextCursor(c);
+    f.setName(picture.name);
+    f.setWidth(picture.size.width());
+    f.setHeight(picture.size.height());
+    // Kept as an int: the document finds a format again by a hash that takes
+    // an int's value but only the type name of an unsigned one, so every
+    // picture would share one hash and each insertion compare all formats.
+    f.setProperty(uikit::kPictureUserValue, QVariant::fromValue<int>(int(userValue)));
+    return f;
+}
+
+} // namespace
+
+bool CChatRichEdit::InsertImageFile(const QString& path, std::uint32_t userValue) {
+    return InsertFile(path, userValue, false);
+}
+
+bool CChatRichEdit::AppendImageFile(const QString& path, std::uint32_t userValue) {
+    return InsertFile(path, userValue, true);
+}
+
+bool CChatRichEdit::InsertFile(const QString& path, std::uint32_t userValue, bool atEnd) {
+    if (path.isEmpty()) return false;
+    const auto picture = m_pictures.Take(path);
+    if (!picture) return false;
+    InsertPicture(PictureFormat(*picture, userValue), atEnd);
     return true;
 }
 
+void CChatRichEdit::AppendBlankPicture(QSize size, std::uint32_t userValue) {
+    InsertPicture(PictureFormat(m_pictures.TakeBlank(size), userValue), true);
+}
+
+void CChatRichEdit::InsertPicture(const QTextImageFormat& picture, bool atEnd) {
+    if (atEnd && JoinBatch()) {
+        m_batch->insertImage(picture);
+        return;
+    }
+    ApplyLineCap();
+    QTextCursor c = textCursor();
+    if (atEnd) c.movePosition(QTextCursor::End);
+    c.insertImage(picture);
+    setTextCursor(c);
+}
+
 void CChatRichEdit::Clear() {
+    // An open batch ends before its text goes.
+    CloseBatch();
     selectAll();
     textCursor().removeSelectedText();
+    m_pictures.ReleaseAll();
 }
 
 void CChatRichEdit::ClearAll() {
+    CloseBatch();
     clear();
+    m_pictures.ReleaseAll();
+    ServePictures();
     QTextCursor c(document());
     setTextCursor(c);
 }

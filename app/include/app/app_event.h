@@ -17,6 +17,11 @@ struct EventPayload {
     virtual ~EventPayload() = default;
 };
 
+// Posts one event to the target from any thread; never waits for the UI
+// thread. False (and the payload freed) when there is no target.
+bool PostAppEvent(int id, intptr_t wParam = 0, intptr_t lParam = 0,
+                  std::unique_ptr<EventPayload> payload = nullptr);
+
 class CAppEvent : public QEvent {
   public:
     // The registered QEvent type of every CAppEvent.
@@ -35,6 +40,8 @@ class CAppEvent : public QEvent {
     std::unique_ptr<EventPayload> TakePayload() { return std::move(m_payload); }
 
   private:
+    friend bool PostAppEvent(int, intptr_t, intptr_t, std::unique_ptr<EventPayload>);
+    bool m_counted = false; // one of the posted events not yet handled
     int m_id;
     intptr_t m_wParam;
     intptr_t m_lParam;
@@ -47,7 +54,5 @@ class CAppEvent : public QEvent {
 void SetEventTarget(QObject* target);
 QObject* EventTarget();
 
-// Posts one event to the target from any thread; never waits for the UI
-// thread. False (and the payload freed) when there is no target.
-bool PostAppEvent(int id, intptr_t wParam = 0, intptr_t lParam = 0,
-                  std::unique_ptr<EventPayload> payload = nullptr);
+// How many posted events wait for the target or are being handled.
+int PendingAppEvents();

@@ -42,6 +42,7 @@ class CAudioEngine;
 class CAmrRecordThread;
 class CBmpMenu;
 class CDriftDlg;
+class CInboxWriter;
 class CLoginDlg;
 class CMainDlg;
 class CNotifyPopups;
@@ -168,6 +169,9 @@ class CClientApp : public QApplication {
     QString AccountFolder(const std::string& number) const;
     void CreateUserFolders();
     int SaveInbox();
+    // The same with the file written off the UI thread: only the snapshot of
+    // the inbox is taken under the agent lock (the periodic save).
+    void SaveInboxLater();
     int LoadInbox(const std::string& number);
     void LoadUnreadMessages();
     int SaveCharFormat(const ChatCharFormat* format);
@@ -334,6 +338,7 @@ class CClientApp : public QApplication {
     std::set<QString> m_legacySecrets;
     bool m_toldSecretsNotKept = false;
 
+    std::unique_ptr<CInboxWriter> m_inboxWriter;
     std::thread m_hTcpThread;
     std::thread m_hUdpThread;
     std::atomic<bool> m_bRunThreads{false};
@@ -350,7 +355,6 @@ class CClientApp : public QApplication {
     // not taken for the connection before it.
     std::atomic<unsigned> m_tunnelGeneration{0};
     int m_restartAttempts = 3;
-
 };
 
 // The application object; valid while one exists.

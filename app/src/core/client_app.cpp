@@ -4,6 +4,7 @@
 #include "app/bridge_payloads.h"
 #include "app/callback_bridge.h"
 #include "app/window_messages.h"
+#include "inbox_writer.h"
 #include "main/login_dlg.h"
 #include "main/main_dlg.h"
 #include "main/popup_menus.h"
@@ -78,6 +79,8 @@ int CClientApp::ExitInstance() {
     m_notifyPopups.reset();
     m_popupMenus.reset();
     m_pMainDlg.reset();
+    // The last snapshot is on the disk before the program goes.
+    m_inboxWriter.reset();
     m_pLoginDlg.reset();
     m_pDriftDlg.reset();
     m_searchResultWnd.reset();

@@ -5,12 +5,14 @@
 
 #include "app/store_files.h"
 #include "app/text_convert.h"
+#include "inbox_writer.h"
 #include "main/login_dlg.h"
 
 #include "platform/autostart.h"
 #include "vesksrc/vesk_agent.h"
 #include "vesksrc/vesk_api.h"
 #include "vesksrc/vesk_msg.h"
+#include "vesksrc/vesk_port.h"
 #include "vesksrc/vesk_requests.h"
 
 #include <QDir>
@@ -58,9 +60,27 @@ int CClientApp::SaveInbox() {
     if (account.isEmpty()) return 0;
     MakeUserFolder(account);
     const QByteArray path = (account + QStringLiteral("inbox.dat")).toUtf8();
+    // A snapshot still being written would land after this one.
+    if (m_inboxWriter) m_inboxWriter->Wait();
     AgentLock lock(m_agentLock);
     if (m_pAgent) vesk_agent_inbox_save(m_pAgent, path.constData());
     return 0;
+}
+
+void CClientApp::SaveInboxLater() {
+    const QString account = AccountFolder(AccountNumber());
+    if (account.isEmpty()) return;
+    MakeUserFolder(account);
+    char* data = nullptr;
+    int length = 0;
+    {
+        AgentLock lock(m_agentLock);
+        if (!m_pAgent || vesk_agent_inbox_encode(m_pAgent, &data, &length) != 0) return;
+    }
+    QByteArray bytes(data, length);
+    vesk_port_free(data);
+    if (!m_inboxWriter) m_inboxWriter = std::make_unique<CInboxWriter>();
+    m_inboxWriter->Write((account + QStringLiteral("inbox.dat")).toUtf8(), std::move(bytes));
 }
 
 int CClientApp::LoadInbox(const std::string& number) {

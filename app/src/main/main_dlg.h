@@ -17,6 +17,7 @@
 #include "app/window_factory.h"
 #include "main/auto_away.h"
 #include "main/buddy_list_rules.h"
+#include "main/core_intake.h"
 #include "main/login_sequence.h"
 #include "main/main_commands.h"
 #include "main/main_rules.h"
@@ -265,6 +266,7 @@ class CMainDlg : public QWidget,
     void StartBlinking();
 
     // main_dlg_events.cpp
+    void HandleCoreEvent(CAppEvent* event);
     void OnAppEvent(CAppEvent* event);
     void OnIMBuddylistCallback();
     void OnIMPresenceCallback(CAppEvent* event);
@@ -356,4 +358,5 @@ class CMainDlg : public QWidget,
     bool m_restarting = false;
     bool m_inDelivery = false;
     QSize m_designSize;
+    CCoreIntake m_intake{[this](CAppEvent* event) { HandleCoreEvent(event); }};
 };

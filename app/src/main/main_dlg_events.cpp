@@ -29,11 +29,14 @@
 
 bool CMainDlg::event(QEvent* event) {
     if (event->type() == CAppEvent::EventType()) {
-        auto* app = static_cast<CAppEvent*>(event);
-        if (!theApp().OnCoreEvent(app)) OnAppEvent(app);
+        m_intake.Take(static_cast<CAppEvent*>(event));
         return true;
     }
     return QWidget::event(event);
+}
+
+void CMainDlg::HandleCoreEvent(CAppEvent* event) {
+    if (!theApp().OnCoreEvent(event)) OnAppEvent(event);
 }
 
 void CMainDlg::OnAppEvent(CAppEvent* event) {

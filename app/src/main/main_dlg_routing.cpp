@@ -5,7 +5,7 @@
 // A record is owned by exactly one place at a time (the unread list, a
 // handler on its way, or nobody once shown), so each is freed once. The
 // library's message it names stays in the inbox; it is checked with
-// vesk_agent_inbox_index before it is marked read.
+// vesk_agent_inbox_holds before it is marked read.
 #include "main/main_dlg.h"
 
 #include "app/bridge_payloads.h"
@@ -54,7 +54,7 @@ void CMainDlg::MarkRead(vesk_msg* message) {
     if (!message) return;
     CClientApp& app = theApp();
     AgentLock lock(app.m_agentLock);
-    if (app.m_pAgent && vesk_agent_inbox_index(app.m_pAgent, message) >= 0)
+    if (app.m_pAgent && vesk_agent_inbox_holds(app.m_pAgent, message))
         vesk_msg_set_flag(message, VESK_MSG_READ);
 }
 
@@ -65,7 +65,7 @@ void CMainDlg::OnIMMessageCallback(CAppEvent* event) {
     std::string cluster;
     {
         AgentLock lock(app.m_agentLock);
-        if (!app.m_pAgent || !message || vesk_agent_inbox_index(app.m_pAgent, message) < 0) return;
+        if (!app.m_pAgent || !message || !vesk_agent_inbox_holds(app.m_pAgent, message)) return;
         record->text = QString::fromUtf8(vesk_msg_get_body(message));
         record->sender = vesk_msg_get_sender(message);
         record->senderName = QString::fromUtf8(vesk_agent_get_sender_name(app.m_pAgent, message));
@@ -104,7 +104,7 @@ bool CMainDlg::DeliverMessage(std::unique_ptr<UnreadMessage>& record) {
     std::string cluster;
     {
         AgentLock lock(app.m_agentLock);
-        if (app.m_pAgent && message && vesk_agent_inbox_index(app.m_pAgent, message) >= 0)
+        if (app.m_pAgent && message && vesk_agent_inbox_holds(app.m_pAgent, message))
             cluster = vesk_msg_get_gsid(message);
     }
     if (!cluster.empty()) {
@@ -316,7 +316,7 @@ void CMainDlg::OpenUnreadMultiChat() {
         {
             AgentLock lock(app.m_agentLock);
             vesk_msg* m = (*it)->message;
-            if (app.m_pAgent && m && vesk_agent_inbox_index(app.m_pAgent, m) >= 0)
+            if (app.m_pAgent && m && vesk_agent_inbox_holds(app.m_pAgent, m))
                 cluster = vesk_msg_get_gsid(m);
         }
         if (cluster.empty()) continue;
@@ -336,8 +336,7 @@ void CMainDlg::MarkQueuedUnread() {
         std::unique_ptr<UnreadMessage> record = std::move(list.front());
         list.pop_front();
         vesk_agent* agent = app.m_pAgent;
-        if (!agent || !record->message || vesk_agent_inbox_index(agent, record->message) < 0)
-            continue;
+        if (!agent || !record->message || !vesk_agent_inbox_holds(agent, record->message)) continue;
         // Only buddies' messages come back unread at the next login.
         const vesk_contact* contact = vesk_agent_find_contact(agent, record->sender.c_str());
         const vesk_group* group = contact ? vesk_agent_find_group_of(agent, contact) : nullptr;

@@ -217,7 +217,13 @@ void CMainDlg::OnAutoAwayTimer() {
 }
 
 void CMainDlg::OnInboxSave() {
-    SaveInbox();
+    CClientApp& app = theApp();
+    {
+        AgentLock lock(app.m_agentLock);
+        if (!app.m_pAgent || vesk_agent_inbox_count(app.m_pAgent) <= 0) return;
+    }
+    // A large inbox takes long to write: the UI thread only takes its snapshot.
+    app.SaveInboxLater();
 }
 
 // --- Own status -----------------------------------------------------------------

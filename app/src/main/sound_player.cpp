@@ -35,6 +35,9 @@ class CWavPlayer : public ISoundPlayer {
     ~CWavPlayer() override { Stop(); }
 
     void Play(const QString& path) override {
+        // The same notice again while it still plays goes on: a burst of
+        // messages is one sound, not a device opened and closed for each.
+        if (m_playing.load() && path == m_path) return;
         Stop();
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxSoundFileBytes) return;
@@ -42,7 +45,12 @@ class CWavPlayer : public ISoundPlayer {
         WavSound sound;
         if (!ParseWav(bytes, &sound)) return;
         m_stop = false;
-        m_worker = std::thread([this, bytes = std::move(bytes), sound] { Run(bytes, sound); });
+        m_path = path;
+        m_playing = true;
+        m_worker = std::thread([this, bytes = std::move(bytes), sound] {
+            Run(bytes, sound);
+            m_playing = false;
+        });
     }
 
     void Stop() override {
@@ -96,6 +104,8 @@ class CWavPlayer : public ISoundPlayer {
 
     std::shared_ptr<voice::IAudioDevices> m_devices;
     std::thread m_worker;
+    QString m_path;
+    std::atomic<bool> m_playing{false};
     std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_stop = false;

@@ -161,9 +161,13 @@ CNotifyDlg* CNotifyPopups::ShowMessage(int face, const QString& nickname, const 
     std::vector<CNotifyDlg*> live = MessagePopups();
     std::optional<QRect> newest;
     if (!live.empty()) newest = live.back()->geometry();
+    const QRect place = notify::NextMessageRect(newest, WorkArea());
+    // Past the top of the work area a popup is never seen: a burst of
+    // messages would pile up a window for each one.
+    if (newest && place.top() < WorkArea().top()) return nullptr;
     auto* popup = new CNotifyDlg(CNotifyDlg::kModeMessage, face, sender, nickname, message);
     m_messages.emplace_back(popup);
-    popup->Start(notify::NextMessageRect(newest, WorkArea()), m_messageMs);
+    popup->Start(place, m_messageMs);
     return popup;
 }
 

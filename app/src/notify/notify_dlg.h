@@ -85,6 +85,8 @@ class CNotifyPopups {
 
     // Replaces an open online popup.
     CNotifyDlg* ShowOnline(int face, const QString& nickname);
+    // Stacks a message popup above the newest live one; null when the stack
+    // already reaches the top of the work area.
     CNotifyDlg* ShowMessage(int face, const QString& nickname, const std::string& sender,
                             const QString& message);
     // HideOpenDialogs: an open online popup goes.

@@ -8,6 +8,10 @@
 #include "testsupport/tempdir.h"
 #include "vesksrc/vesk_agent.h"
 #include "vesksrc/vesk_api.h"
+#include "vesksrc/vesk_inbox.h"
+#include "vesksrc/vesk_msg.h"
+#include "vesksrc/vesk_port.h"
+#include "vesksrc/vesk_util.h"
 
 #include <QDir>
 #include <QFile>
@@ -283,6 +287,40 @@ TEST_F(Stores, AccountFoldersAndTheChatFont) {
     EXPECT_EQ(app().SaveCharFormat(&f), -1);
     EXPECT_EQ(app().SaveInbox(), 0);
     EXPECT_FALSE(std::filesystem::exists(m_dir / "etc"));
+}
+
+TEST_F(Stores, TheInboxSnapshotNeverLandsAfterALaterSaveAndIsWrittenBeforeTheEnd) {
+    UseAccount("10001");
+    app().CreateUserFolders();
+    const std::string path = (m_dir / "ptt/10001/inbox.dat").string();
+    auto add = [](const char* body) {
+        auto* m = static_cast<vesk_msg*>(vesk_port_calloc(sizeof(vesk_msg)));
+        m->kind = 1;
+        m->sender = vesk_strdup("10002@vesk");
+        m->body = vesk_strdup(body);
+        AgentLock lock(app().m_agentLock);
+        ASSERT_EQ(vesk_inbox_add(app().m_pAgent->inbox, m), 1);
+    };
+    auto stored = [&path] {
+        vesk_inbox* inbox = nullptr;
+        unsigned char buffer[1024];
+        EXPECT_EQ(vesk_inbox_init(&inbox, nullptr), 0);
+        EXPECT_EQ(vesk_inbox_load(inbox, buffer, sizeof buffer, path.c_str()), 0);
+        const int n = vesk_inbox_count(inbox, VESK_INBOX_MESSAGES);
+        vesk_inbox_free(inbox);
+        return n;
+    };
+    add("one");
+    app().SaveInboxLater();
+    add("two");
+    // The snapshot of one message is written first, then this save of two.
+    EXPECT_EQ(app().SaveInbox(), 0);
+    EXPECT_EQ(stored(), 2);
+    add("three");
+    app().SaveInboxLater();
+    app().ExitInstance();
+    EXPECT_EQ(stored(), 3);
+    EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
 }
 
 TEST_F(Stores, SafeFilePathsCopyWithoutBlanks) {

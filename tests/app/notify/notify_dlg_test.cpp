@@ -105,6 +105,20 @@ TEST_F(Popups, ThreeMessagesStackAndGoInTheOrderTheyCame) {
               QRect(1080, 854, 190, 135));
 }
 
+TEST_F(Popups, ABurstStacksNoHigherThanTheWorkArea) {
+    std::vector<CNotifyDlg*> made;
+    for (int i = 0; i < 40; ++i)
+        made.push_back(popups.ShowMessage(0, QStringLiteral("鲍勃"), "10002@vesk",
+                                          QStringLiteral("第%1条").arg(i)));
+    // 994 pixels hold seven popups of 135 above one another.
+    const std::vector<CNotifyDlg*> live = popups.MessagePopups();
+    ASSERT_EQ(live.size(), 7u);
+    for (size_t i = 0; i < made.size(); ++i)
+        EXPECT_EQ(made[i] != nullptr, i < 7) << i;
+    for (CNotifyDlg* p : live)
+        EXPECT_TRUE(kWork.contains(p->geometry())) << p->geometry().top();
+}
+
 TEST_F(Popups, PlacementLooksOnlyAtLivePopups) {
     CNotifyDlg* first = popups.ShowMessage(0, QStringLiteral("a"), "a", {});
     CNotifyDlg* second = popups.ShowMessage(0, QStringLiteral("b"), "b", {});

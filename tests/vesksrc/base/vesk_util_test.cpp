@@ -7,6 +7,7 @@
 #include <iksemel.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -89,12 +90,51 @@ TEST(PtrArray, ReusesFrontRoomBeforeGrowing) {
     EXPECT_EQ(vesk_ptrarray_get(&arr, 3), nullptr);
     EXPECT_EQ(vesk_ptrarray_get(&arr, -1), nullptr);
     EXPECT_EQ(vesk_ptrarray_find(&arr, &c), 1);
+    // From the newest end, past a head moved by a removal: the same index.
+    EXPECT_EQ(vesk_ptrarray_find_last(&arr, &c), 1);
+    EXPECT_EQ(vesk_ptrarray_find_last(&arr, &b), 0);
+    EXPECT_EQ(vesk_ptrarray_find_last(&arr, &a), -1);
     EXPECT_EQ(vesk_ptrarray_remove(&arr, 1), 3);
     EXPECT_EQ(vesk_ptrarray_get(&arr, 1), &d);
     EXPECT_EQ(vesk_ptrarray_remove(&arr, 5), -1);
     EXPECT_EQ(vesk_ptrarray_find(&arr, &a), -1);
     vesk_ptrarray_free(&arr);
     EXPECT_EQ(vesk_ptrarray_remove(&arr, 0), -1);
+}
+
+TEST(PtrSet, HoldsWhatWasAddedThroughGrowthAndRemovals) {
+    vesk_ptrset set;
+    vesk_ptrset_init(&set);
+    EXPECT_FALSE(vesk_ptrset_has(&set, &set));
+    std::vector<int> items(5000);
+    for (int& i : items)
+        ASSERT_EQ(vesk_ptrset_add(&set, &i), 0);
+    EXPECT_EQ(set.count, 5000);
+    EXPECT_EQ(vesk_ptrset_add(&set, &items[7]), 0); // once only
+    EXPECT_EQ(set.count, 5000);
+    // Every other one goes, then comes back, many times over: removed slots
+    // never make a held pointer unfound, nor fill the table.
+    for (int round = 0; round < 20; ++round) {
+        for (size_t i = 0; i < items.size(); i += 2)
+            vesk_ptrset_remove(&set, &items[i]);
+        for (size_t i = 0; i < items.size(); ++i)
+            ASSERT_EQ(vesk_ptrset_has(&set, &items[i]), i % 2 == 1) << i;
+        for (size_t i = 0; i < items.size(); i += 2)
+            ASSERT_EQ(vesk_ptrset_add(&set, &items[i]), 0);
+    }
+    EXPECT_EQ(set.count, 5000);
+    EXPECT_LT(set.used * 3, set.capacity * 2);
+    EXPECT_EQ(vesk_ptrset_add(&set, nullptr), -1);
+    EXPECT_FALSE(vesk_ptrset_has(&set, nullptr));
+    vesk_ptrset_remove(&set, &set); // not held: nothing happens
+    EXPECT_EQ(set.count, 5000);
+    vesk_ptrset_clear(&set);
+    EXPECT_EQ(set.count, 0);
+    EXPECT_FALSE(vesk_ptrset_has(&set, &items[1]));
+    ASSERT_EQ(vesk_ptrset_add(&set, &items[1]), 0);
+    EXPECT_TRUE(vesk_ptrset_has(&set, &items[1]));
+    vesk_ptrset_free(&set);
+    EXPECT_FALSE(vesk_ptrset_has(&set, &items[1]));
 }
 
 TEST(Arena, RoundsPiecesAndBoundsStringCopies) {

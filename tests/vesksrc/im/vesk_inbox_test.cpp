@@ -177,6 +177,52 @@ TEST_F(InboxTest, CutOffFileLoadsTheCompleteEntriesOnly) {
     EXPECT_EQ(vesk_inbox_count(inbox, VESK_INBOX_MESSAGES), 0);
 }
 
+TEST_F(InboxTest, ASnapshotWrittenLaterIsTheSavedFile) {
+    fill();
+    char* data = nullptr;
+    int length = 0;
+    ASSERT_EQ(vesk_inbox_encode(inbox, buffer, 8, &data, &length), 0);
+    // What changes after the snapshot is not in it.
+    ASSERT_EQ(vesk_inbox_add(inbox, record(1, 0, "5@vesk", "later")), 1);
+    ASSERT_EQ(vesk_inbox_write_file(path.c_str(), data, length), 0);
+    vesk_port_free(data);
+    EXPECT_EQ(testsupport::TempDir::read(path), golden());
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+    // A write that cannot make its temporary file keeps the old one.
+    std::filesystem::create_directory(path + ".tmp");
+    EXPECT_EQ(vesk_inbox_write_file(path.c_str(), "new", 3), -1);
+    EXPECT_EQ(testsupport::TempDir::read(path), golden());
+}
+
+TEST_F(InboxTest, TheMessagesListKnowsItsRecordsAsTheyComeAndGo) {
+    fill();
+    vesk_msg* first = vesk_inbox_get(inbox, VESK_INBOX_MESSAGES, 0);
+    vesk_msg* last = vesk_inbox_get(inbox, VESK_INBOX_MESSAGES, 2);
+    vesk_msg* room = record(1, VESK_MSG_ROOM, "r@vesk", "room");
+    ASSERT_EQ(vesk_inbox_add(inbox, room), 1);
+    EXPECT_TRUE(vesk_inbox_holds(inbox, first));
+    EXPECT_TRUE(vesk_inbox_holds(inbox, last));
+    EXPECT_FALSE(vesk_inbox_holds(inbox, room)); // the room list is another
+    EXPECT_EQ(vesk_inbox_find(inbox, VESK_INBOX_MESSAGES, last), 2);
+    ASSERT_EQ(vesk_inbox_save(inbox, buffer, sizeof buffer, path.c_str()), 0);
+    ASSERT_EQ(vesk_inbox_delete(inbox, VESK_INBOX_MESSAGES, 0), 3);
+    EXPECT_FALSE(vesk_inbox_holds(inbox, first));
+    EXPECT_EQ(vesk_inbox_find(inbox, VESK_INBOX_MESSAGES, first), -1);
+    EXPECT_EQ(vesk_inbox_find(inbox, VESK_INBOX_MESSAGES, last), 1);
+    // Loading replaces every record: the file's are held, none of the old.
+    ASSERT_EQ(vesk_inbox_load(inbox, buffer, sizeof buffer, path.c_str()), 0);
+    ASSERT_EQ(vesk_inbox_count(inbox, VESK_INBOX_MESSAGES), 2);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_TRUE(vesk_inbox_holds(inbox, vesk_inbox_get(inbox, VESK_INBOX_MESSAGES, i)));
+    vesk_msg* loaded = vesk_inbox_get(inbox, VESK_INBOX_MESSAGES, 1);
+    vesk_inbox_clear(inbox, VESK_INBOX_MESSAGES);
+    EXPECT_FALSE(vesk_inbox_holds(inbox, loaded));
+    EXPECT_FALSE(vesk_inbox_holds(inbox, nullptr));
+}
+
 TEST_F(InboxTest, FailedSaveKeepsTheOldFile) {
     dir.write("inbox.dat", "old");
     // The temporary file cannot be made where a folder of its name lies.

@@ -19,6 +19,7 @@
 #include <arpa/inet.h>
 #include <filesystem>
 #include <netinet/in.h>
+#include <set>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -522,3 +523,45 @@ TEST(FileDialogFolder, TheFolderLastUsedOrHome) {
 }
 
 } // namespace
+
+TEST_F(ChatWindow, ALongConversationHoldsOnlyThePicturesOfItsLastLines) {
+    window->show();
+    QTextDocument* doc = window->Display()->document();
+    // The names of every picture the display took, gathered as it shows them.
+    std::set<QString> taken;
+    auto namesIn = [](QTextBlock b, std::set<QString>& into) {
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat())
+                into.insert(it.fragment().charFormat().toImageFormat().name());
+    };
+    for (int i = 0; i < 5000; ++i) {
+        vesk_msg* m = Receive("<message from='10002@vesk/pc' to='10001@vesk'><body>n" +
+                              std::to_string(i) + "</body></message>");
+        ASSERT_NE(m, nullptr);
+        const QString text = QStringLiteral("n%1 %2 and %3")
+                                 .arg(i)
+                                 .arg(EmoticonCodeText(i % kEmoticonCount),
+                                      EmoticonCodeText((i * 7 + 3) % kEmoticonCount));
+        auto r = Record(m, text);
+        ASSERT_EQ(window->ShowReceivedMessage(r.get()), 0);
+        int blocks = 0;
+        for (QTextBlock b = doc->lastBlock(); b.isValid() && blocks < 4; b = b.previous(), ++blocks)
+            namesIn(b, taken);
+    }
+    EXPECT_LE(doc->blockCount(), uikit::kChatLineCap);
+    EXPECT_TRUE(Shown().contains(QStringLiteral("n4999 ")));
+    std::set<QString> shown;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        namesIn(b, shown);
+    // The document's resources among them: those of the lines it still shows.
+    size_t held = 0, heldNotShown = 0;
+    for (const QString& name : taken) {
+        if (!doc->resource(QTextDocument::ImageResource, QUrl(name)).isValid()) continue;
+        ++held;
+        if (!shown.count(name)) ++heldNotShown;
+    }
+    EXPECT_EQ(heldNotShown, 0u);
+    EXPECT_EQ(held, shown.size());
+    // One resource per picture file: the message picture and the 25 emoticons.
+    EXPECT_LE(taken.size(), size_t(kEmoticonCount + 1));
+}

@@ -79,6 +79,13 @@ class ProgramChat : public e2emain::ProgramFixture {
                theApp().m_roster.m_groupList[row.group]->buddies[row.buddy]->fullId == id;
     }
 
+    // Bob's window, opened as a double-click on him opens it.
+    CChatDlg* OpenBobsWindow() {
+        const BuddyRecord* buddy = theApp().m_roster.FindBuddyById("10002@vesk");
+        if (!buddy || m_main->OpenChatWindowFor(*buddy) != 0) return nullptr;
+        return Window();
+    }
+
     CChatDlg* Window() const {
         return dynamic_cast<CChatDlg*>(m_main ? m_main->FindChatWindow("10002@vesk") : nullptr);
     }
@@ -137,11 +144,7 @@ TEST_F(ProgramChat, AnEmoticonFromThePickerReachesThePeerAsItsCode) {
     Client bob(m_service, "10002", "222222");
     ASSERT_TRUE(bob.login(Transport::Tls));
 
-    // Bob's window, opened as a double-click on him opens it.
-    const BuddyRecord* buddy = theApp().m_roster.FindBuddyById("10002@vesk");
-    ASSERT_NE(buddy, nullptr);
-    ASSERT_EQ(m_main->OpenChatWindowFor(*buddy), 0);
-    CChatDlg* window = Window();
+    CChatDlg* window = OpenBobsWindow();
     ASSERT_NE(window, nullptr);
 
     // The emoticon button opens the picker; its second picture is ":D".
@@ -160,6 +163,50 @@ TEST_F(ProgramChat, AnEmoticonFromThePickerReachesThePeerAsItsCode) {
     // The own echo shows the picture, not the code.
     EXPECT_TRUE(Shown().contains(QStringLiteral("好的")));
     EXPECT_FALSE(Shown().contains(QStringLiteral(":D")));
+    EXPECT_TRUE(m_boxes.empty()) << ::testing::PrintToString(m_boxes);
+}
+
+TEST_F(ProgramChat, ABurstIntoTheOpenWindowIsFiledAndShownEachMessageOnceInOrder) {
+    Start();
+    ASSERT_NO_FATAL_FAILURE(LogIn());
+    Client bob(m_service, "10002", "222222");
+    ASSERT_TRUE(bob.login(Transport::Tls));
+    ASSERT_NE(OpenBobsWindow(), nullptr);
+
+    // Far more messages than the display keeps, sent as fast as Bob can.
+    constexpr int kBurst = 3000;
+    for (int i = 0; i < kBurst; ++i) {
+        const std::string stanza =
+            "<message to='10001@vesk'><body>burst " + std::to_string(i) + " :)</body></message>";
+        vesk_agent_send_raw(bob.agent(), stanza.c_str());
+    }
+    const QString last = QStringLiteral("burst %1 ").arg(kBurst - 1);
+    ASSERT_TRUE(Until([&] { return Shown().contains(last); }, 120000, {&bob}));
+    Spin(200, {&bob});
+
+    // The inbox holds each of them once, in the order sent, read.
+    CClientApp& app = theApp();
+    std::vector<int> filed;
+    int unread = 0;
+    {
+        AgentLock lock(app.m_agentLock);
+        const int count = vesk_agent_inbox_count(app.m_pAgent);
+        for (int i = 0; i < count; ++i) {
+            vesk_msg* m = vesk_agent_inbox_get(app.m_pAgent, i);
+            const std::string body = vesk_msg_get_body(m) ? vesk_msg_get_body(m) : "";
+            if (body.rfind("burst ", 0) != 0) continue;
+            filed.push_back(std::atoi(body.c_str() + 6));
+            if (!(vesk_msg_get_flag(m) & VESK_MSG_READ)) ++unread;
+        }
+    }
+    ASSERT_EQ(filed.size(), size_t(kBurst));
+    for (int i = 0; i < kBurst; ++i)
+        ASSERT_EQ(filed[size_t(i)], i);
+    EXPECT_EQ(unread, 0);
+    EXPECT_TRUE(app.m_unreadList.empty());
+    // The display ends with the last message, each shown once.
+    EXPECT_EQ(Shown().count(last), 1);
+    EXPECT_EQ(Shown().count(QStringLiteral("burst %1 ").arg(kBurst - 2)), 1);
     EXPECT_TRUE(m_boxes.empty()) << ::testing::PrintToString(m_boxes);
 }
 

@@ -1,19 +1,28 @@
 #pragma once
 
+#include "uikit/picture_store.h"
+
 #include <QColor>
+#include <QList>
 #include <QPoint>
 #include <QRect>
 #include <QTextCharFormat>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <cstdint>
 #include <optional>
 #include <vector>
 
 class QMenu;
+class QTextBlock;
 
 namespace uikit {
 
 constexpr int kChatLineCap = 500;
+// Lines kept when the cap is passed. Dropping first lines lays out every line
+// after them again, so the cap drops fifty at a time, once every few
+// messages, instead of one or two at every append.
+constexpr int kChatLinesKept = kChatLineCap - 50;
 // Pictures at or right of this x are never hit.
 constexpr int kPictureHitLimitX = 500;
 // Text format property holding a picture's user value.
@@ -24,6 +33,17 @@ struct PictureSpot {
     int position = 0;
     QPoint topLeft;
     std::uint32_t value = 0;
+};
+
+// While one lives, what is appended at the end of the chat text boxes is laid
+// out, capped to its lines and scrolled once, when the last one ends: a burst
+// of messages costs one layout per box, not one per run of text. UI thread.
+class CAppendBatch {
+  public:
+    CAppendBatch();
+    ~CAppendBatch();
+    CAppendBatch(const CAppendBatch&) = delete;
+    CAppendBatch& operator=(const CAppendBatch&) = delete;
 };
 
 // The first picture with a nonzero value whose box (16 x 16 for clicks, 30 x 16
@@ -48,8 +68,14 @@ class CChatRichEdit : public QTextEdit {
     bool AppendLink(const QString& text);
     bool AppendFormatted(const QString& text, const QTextCharFormat& format);
     // Inserts a picture file at the selection; false for an empty path or a file
-    // that cannot be decoded.
+    // that cannot be decoded. A file is decoded once, whatever it is shown for.
     bool InsertImageFile(const QString& path, std::uint32_t userValue);
+    // The same at the end of the text.
+    bool AppendImageFile(const QString& path, std::uint32_t userValue);
+    // A white picture of the size at the end (stands in for a missing file).
+    void AppendBlankPicture(QSize size, std::uint32_t userValue);
+    // Scrolls to the end of the text; in a batch, once it is laid out.
+    void ScrollToEnd();
     void Clear();
     void ClearAll();
     void OnCommand(int id);
@@ -66,6 +92,8 @@ class CChatRichEdit : public QTextEdit {
     void PictureLeftClicked(int position);
     void PictureRightClicked(int position);
     void LinkClicked(int start, int end, QPoint position);
+    // The nonzero user values of the pictures the line cap has just dropped.
+    void PicturesDropped(const QList<quint32>& values);
 
   protected:
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -75,10 +103,25 @@ class CChatRichEdit : public QTextEdit {
 
   private:
     void ApplyLineCap();
+    void ReleasePictures(const QTextBlock& block, QList<quint32>& values);
+    bool InsertFile(const QString& path, std::uint32_t userValue, bool atEnd);
+    void InsertPicture(const QTextImageFormat& picture, bool atEnd);
+    void ServePictures();
+    // Whether an append goes into the open batch (opened for this box on its
+    // first append).
+    bool JoinBatch();
+    void CloseBatch();
+    friend class uikit::CAppendBatch;
     void InsertAt(const QString& text, const QTextCharFormat& format, int position);
     std::optional<uikit::PictureSpot> PictureAt(QPoint viewportPoint, bool forClick) const;
 
-    int m_imageSerial = 0;
     // The last right press hit a picture (its click belongs to the owner).
     bool m_rightPressOnPicture = false;
+    // The document's pictures: the document itself keeps none, so what the
+    // line cap drops is freed.
+    uikit::CPictureStore m_pictures;
+    // Where a batch appends; set while one is open for this box.
+    std::optional<QTextCursor> m_batch;
+    int m_linesBeforeBatch = 0;
+    bool m_scrollWhenLaidOut = false;
 };

@@ -45,8 +45,13 @@ vesk_msg* vesk_agent_inbox_get(vesk_agent* agent, int index);
 int vesk_agent_inbox_remove(vesk_agent* agent, int index);
 int vesk_agent_inbox_count(vesk_agent* agent);
 int vesk_agent_inbox_index(vesk_agent* agent, const vesk_msg* msg);
+// Whether the message list still holds the record, at once whatever its length.
+bool vesk_agent_inbox_holds(vesk_agent* agent, const vesk_msg* msg);
 int vesk_agent_inbox_load(vesk_agent* agent, const char* path);
 int vesk_agent_inbox_save(vesk_agent* agent, const char* path);
+// The inbox.dat bytes of the inbox as it is now (vesk_inbox_encode), to be
+// written by vesk_inbox_write_file without the agent.
+int vesk_agent_inbox_encode(vesk_agent* agent, char** data, int* length);
 
 const char* vesk_msg_get_from(const vesk_msg* msg);
 // Display name of receiver n; "" out of range.

@@ -24,6 +24,7 @@ struct vesk_inbox {
     vesk_ptrarray rooms;
     char own[64];
     vesk_agent* agent;
+    vesk_ptrset held; // the records of the messages list, for vesk_inbox_holds
 };
 
 int vesk_inbox_init(vesk_inbox** out, vesk_agent* agent);
@@ -41,6 +42,8 @@ int vesk_inbox_add(vesk_inbox* inbox, vesk_msg* msg);
 int vesk_inbox_count(const vesk_inbox* inbox, int list);
 vesk_msg* vesk_inbox_get(const vesk_inbox* inbox, int list, int index);
 int vesk_inbox_find(const vesk_inbox* inbox, int list, const vesk_msg* msg);
+// Whether the messages list holds the record, at once whatever its length.
+bool vesk_inbox_holds(const vesk_inbox* inbox, const vesk_msg* msg);
 // Destroys the message (and its file under data/); the count before, or -1.
 int vesk_inbox_delete(vesk_inbox* inbox, int list, int index);
 void vesk_inbox_clear(vesk_inbox* inbox, int list);
@@ -49,6 +52,12 @@ void vesk_inbox_set_own(vesk_inbox* inbox, const char* identifier);
 // The file goes through a temporary file renamed over the old one; 0, or -1
 // when anything failed (the old file stays).
 int vesk_inbox_save(vesk_inbox* inbox, void* buffer, int size, const char* path);
+// The bytes the file would hold now, in a block freed with vesk_port_free:
+// the part of a save that needs the inbox. 0, or -1 when memory ran short.
+int vesk_inbox_encode(vesk_inbox* inbox, void* buffer, int size, char** data, int* length);
+// The part that needs only the bytes: the temporary file, every write
+// checked, flushed to the disk and renamed over the path. 0, or -1.
+int vesk_inbox_write_file(const char* path, const char* data, int length);
 // Replaces both lists with the entries of the file (complete entries only).
 // 0, also for a missing file; -1 when memory ran short.
 int vesk_inbox_load(vesk_inbox* inbox, void* buffer, int size, const char* path);

@@ -32,3 +32,25 @@ int vesk_ptrarray_append(vesk_ptrarray* array, void* item);
 void* vesk_ptrarray_get(const vesk_ptrarray* array, int index);
 int vesk_ptrarray_remove(vesk_ptrarray* array, int index);
 int vesk_ptrarray_find(const vesk_ptrarray* array, const void* item);
+// The same from the newest end: the index of the last match.
+int vesk_ptrarray_find_last(const vesk_ptrarray* array, const void* item);
+
+// A set of pointers in one open-addressed table, for asking at once whether a
+// record is still held. Never holds null.
+struct vesk_ptrset {
+    const void** entries;
+    int32_t capacity; // a power of two, or 0
+    int32_t count;    // pointers held
+    int32_t used;     // slots not empty: held and removed ones
+};
+
+void vesk_ptrset_init(vesk_ptrset* set);
+void vesk_ptrset_free(vesk_ptrset* set);
+// Room for n pointers without growing; 0, or -1 when memory is short.
+int vesk_ptrset_reserve(vesk_ptrset* set, int n);
+// 0 (also when it was there), or -1 when memory is short (nothing added).
+int vesk_ptrset_add(vesk_ptrset* set, const void* item);
+void vesk_ptrset_remove(vesk_ptrset* set, const void* item);
+// Forgets every pointer; the table stays.
+void vesk_ptrset_clear(vesk_ptrset* set);
+bool vesk_ptrset_has(const vesk_ptrset* set, const void* item);

@@ -144,6 +144,10 @@ int vesk_agent_inbox_index(vesk_agent* a, const vesk_msg* msg) {
     return a ? vesk_inbox_find(a->inbox, VESK_INBOX_MESSAGES, msg) : -1;
 }
 
+bool vesk_agent_inbox_holds(vesk_agent* a, const vesk_msg* msg) {
+    return a && vesk_inbox_holds(a->inbox, msg);
+}
+
 int vesk_agent_inbox_load(vesk_agent* a, const char* path) {
     if (!a || !path) return -1;
     a->chat_msg = nullptr; // the loaded lists replace every record
@@ -153,6 +157,11 @@ int vesk_agent_inbox_load(vesk_agent* a, const char* path) {
 int vesk_agent_inbox_save(vesk_agent* a, const char* path) {
     if (!a || !path) return -1;
     return vesk_inbox_save(a->inbox, a->load_buffer, sizeof a->load_buffer, path);
+}
+
+int vesk_agent_inbox_encode(vesk_agent* a, char** data, int* length) {
+    if (!a) return -1;
+    return vesk_inbox_encode(a->inbox, a->load_buffer, sizeof a->load_buffer, data, length);
 }
 
 const char* vesk_msg_get_from(const vesk_msg* msg) {

@@ -1,8 +1,10 @@
 #include "vesksrc/vesk_inbox.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include <fcntl.h>
@@ -30,6 +32,14 @@ const vesk_ptrarray* list_of(const vesk_inbox* inbox, int list) {
     return list_of(const_cast<vesk_inbox*>(inbox), list);
 }
 
+// Files a record into the messages list; false when memory ran short.
+bool append_message(vesk_inbox* inbox, vesk_msg* msg) {
+    if (vesk_ptrset_add(&inbox->held, msg) != 0) return false;
+    if (vesk_ptrarray_append(&inbox->messages, msg) == 0) return true;
+    vesk_ptrset_remove(&inbox->held, msg);
+    return false;
+}
+
 // A file of the data folder: "data/" and one plain file name behind it.
 bool data_file(const char* text) {
     if (!text || strncmp(text, "data/", 5) != 0) return false;
@@ -40,22 +50,28 @@ bool data_file(const char* text) {
 
 // The voice path may still hold the record: it lets go before it is freed.
 void forget(vesk_inbox* inbox, vesk_msg* msg) {
+    vesk_ptrset_remove(&inbox->held, msg);
     if (inbox->agent) vesk_agent_voice_detach(inbox->agent, msg);
     vesk_msg_destroy(msg);
 }
 
-// Write side of the save: every short write is remembered.
-struct file_sink {
-    FILE* file;
+// Write side of the save: the bytes go into memory; running short of it is
+// remembered.
+struct memory_sink {
+    std::string* bytes;
     bool failed;
 };
 
 int sink_write(intptr_t handle, const void* data, int n) {
-    auto* sink = reinterpret_cast<file_sink*>(handle);
-    if (n <= 0) return 0;
-    size_t done = fwrite(data, 1, static_cast<size_t>(n), sink->file);
-    if (done != static_cast<size_t>(n)) sink->failed = true;
-    return static_cast<int>(done);
+    auto* sink = reinterpret_cast<memory_sink*>(handle);
+    if (n <= 0 || sink->failed) return 0;
+    try {
+        sink->bytes->append(static_cast<const char*>(data), static_cast<size_t>(n));
+    } catch (const std::bad_alloc&) {
+        sink->failed = true;
+        return 0;
+    }
+    return n;
 }
 
 void sink_close(intptr_t) {}
@@ -176,6 +192,7 @@ int vesk_inbox_init(vesk_inbox** out, vesk_agent* agent) {
     inbox->word_b = 2;
     inbox->agent = agent;
     *out = inbox;
+    vesk_ptrset_init(&inbox->held);
     if (vesk_ptrarray_init(&inbox->messages, MESSAGES_START) != 0) return -1;
     if (vesk_ptrarray_init(&inbox->rooms, ROOMS_START) != 0) return -1;
     return 0;
@@ -189,6 +206,7 @@ void vesk_inbox_free(vesk_inbox* inbox) {
     vesk_inbox_clear(inbox, VESK_INBOX_ROOMS);
     vesk_ptrarray_free(&inbox->messages);
     vesk_ptrarray_free(&inbox->rooms);
+    vesk_ptrset_free(&inbox->held);
     vesk_port_free(inbox);
 }
 
@@ -196,7 +214,7 @@ int vesk_inbox_add(vesk_inbox* inbox, vesk_msg* msg) {
     if (!inbox || !msg || (msg->flags & VESK_MSG_CLUSTER)) return 0;
     if (msg->flags & VESK_MSG_ROOM) return vesk_ptrarray_append(&inbox->rooms, msg) == 0 ? 1 : 0;
     if (!msg->sender || !*msg->sender) vesk_msg_set_sender(msg, inbox->own);
-    return vesk_ptrarray_append(&inbox->messages, msg) == 0 ? 1 : 0;
+    return append_message(inbox, msg) ? 1 : 0;
 }
 
 vesk_msg* vesk_inbox_file(vesk_inbox* inbox, ikspak* packet, vesk_url* url) {
@@ -220,9 +238,15 @@ vesk_msg* vesk_inbox_get(const vesk_inbox* inbox, int list, int index) {
     return a ? static_cast<vesk_msg*>(vesk_ptrarray_get(a, index)) : nullptr;
 }
 
+bool vesk_inbox_holds(const vesk_inbox* inbox, const vesk_msg* msg) {
+    return inbox && msg && vesk_ptrset_has(&inbox->held, msg);
+}
+
 int vesk_inbox_find(const vesk_inbox* inbox, int list, const vesk_msg* msg) {
+    if (list == VESK_INBOX_MESSAGES && inbox && !vesk_inbox_holds(inbox, msg)) return -1;
     const vesk_ptrarray* a = list_of(inbox, list);
-    return a ? vesk_ptrarray_find(a, msg) : -1;
+    // The messages looked up are mostly the newest (each one as it arrives).
+    return a ? vesk_ptrarray_find_last(a, msg) : -1;
 }
 
 int vesk_inbox_delete(vesk_inbox* inbox, int list, int index) {
@@ -239,6 +263,8 @@ int vesk_inbox_delete(vesk_inbox* inbox, int list, int index) {
 void vesk_inbox_clear(vesk_inbox* inbox, int list) {
     vesk_ptrarray* a = list_of(inbox, list);
     if (!a) return;
+    // At once for the whole list, not record by record.
+    if (list == VESK_INBOX_MESSAGES) vesk_ptrset_clear(&inbox->held);
     while (a->count > 0) {
         forget(inbox, static_cast<vesk_msg*>(vesk_ptrarray_get(a, 0)));
         vesk_ptrarray_remove(a, 0);
@@ -252,19 +278,9 @@ void vesk_inbox_set_own(vesk_inbox* inbox, const char* identifier) {
     inbox->own[n] = '\0';
 }
 
-int vesk_inbox_save(vesk_inbox* inbox, void* buffer, int size, const char* path) {
-    if (!inbox || !buffer || size < 8 || !path || !*path) return -1;
-    std::string temp = std::string(path) + ".tmp";
-    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return -1;
-    fchmod(fd, 0600);
-    FILE* file = fdopen(fd, "wb");
-    if (!file) {
-        close(fd);
-        unlink(temp.c_str());
-        return -1;
-    }
+namespace {
 
+bool encode(vesk_inbox* inbox, void* buffer, int size, std::string* bytes) {
     // Entries with flag 16 are not stored; the count says how many are.
     int stored = 0;
     for (int i = 0; i < inbox->messages.count && stored < 65535; ++i) {
@@ -273,7 +289,7 @@ int vesk_inbox_save(vesk_inbox* inbox, void* buffer, int size, const char* path)
     }
     inbox->count = static_cast<uint16_t>(stored);
 
-    file_sink sink{file, false};
+    memory_sink sink{bytes, false};
     vesk_stream s;
     vesk_stream_init(&s, buffer, size);
     vesk_stream_set_io(&s, VESK_STREAM_WRITE, reinterpret_cast<intptr_t>(&sink), nullptr,
@@ -289,16 +305,55 @@ int vesk_inbox_save(vesk_inbox* inbox, void* buffer, int size, const char* path)
         ++written;
     }
     vesk_stream_close(&s);
+    return !sink.failed && !s.failed;
+}
 
-    bool failed = sink.failed || s.failed;
-    if (fflush(file) != 0 || fsync(fileno(file)) != 0) failed = true;
-    if (fclose(file) != 0) failed = true;
+} // namespace
+
+int vesk_inbox_encode(vesk_inbox* inbox, void* buffer, int size, char** data, int* length) {
+    if (!inbox || !buffer || size < 8 || !data || !length) return -1;
+    *data = nullptr;
+    *length = 0;
+    std::string bytes;
+    if (!encode(inbox, buffer, size, &bytes) || bytes.size() > size_t(INT_MAX)) return -1;
+    auto* block = static_cast<char*>(vesk_port_calloc(bytes.size() + 1));
+    if (!block) return -1;
+    memcpy(block, bytes.data(), bytes.size());
+    *data = block;
+    *length = static_cast<int>(bytes.size());
+    return 0;
+}
+
+int vesk_inbox_write_file(const char* path, const char* data, int length) {
+    if (!path || !*path || (!data && length != 0) || length < 0) return -1;
+    std::string temp = std::string(path) + ".tmp";
+    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return -1;
+    fchmod(fd, 0600);
+    bool failed = false;
+    for (int done = 0; done < length && !failed;) {
+        const ssize_t n = write(fd, data + done, static_cast<size_t>(length - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0)
+            failed = true;
+        else
+            done += static_cast<int>(n);
+    }
+    if (!failed && fsync(fd) != 0) failed = true;
+    if (close(fd) != 0) failed = true;
     if (!failed && rename(temp.c_str(), path) != 0) failed = true;
     if (failed) {
         unlink(temp.c_str());
         return -1;
     }
     return 0;
+}
+
+int vesk_inbox_save(vesk_inbox* inbox, void* buffer, int size, const char* path) {
+    if (!inbox || !buffer || size < 8 || !path || !*path) return -1;
+    std::string bytes;
+    if (!encode(inbox, buffer, size, &bytes) || bytes.size() > size_t(INT_MAX)) return -1;
+    return vesk_inbox_write_file(path, bytes.data(), static_cast<int>(bytes.size()));
 }
 
 int vesk_inbox_load(vesk_inbox* inbox, void* buffer, int size, const char* path) {
@@ -319,6 +374,8 @@ int vesk_inbox_load(vesk_inbox* inbox, void* buffer, int size, const char* path)
         inbox->word_a = a;
         inbox->word_b = b;
         inbox->count = n;
+        // Short of memory, filing each record finds out again.
+        (void)vesk_ptrset_reserve(&inbox->held, n);
         for (int i = 0; i < n; ++i) {
             auto* msg = static_cast<vesk_msg*>(vesk_port_calloc(sizeof(vesk_msg)));
             if (!msg) {
@@ -331,7 +388,7 @@ int vesk_inbox_load(vesk_inbox* inbox, void* buffer, int size, const char* path)
                 if (r == READ_NOMEM) rc = -1;
                 break;
             }
-            if (vesk_ptrarray_append(&inbox->messages, msg) != 0) {
+            if (!append_message(inbox, msg)) {
                 vesk_msg_destroy(msg);
                 rc = -1;
                 break;

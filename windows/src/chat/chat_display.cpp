@@ -6,9 +6,6 @@
 #include "uikit/colorref.h"
 
 #include <QScrollBar>
-#include <QTextCursor>
-#include <QTextDocument>
-#include <QUrl>
 
 QString DisplayLines(QString text) {
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
@@ -21,21 +18,8 @@ void AppendDisplayText(CChatRichEdit* box, const QString& text, uint32_t colorRe
 }
 
 void AppendDisplayPicture(CChatRichEdit* box, const QString& relative, uint32_t key) {
-    QTextCursor end(box->document());
-    end.movePosition(QTextCursor::End);
-    box->setTextCursor(end);
-    if (box->InsertImageFile(ProgramPath(relative), key)) return;
-    const QUrl name(QStringLiteral("vesk-blank://%1").arg(relative));
-    QImage blank(16, 16, QImage::Format_RGB32);
-    blank.fill(Qt::white);
-    box->document()->addResource(QTextDocument::ImageResource, name, blank);
-    QTextImageFormat f;
-    f.setName(name.toString());
-    f.setWidth(16);
-    f.setHeight(16);
-    f.setProperty(uikit::kPictureUserValue, QVariant::fromValue<quint32>(key));
-    end.insertImage(f);
-    box->setTextCursor(end);
+    if (!box->AppendImageFile(ProgramPath(relative), key))
+        box->AppendBlankPicture(QSize(16, 16), key);
 }
 
 void AppendDisplayEmoticons(CChatRichEdit* box, const QString& text, const QTextCharFormat& run,
@@ -62,8 +46,7 @@ void AppendDisplayEmoticons(CChatRichEdit* box, const QString& text, const QText
 }
 
 void ScrollDisplayToBottom(CChatRichEdit* box) {
-    QScrollBar* bar = box->verticalScrollBar();
-    bar->setValue(bar->maximum());
+    box->ScrollToEnd();
 }
 
 void CDisplayScroll::AppendReceivedHeader(CChatRichEdit* box, const QString& header,

@@ -107,6 +107,13 @@ void CChatDlg::BuildControls() {
                       IsFormatSet(m_userFormat) ? m_userFormat : m_defaultFormat);
     m_display = boxes.display;
     m_input = boxes.input;
+    // A picture the line cap dropped is never clicked again: its item goes.
+    connect(m_display, &CChatRichEdit::PicturesDropped, this, [this](const QList<quint32>& keys) {
+        for (const quint32 key : keys) {
+            m_items.erase(key);
+            m_pendingVoice.erase(key);
+        }
+    });
 
     m_voiceProgress = new CSkinProgressCtrl(m_input);
     m_voiceProgress->setObjectName(ControlName(kIdChatRecordBar));
@@ -511,7 +518,7 @@ bool CChatDlg::MessageInInbox(vesk_msg* message) const {
     if (!message) return false;
     CClientApp& app = theApp();
     AgentLock hold(app.m_agentLock);
-    return app.m_pAgent && vesk_agent_inbox_index(app.m_pAgent, message) >= 0;
+    return app.m_pAgent && vesk_agent_inbox_holds(app.m_pAgent, message);
 }
 
 CChatDlg::MessageView CChatDlg::ReadMessage(vesk_msg* message) const {
@@ -519,7 +526,7 @@ CChatDlg::MessageView CChatDlg::ReadMessage(vesk_msg* message) const {
     if (!message) return view;
     CClientApp& app = theApp();
     AgentLock hold(app.m_agentLock);
-    if (!app.m_pAgent || vesk_agent_inbox_index(app.m_pAgent, message) < 0) return view;
+    if (!app.m_pAgent || !vesk_agent_inbox_holds(app.m_pAgent, message)) return view;
     view.present = true;
     view.kind = vesk_msg_get_type(message);
     view.flags = vesk_msg_get_flag(message);
@@ -565,6 +572,8 @@ void CChatDlg::AppendWithEmoticons(const QString& text, bool own) {
 
 int CChatDlg::ShowReceivedMessage(const UnreadMessage* record) {
     if (!record) return -1;
+    // The message's runs are laid out together.
+    uikit::CAppendBatch batch;
     const MessageView message = ReadMessage(record->message);
     vesk_msg* msg = message.present ? record->message : nullptr;
     AppendReceivedHeader(ReceivedHeader(m_peer.nickname, HeaderTime(LocalTime(record->time))),
@@ -641,6 +650,8 @@ void CChatDlg::ShowFileOffer(uint32_t key, const QString& link) {
 void CChatDlg::FlushPendingMessages() {
     CClientApp& app = theApp();
     UnreadList& list = app.m_unreadList;
+    // The records waiting are shown in one pass of the display.
+    uikit::CAppendBatch batch;
     const QString peer = QString::fromStdString(m_peer.fullId);
     // Oldest (back) first; others stay in place and in order.
     for (auto it = list.end(); it != list.begin();) {
@@ -652,7 +663,7 @@ void CChatDlg::FlushPendingMessages() {
         ShowReceivedMessage(record);
         if (record->message) {
             AgentLock hold(app.m_agentLock);
-            if (app.m_pAgent && vesk_agent_inbox_index(app.m_pAgent, record->message) >= 0)
+            if (app.m_pAgent && vesk_agent_inbox_holds(app.m_pAgent, record->message))
                 vesk_msg_set_flag(record->message, VESK_MSG_READ);
         }
         it = list.erase(it);

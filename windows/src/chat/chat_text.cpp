@@ -1,5 +1,7 @@
 #include "chat/chat_text.h"
 
+#include <ctime>
+
 QString HeaderTime(const QDateTime& local) {
     const QDate d = local.date();
     const QTime t = local.time();
@@ -19,7 +21,15 @@ QString HeaderTimeUnpadded(const QDateTime& local) {
 }
 
 QDateTime LocalTime(uint32_t secondsSince1970) {
-    return QDateTime::fromSecsSinceEpoch(static_cast<qint64>(secondsSince1970), Qt::LocalTime);
+    // localtime_r reads the system's zone once; Qt's local time asks for it
+    // to be read again at every call, which a burst of messages feels.
+    const time_t at = static_cast<time_t>(secondsSince1970);
+    tm local{};
+    if (!localtime_r(&at, &local))
+        return QDateTime::fromSecsSinceEpoch(static_cast<qint64>(secondsSince1970), Qt::LocalTime);
+    return QDateTime(QDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday),
+                     QTime(local.tm_hour, local.tm_min, local.tm_sec), Qt::OffsetFromUTC,
+                     int(local.tm_gmtoff));
 }
 
 QString ReceivedHeader(const QString& nickname, const QString& time) {

@@ -193,6 +193,9 @@ ChatBoxes MakeChatBoxes(QWidget* window, int displayId, int inputId,
     ChatBoxes boxes{new CChatRichEdit(window), new CChatRichEdit(window)};
     boxes.display->setObjectName(ControlName(displayId));
     boxes.display->setReadOnly(true);
+    // Nothing to undo in a display: an undo history would keep every line
+    // the line cap drops.
+    boxes.display->document()->setUndoRedoEnabled(false);
     boxes.display->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     boxes.display->setTextInteractionFlags(Qt::TextSelectableByMouse |
                                            Qt::TextSelectableByKeyboard);

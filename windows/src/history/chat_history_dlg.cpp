@@ -25,6 +25,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QTextDocument>
 #include <QTreeWidget>
 
 namespace {
@@ -186,6 +187,7 @@ void CChatHistoryDlg::BuildControls() {
     m_messageBox = new CChatRichEdit(this);
     m_messageBox->setObjectName(ControlName(kIdHistoryMessage));
     m_messageBox->setReadOnly(true);
+    m_messageBox->document()->setUndoRedoEnabled(false);
     m_messageBox->setFrameStyle(QFrame::NoFrame);
     m_messageBox->setFont(SongFont(14));
     m_messageBox->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);

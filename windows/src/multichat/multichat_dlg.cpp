@@ -289,7 +289,7 @@ void CMultiChatDlg::FillParticipants(vesk_msg* message) {
     CClientApp& app = theApp();
     {
         AgentLock lock(app.m_agentLock);
-        if (!app.m_pAgent || vesk_agent_inbox_index(app.m_pAgent, message) < 0) return;
+        if (!app.m_pAgent || !vesk_agent_inbox_holds(app.m_pAgent, message)) return;
         m_participants = ParticipantsOf(app.m_pAgent, app.m_roster, message);
     }
     RefreshParticipantList();
@@ -330,6 +330,8 @@ void CMultiChatDlg::ShowReceivedMessage(const UnreadMessage* record) {
 }
 
 int CMultiChatDlg::ShowReceived(const UnreadMessage* record) {
+    // The message's runs are laid out together.
+    uikit::CAppendBatch batch;
     CClientApp& app = theApp();
     vesk_msg* message = record ? record->message : nullptr;
     int flags = 0;
@@ -337,7 +339,7 @@ int CMultiChatDlg::ShowReceived(const UnreadMessage* record) {
     bool present = false;
     {
         AgentLock lock(app.m_agentLock);
-        present = message && app.m_pAgent && vesk_agent_inbox_index(app.m_pAgent, message) >= 0;
+        present = message && app.m_pAgent && vesk_agent_inbox_holds(app.m_pAgent, message);
         if (present) {
             flags = vesk_msg_get_flag(message);
             // A buddy goes by the name the buddy list gives him, as in the
@@ -374,6 +376,8 @@ int CMultiChatDlg::ShowReceived(const UnreadMessage* record) {
 void CMultiChatDlg::FlushPendingMessages() {
     CClientApp& app = theApp();
     UnreadList& list = app.m_unreadList;
+    // The records waiting are shown in one pass of the display.
+    uikit::CAppendBatch batch;
     // Oldest (back) first; records of other sessions stay in place and in order.
     for (auto it = list.end(); it != list.begin();) {
         --it;
@@ -382,14 +386,14 @@ void CMultiChatDlg::FlushPendingMessages() {
         bool mine = false;
         {
             AgentLock lock(app.m_agentLock);
-            mine = message && app.m_pAgent && vesk_agent_inbox_index(app.m_pAgent, message) >= 0 &&
+            mine = message && app.m_pAgent && vesk_agent_inbox_holds(app.m_pAgent, message) &&
                    m_sessionName == vesk_msg_get_gsid(message);
         }
         if (!mine) continue;
         ShowReceived(record);
         {
             AgentLock lock(app.m_agentLock);
-            if (app.m_pAgent && vesk_agent_inbox_index(app.m_pAgent, message) >= 0)
+            if (app.m_pAgent && vesk_agent_inbox_holds(app.m_pAgent, message))
                 vesk_msg_set_flag(message, VESK_MSG_READ);
         }
         it = list.erase(it);
@@ -431,7 +435,7 @@ bool CMultiChatDlg::AddressSend() {
     vesk_msg* reply = m_lastMessage;
     // A reply reaches only people the user sees in the list; without its
     // message it reaches nobody, and the send then fails.
-    if (reply && (vesk_agent_inbox_index(app.m_pAgent, reply) < 0 ||
+    if (reply && (!vesk_agent_inbox_holds(app.m_pAgent, reply) ||
                   !AllListed(ReplyTargets(app.m_pAgent, reply), m_participants)))
         reply = nullptr;
     vesk_agent_contacts_clear_flags(app.m_pAgent);
