@@ -299,7 +299,7 @@ TEST_F(Stores, TheInboxSnapshotNeverLandsAfterALaterSaveAndIsWrittenBeforeTheEnd
         m->sender = vesk_strdup("10002@vesk");
         m->body = vesk_strdup(body);
         AgentLock lock(app().m_agentLock);
-        ASSERT_EQ(vesk_inbox_add(app().m_pAgent->inbox, m), 1);
+        ASSERT_EQ(vesk_inbox_add(vesk_agent_get_inbox(app().m_pAgent), m), 1);
     };
     auto stored = [&path] {
         vesk_inbox* inbox = nullptr;
