@@ -1,5 +1,6 @@
 #include "amr_reference.h"
 #include "fake_devices.h"
+#include "testsupport/poll.h"
 #include "voice/amr_player.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +39,7 @@ class AmrPlayer : public ::testing::Test {
         ASSERT_EQ(player.Start(), 1);
     }
     std::vector<std::vector<uint8_t>> WaitWrites(size_t n) {
-        fakes::WaitFor([&] { return state->Writes().size() >= n; });
+        testsupport::PollUntil([&] { return state->Writes().size() >= n; });
         return state->Writes();
     }
     static std::vector<uint8_t> Mr475(size_t frames) {
@@ -90,8 +91,8 @@ TEST_F(AmrPlayer, PlaysPcmBitIdenticalToDirectDecoding) {
     }
     ASSERT_EQ(at, amr.size());
     const std::vector<uint8_t> expected = reference::DecodeMr475(amr);
-    ASSERT_TRUE(
-        fakes::WaitFor([&] { return state->Played().size() >= 2 * 640 + expected.size(); }));
+    ASSERT_TRUE(testsupport::PollUntil(
+        [&] { return state->Played().size() >= 2 * 640 + expected.size(); }));
     EXPECT_TRUE(reference::Contains(state->Played(), expected));
     EXPECT_EQ(state->restarts, 1);
     EXPECT_FALSE(player.IsPaused());
@@ -110,7 +111,7 @@ TEST_F(AmrPlayer, DeviceStartsOnlyWhenEveryBufferIsQueued) {
     EXPECT_EQ(state->Held(), 7u);
     EXPECT_EQ(state->restarts, 0);
     ASSERT_EQ(player.Write(amr.data(), 26), 1);
-    ASSERT_TRUE(fakes::WaitFor([&] { return state->restarts == 1; }));
+    ASSERT_TRUE(testsupport::PollUntil([&] { return state->restarts == 1; }));
     EXPECT_GE(state->Writes().size(), 8u);
 }
 
@@ -141,9 +142,9 @@ TEST_F(AmrPlayer, FramesAreCutByTypeAndDecodedInPairsPerBuffer) {
         CAmrPlayer p(std::make_unique<fakes::FakePlayback>(fresh), voice::SystemClock());
         ASSERT_EQ(p.Init(nullptr, 15, 8, 640, 1, 8000, 16), 1);
         ASSERT_EQ(p.Start(), 1);
-        fakes::WaitFor([&] { return fresh->Writes().size() >= 2; });
+        testsupport::PollUntil([&] { return fresh->Writes().size() >= 2; });
         ASSERT_EQ(p.Write(c.bytes.data(), static_cast<uint32_t>(c.bytes.size())), 1);
-        ASSERT_TRUE(fakes::WaitFor([&] {
+        ASSERT_TRUE(testsupport::PollUntil([&] {
             return fresh->Writes().size() >= 2 + c.writeLengths.size();
         })) << c.name;
         EXPECT_EQ(p.GetQueued(), 0u) << c.name;

@@ -1,5 +1,6 @@
 #include "amr_reference.h"
 #include "fake_devices.h"
+#include "testsupport/poll.h"
 #include "voice/audio_engine.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,7 @@ class AudioEngine : public ::testing::Test {
         ASSERT_EQ(engine.StartRecording(), 1);
     }
     bool WaitAvailable(uint32_t n) {
-        return fakes::WaitFor([&] { return engine.Recorder()->GetAvailable() >= n; });
+        return testsupport::PollUntil([&] { return engine.Recorder()->GetAvailable() >= n; });
     }
     static std::vector<uint8_t> Bytes(const std::vector<int16_t>& samples) {
         std::vector<uint8_t> out(samples.size() * 2);
@@ -155,7 +156,7 @@ TEST_F(AudioEngine, ReceiveCodecCodesAndReconfiguration) {
     EXPECT_TRUE(engine.PlaybackRunning());
     EXPECT_TRUE(engine.Player()->IsRunning());
     // The player got 320-byte buffers: idle silence now comes in that size.
-    ASSERT_TRUE(fakes::WaitFor([&] {
+    ASSERT_TRUE(testsupport::PollUntil([&] {
         const auto writes = devices->playback->Writes();
         return !writes.empty() && writes.back().size() == 320;
     }));
@@ -177,7 +178,7 @@ TEST_F(AudioEngine, FullRingIsDroppedAndCaptureGoesOn) {
     SetUpCapture();
     for (int i = 0; i < 11; ++i)
         devices->capture->Push(std::vector<uint8_t>(3200, static_cast<uint8_t>(i + 1)));
-    ASSERT_TRUE(fakes::WaitFor(
+    ASSERT_TRUE(testsupport::PollUntil(
         [&] { return devices->capture->stops == 1 && devices->capture->starts == 2; }));
     EXPECT_EQ(engine.Recorder()->GetAvailable(), 0u);
     EXPECT_FALSE(engine.Recorder()->IsPaused());
@@ -268,7 +269,7 @@ TEST(VoiceEngineSetup, InitConfiguresMr475In200MsChunksAnd40MsPlayback) {
     EXPECT_TRUE(engine.Player()->IsRunning());
     EXPECT_EQ(engine.Recorder()->RingSize(), 32000u);
     EXPECT_EQ(engine.Logger().LevelMask(), 0x100000u);
-    ASSERT_TRUE(fakes::WaitFor([&] { return devices->playback->Writes().size() >= 2; }));
+    ASSERT_TRUE(testsupport::PollUntil([&] { return devices->playback->Writes().size() >= 2; }));
     EXPECT_EQ(devices->playback->Writes()[0].size(), 640u);
     ReleaseVoiceEngine(slot);
     EXPECT_FALSE(slot.engine);

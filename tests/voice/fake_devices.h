@@ -153,22 +153,7 @@ class FakeDevices : public voice::IAudioDevices {
     voice::IClock& m_clock;
 };
 
-// Waits (really) until pred holds or ms have passed; returns pred().
-template <typename Pred> bool WaitFor(Pred pred, int ms = 5000);
-
 std::vector<uint8_t> ReadFile(const std::string& path);
 std::vector<int16_t> LoadSpeech();
 
 } // namespace fakes
-
-#include <chrono>
-#include <thread>
-
-template <typename Pred> bool fakes::WaitFor(Pred pred, int ms) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > until) return pred();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}

@@ -1,4 +1,5 @@
 #include "fake_devices.h"
+#include "testsupport/poll.h"
 #include "voice/record_buffer.h"
 
 #include <gtest/gtest.h>
@@ -34,7 +35,7 @@ class RecordBuffer : public ::testing::Test {
         return events;
     }
     bool WaitAvailable(uint32_t n) {
-        return fakes::WaitFor([&] { return recorder.GetAvailable() == n; });
+        return testsupport::PollUntil([&] { return recorder.GetAvailable() == n; });
     }
     std::vector<uint8_t> Read(uint32_t n) {
         std::vector<uint8_t> out(n, 0xEE);
@@ -99,7 +100,7 @@ TEST_F(RecordBuffer, EleventhBufferPausesAndResumeStartsAFreshRing) {
     ASSERT_EQ(recorder.Start(), 1);
     for (int i = 0; i < 11; ++i)
         capture->Push(Filled(static_cast<uint8_t>(i + 1)));
-    ASSERT_TRUE(fakes::WaitFor([&] { return recorder.IsPaused(); }));
+    ASSERT_TRUE(testsupport::PollUntil([&] { return recorder.IsPaused(); }));
     std::vector<int> expected(10, CRecordBuffer::kEventData);
     expected.push_back(CRecordBuffer::kEventFull);
     EXPECT_EQ(Events(), expected);
@@ -122,7 +123,7 @@ TEST_F(RecordBuffer, ReadingMakesRoomAndRestartsAPausedDevice) {
     ASSERT_EQ(recorder.Start(), 1);
     for (int i = 0; i < 11; ++i)
         capture->Push(Filled(static_cast<uint8_t>(i + 1)));
-    ASSERT_TRUE(fakes::WaitFor([&] { return recorder.IsPaused(); }));
+    ASSERT_TRUE(testsupport::PollUntil([&] { return recorder.IsPaused(); }));
     EXPECT_EQ(Read(kSize / 2), std::vector<uint8_t>(kSize / 2, 1));
     EXPECT_TRUE(recorder.IsPaused());
     EXPECT_EQ(Read(kSize / 2), std::vector<uint8_t>(kSize / 2, 1));

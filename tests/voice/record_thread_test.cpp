@@ -1,4 +1,5 @@
 #include "fake_devices.h"
+#include "testsupport/poll.h"
 #include "testsupport/tempdir.h"
 #include "voice/amr_record_thread.h"
 
@@ -162,7 +163,7 @@ class RecordThread : public ::testing::Test {
         clock.SetCap(capMs);
         recording->StartRecord();
         const int chunks = capMs / 200;
-        ASSERT_TRUE(fakes::WaitFor(
+        ASSERT_TRUE(testsupport::PollUntil(
             [&] { return static_cast<int>(owner.Progress().size()) >= chunks; }, 20000));
         recording->StopRecord();
     }

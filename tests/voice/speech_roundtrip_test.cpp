@@ -4,6 +4,7 @@
 // back through the engine keeps its loudness over time.
 
 #include "fake_devices.h"
+#include "testsupport/poll.h"
 #include "testsupport/tempdir.h"
 #include "voice/amr_record_thread.h"
 #include "voice/audio_engine.h"
@@ -77,7 +78,7 @@ TEST(SpeechRoundTrip, RecordedAndPlayedSpeechKeepsItsEnergyEnvelope) {
     std::memcpy(pcm.data(), speech.data(), pcm.size());
     devices->capture->PushPcm(pcm, 3200);
     recording.StartRecord();
-    ASSERT_TRUE(fakes::WaitFor([&] { return devices->capture->Pending() == 0; }, 10000));
+    ASSERT_TRUE(testsupport::PollUntil([&] { return devices->capture->Pending() == 0; }, 10000));
     recording.StopRecord();
 
     const std::vector<uint8_t> file =
@@ -89,7 +90,7 @@ TEST(SpeechRoundTrip, RecordedAndPlayedSpeechKeepsItsEnergyEnvelope) {
     for (size_t at = 6; at < file.size(); at += 130)
         ASSERT_EQ(engine.InsertExternalAudioData(file.data() + at, 130), 130);
     const size_t voiceBytes = chunks * 10 * 320;
-    ASSERT_TRUE(fakes::WaitFor(
+    ASSERT_TRUE(testsupport::PollUntil(
         [&] {
             return engine.GetPlaybackQueueLength() == 0 &&
                    devices->playback->Played().size() >= 2 * 640 + voiceBytes;

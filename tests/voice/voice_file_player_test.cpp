@@ -1,3 +1,4 @@
+#include "testsupport/poll.h"
 #include "testsupport/tempdir.h"
 #include "voice/amr_split.h"
 #include "voice/voice_file_player.h"
@@ -66,15 +67,6 @@ std::string AmrFile(int frames, uint8_t first = 0x04) {
     return bytes;
 }
 
-bool WaitFor(const std::function<bool()>& pred, int ms = 5000) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > until) return pred();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
 class Playback : public ::testing::Test {
   protected:
     std::string Write(const std::string& name, const std::string& bytes) {
@@ -92,7 +84,7 @@ TEST_F(Playback, AStoredFilePlaysWholeAndStopsAfterItsLength) {
     ASSERT_TRUE(playback.Play(Write("a.amr", file)));
     EXPECT_EQ(playback.LastLengthMs(), 6009);
     EXPECT_EQ(playback.LastFinalWaitMs(), 6000);
-    ASSERT_TRUE(WaitFor([&] { return !playback.IsPlaying(); }));
+    ASSERT_TRUE(testsupport::PollUntil([&] { return !playback.IsPlaying(); }));
     playback.Stop(1000);
     EXPECT_EQ(output.Played(), std::vector<uint8_t>(file.begin() + 6, file.end()));
     EXPECT_EQ(output.batches.size(), 30u);
@@ -105,7 +97,7 @@ TEST_F(Playback, AFrameCutByABlockArrivesWhole) {
     // 102400 is not a multiple of 13: the block ends inside a frame.
     const std::string file = AmrFile(20000);
     ASSERT_TRUE(playback.Play(Write("long.amr", file)));
-    ASSERT_TRUE(WaitFor([&] { return !playback.IsPlaying(); }));
+    ASSERT_TRUE(testsupport::PollUntil([&] { return !playback.IsPlaying(); }));
     playback.Stop(1000);
     const std::vector<uint8_t> played = output.Played();
     EXPECT_EQ(played.size(), 20000u * 13);
@@ -119,7 +111,7 @@ TEST_F(Playback, AStopEndsItAndTheNextStartPlaysFromTheStart) {
     playback.SetOutput(&output);
     const std::string path = Write("s.amr", AmrFile(500));
     ASSERT_TRUE(playback.Play(path));
-    ASSERT_TRUE(WaitFor([&] { return output.Played().size() == 500u * 13; }));
+    ASSERT_TRUE(testsupport::PollUntil([&] { return output.Played().size() == 500u * 13; }));
     EXPECT_TRUE(playback.IsPlaying());
     const auto before = std::chrono::steady_clock::now();
     playback.Stop(2000);
@@ -127,7 +119,7 @@ TEST_F(Playback, AStopEndsItAndTheNextStartPlaysFromTheStart) {
     EXPECT_FALSE(playback.IsPlaying());
     output.batches.clear();
     ASSERT_TRUE(playback.Play(path));
-    ASSERT_TRUE(WaitFor([&] { return output.Played().size() == 500u * 13; }));
+    ASSERT_TRUE(testsupport::PollUntil([&] { return output.Played().size() == 500u * 13; }));
     EXPECT_EQ(output.batches.front().front(), 0x04);
     EXPECT_EQ(output.batches.front()[1], 0); // the first frame again
     playback.Stop(2000);
@@ -141,7 +133,7 @@ TEST_F(Playback, AFileThatCannotBeOpenedLeavesNothingPlaying) {
     EXPECT_TRUE(output.Calls().empty());
     // The next start plays normally.
     EXPECT_TRUE(playback.Play(Write("ok.amr", AmrFile(10))));
-    ASSERT_TRUE(WaitFor([&] { return !playback.IsPlaying(); }));
+    ASSERT_TRUE(testsupport::PollUntil([&] { return !playback.IsPlaying(); }));
     playback.Stop(1000);
     EXPECT_EQ(output.Played().size(), 130u);
     // Without an output nothing plays.
@@ -155,7 +147,7 @@ TEST_F(Playback, ARefusedBatchIsTriedAgain) {
     playback.SetOutput(&output);
     output.refuse = 3;
     ASSERT_TRUE(playback.Play(Write("r.amr", AmrFile(20))));
-    ASSERT_TRUE(WaitFor([&] { return !playback.IsPlaying(); }));
+    ASSERT_TRUE(testsupport::PollUntil([&] { return !playback.IsPlaying(); }));
     playback.Stop(1000);
     EXPECT_EQ(output.refused, 3);
     EXPECT_EQ(output.Played().size(), 260u);
@@ -164,7 +156,7 @@ TEST_F(Playback, ARefusedBatchIsTriedAgain) {
     output.refuse = 1000;
     output.refused = 0;
     ASSERT_TRUE(playback.Play(Write("r2.amr", AmrFile(20))));
-    ASSERT_TRUE(WaitFor([&] { return !playback.IsPlaying(); }, 10000));
+    ASSERT_TRUE(testsupport::PollUntil([&] { return !playback.IsPlaying(); }, 10000));
     EXPECT_EQ(output.refused, 2 * CVoicePlayback::kMaxTries);
 }
 

@@ -291,7 +291,6 @@ class CMainDlg : public QWidget,
     IChatWindow* FindOrCreateChatWindow(const BuddyRecord& buddy);
     void PlaceChatWindow(QWidget* window);
     void OpenUnreadMultiChat();
-    void RemoveUnread(const UnreadMessage* record);
     void MarkRead(vesk_msg* message);
     void RepaintDrift();
     bool DriftVisible() const;
@@ -308,7 +307,6 @@ class CMainDlg : public QWidget,
     mutable std::map<int, QIcon> m_trayIcons;
     CImageList m_largeFaces;
     CImageList m_smallFaces;
-    CImageList m_bigFaces;
     CImageList m_statusIcons;
     QImage m_titleLeft, m_titleMiddle, m_titleRight, m_logo;
 
@@ -328,7 +326,6 @@ class CMainDlg : public QWidget,
 
     // The registry of chat windows, in creation order.
     std::vector<std::unique_ptr<IChatWindow>> m_chatWnds;
-    std::vector<QPointer<QWidget>> m_multiChatWidgets;
     std::vector<IMultiChatWindow*> m_multiChatWnds;
     std::optional<QRect> m_lastChatPlacement;
 
@@ -356,7 +353,6 @@ class CMainDlg : public QWidget,
     QPoint m_dragOffset;
     bool m_closed = false;
     bool m_restarting = false;
-    bool m_inDelivery = false;
     QSize m_designSize;
     CCoreIntake m_intake{[this](CAppEvent* event) { HandleCoreEvent(event); }};
 };

@@ -296,10 +296,6 @@ void CMainDlg::UpdateStatusImages() {
     for (const char16_t* name : {u"SkinBmp\\vesk-online.bmp", u"SkinBmp\\male-S.bmp",
                                  u"SkinBmp\\female-S.bmp", u"SkinBmp\\vesk-offline.bmp"})
         m_smallFaces.AddFile(QString::fromUtf16(name), kMaskWhite);
-    m_bigFaces = CImageList();
-    for (const char16_t* name : {u"SkinBmp\\vesk-online_big.bmp", u"SkinBmp\\male_big.bmp",
-                                 u"SkinBmp\\female_big.bmp", u"SkinBmp\\vesk-offline_big.bmp"})
-        m_bigFaces.AddFile(QString::fromUtf16(name), kMaskWhite);
     const QImage marks = LoadBitmapFile(QStringLiteral("SkinBmp\\小状态.bmp"));
     m_statusIcons = CImageList(QSize(std::max(1, marks.width() / 4), std::max(1, marks.height())));
     m_statusIcons.AddStrip(marks, kMaskMagenta);

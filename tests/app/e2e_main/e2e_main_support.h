@@ -13,6 +13,7 @@
 #include "main/login_dlg.h"
 #include "notify/drift_dlg.h"
 #include "platform/secret_store.h"
+#include "testsupport/user_input.h"
 #include "uikit/bmp_menu.h"
 #include "uikit/control_ids.h"
 #include "uikit/skin_button.h"
@@ -125,15 +126,13 @@ class ProgramFixture : public ::testing::Test {
     // condition holds or the time runs out.
     bool Until(const std::function<bool()>& done, int ms = 15000,
                std::initializer_list<e2e::Client*> clients = {}) {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < ms) {
-            QTest::qWait(5);
-            for (e2e::Client* c : clients)
-                c->step(0);
-            if (done()) return true;
-        }
-        return done();
+        return testsupport::WaitUntil(
+            [&] {
+                for (e2e::Client* c : clients)
+                    c->step(0);
+                return done();
+            },
+            ms);
     }
     void Spin(int ms, std::initializer_list<e2e::Client*> clients = {}) {
         Until([] { return false; }, ms, clients);

@@ -138,7 +138,7 @@ TEST_F(BuddyList, DoubleClicksThatAreRefused) {
     QTest::mouseDClick(m_list, Qt::LeftButton, {}, RowOf("10002@vesk", kGroupMyBuddies));
     EXPECT_EQ(open.count(), 1);
     // The main window opens the selection's chat.
-    ASSERT_TRUE(WaitFor([&] { return m_main->ChatWindowCount() == 1; }));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return m_main->ChatWindowCount() == 1; }, 3000));
 }
 
 TEST_F(BuddyList, TipsArePlainTextOfTheRow) {

@@ -2,6 +2,7 @@
 // the retry on the alternative port, the failures and their messages, the
 // pauses as timers, and one login at a time.
 #include "main/login_sequence.h"
+#include "testsupport/user_input.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -82,14 +83,6 @@ CLoginSequence::Request Manual() {
     return r;
 }
 
-bool WaitFor(const std::function<bool()>& done, int ms = 5000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QTest::qWait(10);
-    return done();
-}
-
 } // namespace
 
 TEST(LoginSequence, PausesOfTheManualAndTheAutomaticLogin) {
@@ -110,13 +103,13 @@ TEST(LoginSequence, StepsInOrderWithPausesAsTimers) {
     EXPECT_FALSE(seq.Start(Manual())) << "one login at a time";
     // The network's part runs on workers; up to the receive threads nothing
     // waits for a timer, the request does.
-    ASSERT_TRUE(WaitFor(
+    ASSERT_TRUE(testsupport::WaitUntil(
         [&] { return !seq.Connecting() && !b.calls.empty() && b.calls.back() == "threads"; }));
     EXPECT_EQ(b.calls, (std::vector<std::string>{"prepare 10001 111111", "dispatch 10001@vesk",
                                                  "number 10001", "socket", "timers", "clear",
                                                  "inbox 10001", "unread", "threads"}));
     EXPECT_TRUE(seq.Running());
-    ASSERT_TRUE(WaitFor([&] { return !seq.Running(); }));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !seq.Running(); }));
     EXPECT_GE(clock.elapsed(), 240); // a pause before the request and one after it
     EXPECT_EQ(b.calls.back(), "login 10001 111111");
     EXPECT_EQ(b.calls[b.calls.size() - 2], "encryption 1");
@@ -134,7 +127,7 @@ TEST(LoginSequence, HttpProxyModeOpensNoStream) {
     r.invisible = true;
     r.automatic = true;
     seq.Start(r);
-    ASSERT_TRUE(WaitFor([&] { return !seq.Running(); }));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !seq.Running(); }));
     for (const std::string& c : b.calls)
         EXPECT_NE(c, "socket");
     EXPECT_NE(std::find(b.calls.begin(), b.calls.end(), "encryption 4"), b.calls.end());
@@ -171,7 +164,7 @@ TEST(LoginSequence, Failures) {
         CLoginSequence::Request r = Manual();
         r.automatic = c.automatic;
         seq.Start(r);
-        ASSERT_TRUE(WaitFor([&] { return !seq.Running(); })) << c.name;
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return !seq.Running(); })) << c.name;
         EXPECT_EQ(b.boxes, c.boxes) << c.name;
         EXPECT_EQ(b.calls.back(), c.lastCall) << c.name;
         EXPECT_EQ(v.events.back(), "failed, dialog") << c.name;
@@ -189,7 +182,7 @@ TEST(LoginSequence, SecondTryOnTheAlternativePort) {
     CLoginSequence seq(b, v);
     seq.OverridePauses({50, 20});
     seq.Start(Manual());
-    ASSERT_TRUE(WaitFor(
+    ASSERT_TRUE(testsupport::WaitUntil(
         [&] { return !seq.Connecting() && !b.calls.empty() && b.calls.back() == "threads"; }));
     EXPECT_EQ(std::count(b.calls.begin(), b.calls.end(), "socket"), 2);
     EXPECT_EQ(std::count(b.calls.begin(), b.calls.end(), "alt"), 1);
@@ -227,7 +220,7 @@ TEST(LoginSequence, TheNetworkWaitsOffTheUiThreadAndACancelEndsThem) {
     QTimer probe;
     QObject::connect(&probe, &QTimer::timeout, [&] { ++ticks; });
     probe.start(10);
-    ASSERT_TRUE(WaitFor([&] { return b.waiting && ticks >= 5; }));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return b.waiting && ticks >= 5; }));
     EXPECT_TRUE(seq.Connecting());
     seq.Cancel();
     EXPECT_FALSE(seq.Connecting());

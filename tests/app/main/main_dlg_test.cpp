@@ -103,7 +103,7 @@ TEST_F(MainWindow, AutoAwayAndBack) {
     EXPECT_TRUE(m_main->TimerRunning(81));
     // Five minutes without input.
     QMetaObject::invokeMethod(m_main.get(), [this] { m_main->SetTimer(81, 1); });
-    ASSERT_TRUE(WaitFor([&] { return OwnState() == 3; }));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return OwnState() == 3; }, 3000));
     EXPECT_TRUE(m_main->AutoAway().IsAutoAway());
     EXPECT_EQ(m_main->Status(), mainrules::kStatusAway);
     m_main->KillTimer(81);
@@ -135,7 +135,7 @@ TEST_F(MainWindow, PresenceSoundsOnlyAfterTheQuietPeriodAndFromOffline) {
     }
     // The quiet period ends.
     m_main->SetTimer(1, 1);
-    ASSERT_TRUE(WaitFor([&] { return !m_main->TimerRunning(1); }));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !m_main->TimerRunning(1); }, 3000));
     Presence("10002@vesk", "<pc>yes</pc>");
     EXPECT_EQ(m_sound.played, (std::vector<std::string>{"newonline.wav"}));
     ASSERT_NE(popups.Online(), nullptr);
@@ -296,7 +296,7 @@ TEST_F(MainWindow, AddressWatchSendsAwayOncePerLoss) {
     theApp().m_setting.nConnType = kConnDirect;
     LoggedIn();
     // No stream at all while logged in: away, once.
-    ASSERT_TRUE(WaitFor([&] { return OwnState() == 3; }, 1000));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return OwnState() == 3; }, 1000));
     m_sent.clear();
     QTest::qWait(350);
     EXPECT_TRUE(m_sent.empty());

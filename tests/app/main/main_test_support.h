@@ -168,11 +168,6 @@ inline int KeepStanza(const char*, int, vesk_socket, const void* data, int len, 
     return len;
 }
 
-// Waits for a condition, running the event loop.
-inline bool WaitFor(const std::function<bool()>& done, int ms = 3000) {
-    return testsupport::WaitUntil(done, ms);
-}
-
 class MainWindowFixture : public ::testing::Test {
   protected:
     void SetUp() override {

@@ -112,7 +112,8 @@ TEST_F(Routing, WaitingRecordsBlinkAndTheSoundOptionIsHeard) {
     AnswerSysMsg(1);
     m_main->ShowUnreadMessage("10003@vesk");
     EXPECT_TRUE(theApp().m_unreadList.empty());
-    EXPECT_TRUE(WaitFor([&] { return !m_main->TimerRunning(2) && !m_main->TimerRunning(3); }));
+    EXPECT_TRUE(testsupport::WaitUntil(
+        [&] { return !m_main->TimerRunning(2) && !m_main->TimerRunning(3); }, 3000));
 }
 
 TEST_F(Routing, AStrangersRecordsOpenOldestFirstEachOnce) {

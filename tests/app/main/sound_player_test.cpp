@@ -4,6 +4,7 @@
 #include "app/sound_player.h"
 #include "fake_devices.h"
 #include "file_sound_card.h"
+#include "testsupport/poll.h"
 #include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -156,14 +157,14 @@ TEST_F(CardPlayer, TheProgramsSoundReachesTheCardSampleForSample) {
     took.start();
     SoundPlayer().Play(file.fileName());
     std::vector<int16_t> heard;
-    ASSERT_TRUE(fakes::WaitFor(
+    ASSERT_TRUE(testsupport::PollUntil(
         [&] { return (heard = card.PlayedSamples(sound.rate)).size() >= samples.size(); }, 10000))
         << heard.size() << " of " << samples.size() << " samples";
     heard.resize(samples.size());
     EXPECT_EQ(heard, samples);
     // At its own pace: the device closes (the card's file with it) only once
     // the end has played, as closing drops what a card still holds.
-    EXPECT_TRUE(fakes::WaitFor([&] { return !OpenHere(card.Played(sound.rate)); }, 5000));
+    EXPECT_TRUE(testsupport::PollUntil([&] { return !OpenHere(card.Played(sound.rate)); }, 5000));
     EXPECT_GE(took.elapsed(), 1000 * qint64(samples.size()) / sound.rate - 20);
 }
 

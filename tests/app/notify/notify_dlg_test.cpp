@@ -6,6 +6,7 @@
 
 #include "app/client_app.h"
 #include "skin_fixture.h"
+#include "testsupport/user_input.h"
 #include "uikit/control_ids.h"
 #include "uikit/skin_button.h"
 #include "uikit/skin_message_box.h"
@@ -63,17 +64,6 @@ class Popups : public SkinFixture {
         popups.CloseAll();
         SkinFixture::TearDown();
     }
-    // Runs the event loop until the condition holds or the time is up.
-    static bool Until(const std::function<bool()>& done, int ms = 3000) {
-        QElapsedTimer t;
-        t.start();
-        while (!done() && t.elapsed() < ms) {
-            QApplication::processEvents(QEventLoop::AllEvents, 5);
-            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-        return done();
-    }
-
     CNotifyPopups popups;
 };
 
@@ -97,7 +87,7 @@ TEST_F(Popups, ThreeMessagesStackAndGoInTheOrderTheyCame) {
         EXPECT_EQ(p->Mode(), CNotifyDlg::kModeMessage);
     }
     EXPECT_EQ(live[2]->Text(), QStringLiteral("鲍勃说:\n第2条......"));
-    ASSERT_TRUE(Until([&] { return gone.size() == 3; }));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return gone.size() == 3; }, 3000));
     EXPECT_EQ(gone, (std::vector<int>{0, 1, 2}));
     EXPECT_TRUE(popups.MessagePopups().empty());
     // With none left the next one starts at the bottom again.
@@ -124,7 +114,7 @@ TEST_F(Popups, PlacementLooksOnlyAtLivePopups) {
     CNotifyDlg* second = popups.ShowMessage(0, QStringLiteral("b"), "b", {});
     // The newest goes early: the next one is placed above the one still there.
     second->close();
-    ASSERT_TRUE(Until([&] { return popups.MessagePopups().size() == 1; }));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return popups.MessagePopups().size() == 1; }, 3000));
     CNotifyDlg* third = popups.ShowMessage(0, QStringLiteral("c"), "c", {});
     EXPECT_EQ(third->geometry().top(), first->geometry().top() - 135);
 }
@@ -137,8 +127,8 @@ TEST_F(Popups, ANewOnlinePopupReplacesTheOpenOneAtOnce) {
     CNotifyDlg* second = popups.ShowOnline(2, QStringLiteral("卡罗"));
     EXPECT_EQ(popups.Online(), second);
     EXPECT_TRUE(!first || !first->isVisible());
-    ASSERT_TRUE(Until([&] { return popups.Online() == nullptr; }));
-    EXPECT_TRUE(Until([&] { return first.isNull(); }));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return popups.Online() == nullptr; }, 3000));
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return first.isNull(); }, 3000));
     // HideOpenDialogs takes an open one away.
     popups.ShowOnline(0, QStringLiteral("x"));
     popups.HideOnline();

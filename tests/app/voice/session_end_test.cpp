@@ -6,6 +6,7 @@
 
 #include "app/voice_session.h"
 #include "fake_devices.h"
+#include "testsupport/user_input.h"
 
 using namespace maintest;
 
@@ -26,7 +27,7 @@ TEST_P(SessionEnd, AnErrorThatEndsTheSessionStopsARunningRecording) {
         CVoiceSession* voice = VoiceSession();
         ASSERT_NE(voice, nullptr);
         voice->StartRecord();
-        ASSERT_TRUE(WaitFor([&] { return voice->m_recordActive; }));
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return voice->m_recordActive; }, 3000));
         bool recordingAtTheBox = true;
         m_onBox = [&](const QString&) {
             QCoreApplication::sendPostedEvents();
@@ -36,7 +37,7 @@ TEST_P(SessionEnd, AnErrorThatEndsTheSessionStopsARunningRecording) {
         p->text = QStringLiteral("会话结束");
         Post(WM_IM_SERVER_ERROR, code, std::move(p));
         EXPECT_FALSE(recordingAtTheBox) << "stopped before the message";
-        EXPECT_TRUE(WaitFor([&] { return !voice->m_recordActive; }));
+        EXPECT_TRUE(testsupport::WaitUntil([&] { return !voice->m_recordActive; }, 3000));
         m_onBox = nullptr;
     }
 }

@@ -6,6 +6,7 @@
 #include "app/window_messages.h"
 #include "fake_devices.h"
 #include "testsupport/tempdir.h"
+#include "testsupport/user_input.h"
 #include "uikit/skin_message_box.h"
 #include "vesksrc/vesk_agent.h"
 #include "vesksrc/vesk_api.h"
@@ -24,16 +25,6 @@
 #include <filesystem>
 
 namespace {
-
-bool WaitUntil(const std::function<bool()>& pred, int ms = 8000) {
-    QElapsedTimer t;
-    t.start();
-    while (!pred()) {
-        if (t.elapsed() > ms) return pred();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 struct Host : IVoiceGlueHost {
     QWidget window;
@@ -191,14 +182,14 @@ TEST_F(VoiceGlue, ARecordingReportsItsLengthAndWritesItsFile) {
     devices->capture->PushPcm(std::vector<uint8_t>(3200 * 6, 0), 3200);
     glue->OnPttButtonDown();
     ASSERT_TRUE(glue->m_pttPressed);
-    ASSERT_TRUE(WaitUntil([&] { return glue->m_recordActive; }));
-    ASSERT_TRUE(WaitUntil([&] { return host.progress.size() >= 3; }));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return glue->m_recordActive; }, 8000));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return host.progress.size() >= 3; }, 8000));
     EXPECT_EQ(host.progress[0], QStringLiteral("0.2 秒"));
     EXPECT_EQ(host.progress[1], QStringLiteral("0.4 秒"));
     glue->OnPttButtonUp();
     glue->OnPttButtonUp(); // once per press
     EXPECT_FALSE(glue->m_pttPressed);
-    ASSERT_TRUE(WaitUntil([&] { return !glue->m_recordActive; }));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !glue->m_recordActive; }, 8000));
     const std::string path = glue->VoicePath();
     ASSERT_FALSE(path.empty());
     EXPECT_EQ(path.rfind("data/vesk", 0), 0u);
@@ -238,7 +229,8 @@ TEST_F(VoiceGlue, AnIncomingStreamPlaysDrainsAndLeavesAnUnreadItem) {
     PostFrames(25);
     QCoreApplication::sendPostedEvents();
     EXPECT_TRUE(glue->m_voiceIncoming);
-    ASSERT_TRUE(WaitUntil([&] { return devices->playback->Played().size() >= 25u * 320; }));
+    ASSERT_TRUE(testsupport::WaitUntil(
+        [&] { return devices->playback->Played().size() >= 25u * 320; }, 8000));
     PostAppEvent(WM_IM_RECORD_END, reinterpret_cast<intptr_t>(m), 0);
     QCoreApplication::sendPostedEvents();
     // The handler returned at once; the stop comes with the drain.
@@ -248,7 +240,7 @@ TEST_F(VoiceGlue, AnIncomingStreamPlaysDrainsAndLeavesAnUnreadItem) {
     EXPECT_EQ(host.delivered[0]->text, QStringLiteral("语音信息[12.3 秒]"));
     EXPECT_EQ(host.delivered[0]->sender, "10002@vesk");
     EXPECT_EQ(host.delivered[0]->message, m);
-    ASSERT_TRUE(WaitUntil([&] { return !glue->m_voiceIncoming; }));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !glue->m_voiceIncoming; }, 8000));
     EXPECT_FALSE(glue->Draining());
 }
 
@@ -301,13 +293,13 @@ TEST_F(VoiceGlue, ARefusedBatchIsTriedAgainWithoutSleeping) {
     feeder.Feed(frames);
     EXPECT_LT(t.elapsed(), 10); // returned at once
     EXPECT_EQ(feeder.Pending(), 2u);
-    ASSERT_TRUE(WaitUntil([&] { return feeder.Pending() == 0; }));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return feeder.Pending() == 0; }, 8000));
     EXPECT_EQ(calls, 5);
     // A queue that never takes anything drops the batch after the tries.
     int refused = 0;
     CAmrBatchFeeder stuck([&](const uint8_t*, int) { return ++refused, 0; });
     stuck.Feed(QByteArray(1, char(0x7C)));
-    ASSERT_TRUE(WaitUntil([&] { return stuck.Pending() == 0; }, 20000));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return stuck.Pending() == 0; }, 20000));
     EXPECT_EQ(refused, CAmrBatchFeeder::kMaxTries);
 }
 
@@ -328,10 +320,12 @@ TEST_F(VoiceGlue, AStoredFileIsPlayedOnlyFromData) {
     glue->PlayVoiceFile(m);
     EXPECT_TRUE(VoicePlayback().IsPlaying());
     // The file's frames reach the sound device, decoded (not the idle silence).
-    ASSERT_TRUE(WaitUntil([&] {
-        const auto played = devices->playback->Played();
-        return std::any_of(played.begin(), played.end(), [](uint8_t b) { return b != 0; });
-    }));
+    ASSERT_TRUE(testsupport::WaitUntil(
+        [&] {
+            const auto played = devices->playback->Played();
+            return std::any_of(played.begin(), played.end(), [](uint8_t b) { return b != 0; });
+        },
+        8000));
     VoicePlayback().Stop(2000);
     EXPECT_FALSE(VoicePlayback().IsPlaying());
 }
@@ -352,6 +346,7 @@ TEST_F(VoiceGlue, WithStrangersRefusedTheServicesOwnStreamStillPlays) {
         EXPECT_EQ(glue->IncomingRefused(), !c.plays) << c.sender;
         PostAppEvent(WM_IM_RECORD_END, 0, 0);
         QCoreApplication::sendPostedEvents();
-        ASSERT_TRUE(WaitUntil([&] { return !glue->m_voiceIncoming; })) << c.sender;
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return !glue->m_voiceIncoming; }, 8000))
+            << c.sender;
     }
 }

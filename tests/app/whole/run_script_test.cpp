@@ -9,6 +9,7 @@
 #include "desktop.h"
 #include "harness.h"
 #include "program_run.h"
+#include "testsupport/poll.h"
 
 #include <gtest/gtest.h>
 
@@ -35,15 +36,6 @@ constexpr QPoint kPasswordField(80, 275);
 std::string Read(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-bool Until(const std::function<bool()>& done, milliseconds limit = seconds(30)) {
-    const auto deadline = steady_clock::now() + limit;
-    while (!done()) {
-        if (steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(milliseconds(20));
-    }
-    return true;
 }
 
 int PortOf(const fs::path& ready) {
@@ -77,7 +69,7 @@ class RunScript : public ::testing::Test {
                 ::kill(pid, SIGKILL);
         if (const pid_t service = ServicePid(); service > 0 && whole::ProcessAlive(service)) {
             ::kill(service, SIGTERM);
-            Until([&] { return !whole::ProcessAlive(service); }, seconds(10));
+            testsupport::PollUntil([&] { return !whole::ProcessAlive(service); }, 10000, 20);
         }
     }
 
@@ -98,13 +90,13 @@ class RunScript : public ::testing::Test {
     // The client of a folder, once its login dialog is up.
     pid_t LoginDialogOf(const std::string& folder, pid_t notThis = 0) {
         pid_t found = 0;
-        Until(
+        testsupport::PollUntil(
             [&] {
                 for (pid_t pid : whole::ProcessesRunningFrom((m_build / folder).string()))
                     if (pid != notThis && whole::LoginDialog(*m_desktop, pid)) found = pid;
                 return found > 0;
             },
-            seconds(40));
+            40000, 20);
         return found;
     }
 
@@ -122,11 +114,11 @@ class RunScript : public ::testing::Test {
             whole::FillInLogin(*m_desktop, *login, number, password);
         }
         m_desktop->Key("Return");
-        return Until(
+        return testsupport::PollUntil(
             [&] {
                 return whole::MainWindow(*m_desktop, pid) && !whole::LoginDialog(*m_desktop, pid);
             },
-            seconds(40));
+            40000, 20);
     }
 
     void Shot(const std::string& name) { m_desktop->Shot((m_run / (name + ".png")).string()); }
@@ -166,14 +158,17 @@ TEST_F(RunScript, TheServiceStartedAgainFindsTheRunningClientAndTheChangedPasswo
     const pid_t service = ServicePid();
     ASSERT_GT(service, 0);
     ::kill(service, SIGTERM);
-    ASSERT_TRUE(Until([&] { return !whole::ProcessAlive(service); }));
+    ASSERT_TRUE(testsupport::PollUntil([&] { return !whole::ProcessAlive(service); }, 30000, 20));
     std::optional<XWindow> box;
-    ASSERT_TRUE(Until([&] {
-        return bool(box = whole::FindWindow(*m_desktop, a, ".*", [](const QRect& r) {
-                        return r.size() != whole::kLoginSize &&
-                               r.width() < whole::kMainMinimum.width();
-                    }));
-    })) << "no message about the broken connection";
+    ASSERT_TRUE(testsupport::PollUntil(
+        [&] {
+            return bool(box = whole::FindWindow(*m_desktop, a, ".*", [](const QRect& r) {
+                            return r.size() != whole::kLoginSize &&
+                                   r.width() < whole::kMainMinimum.width();
+                        }));
+        },
+        30000, 20))
+        << "no message about the broken connection";
     Shot("2-connection-broken");
 
     // The next run, with the old port taken by another program.

@@ -15,6 +15,7 @@
 #include "chat/chat_layout.h"
 #include "chat/font_description.h"
 #include "main/buddy_list_rules.h"
+#include "testsupport/poll.h"
 #include "vesksrc/vesk_api.h"
 #include "vesksrc/vesk_requests.h"
 
@@ -96,15 +97,12 @@ class WholeProgram : public ::testing::TestWithParam<Mode> {
 
     // Polls until the condition holds, the harness client kept alive.
     bool Until(const std::function<bool()>& done, milliseconds limit = seconds(20)) {
-        const auto deadline = steady_clock::now() + limit;
-        while (!done()) {
-            if (steady_clock::now() >= deadline) return false;
-            if (m_peer)
-                m_peer->step(20);
-            else
-                std::this_thread::sleep_for(milliseconds(20));
-        }
-        return true;
+        return testsupport::PollUntil(
+            [&] {
+                if (m_peer) m_peer->step(0);
+                return done();
+            },
+            int(limit.count()), 20);
     }
 
     void Shot(const std::string& name) {

@@ -488,7 +488,7 @@ TEST_F(ChatWindow, TheEmoticonPickerPutsItsPictureIntoTheInput) {
     window->OnEmoticon(); // one picker only
     EXPECT_EQ(FacePicker(), picker);
     QTest::mouseClick(picker, Qt::LeftButton, Qt::NoModifier, QPoint(5 * 36 + 10, 10));
-    ASSERT_TRUE(WaitUntil([] { return FacePicker() == nullptr; }));
+    ASSERT_TRUE(testsupport::WaitUntil([] { return FacePicker() == nullptr; }));
     window->Input()->insertPlainText(QStringLiteral("!"));
     window->OnSend();
     const auto stanzas = Take();

@@ -222,7 +222,7 @@ TEST_F(ChatMenus, EveryItemOfEveryMenuHasItsEffect) {
         ASSERT_TRUE(pick.shown);
         EXPECT_EQ(pick.items, c.items);
         EXPECT_TRUE(pick.picked);
-        EXPECT_TRUE(WaitUntil([&] {
+        EXPECT_TRUE(testsupport::WaitUntil([&] {
             return (c.seen.isEmpty() || seen.contains(c.seen)) &&
                    (c.boxText.isEmpty() ||
                     (!boxes.texts.empty() && boxes.texts.back() == c.boxText.toStdString())) &&
@@ -256,7 +256,8 @@ TEST_F(ChatMenus, ARightClickOnAReceivedFileShowsOneMenu) {
     watch.start();
     const testsupport::MenuPick pick = PickMenuItem(QString(), [this] { RightClickLastPicture(); });
     EXPECT_TRUE(pick.shown);
-    EXPECT_TRUE(WaitUntil([] { return QApplication::activePopupWidget() == nullptr; }));
+    EXPECT_TRUE(
+        testsupport::WaitUntil([] { return QApplication::activePopupWidget() == nullptr; }));
     EXPECT_EQ(popups, 1);
 }
 

@@ -159,8 +159,6 @@ class ChatAgent : public ::testing::Test {
     ForwardTarget target;
 };
 
-using testsupport::WaitUntil;
-
 // The peer of the chat tests: Bob, online on a PC, in "我的好友".
 inline BuddyRecord Bob() {
     BuddyRecord b;

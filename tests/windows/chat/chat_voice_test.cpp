@@ -84,12 +84,13 @@ TEST_F(ChatVoice, ARecordingIsShownAndItsFileSent) {
     EXPECT_TRUE(glue->m_pttPressed);
     auto* bar = window->findChild<QProgressBar*>(ControlName(kIdChatRecordBar));
     EXPECT_TRUE(bar->isVisible());
-    ASSERT_TRUE(WaitUntil([&] { return window->AttachLine() == QStringLiteral("1.0 秒"); }));
+    ASSERT_TRUE(
+        testsupport::WaitUntil([&] { return window->AttachLine() == QStringLiteral("1.0 秒"); }));
     Release();
     EXPECT_FALSE(glue->m_pttPressed);
     EXPECT_FALSE(bar->isVisible());
     // Not live (no voice socket): the file is uploaded, which fails here.
-    ASSERT_TRUE(WaitUntil([&] { return !boxes.texts.empty(); }));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !boxes.texts.empty(); }));
     EXPECT_EQ(boxes.texts, std::vector<std::string>{"发送失败！"});
     const std::string recorded = glue->VoicePath();
     // The recording waits for another try as a voice message, not as the attachment.
@@ -101,7 +102,7 @@ TEST_F(ChatVoice, ARecordingIsShownAndItsFileSent) {
     // 发送 tries the recording again, as a voice upload (which fails again here).
     QWidget* send = window->findChild<QWidget*>(ControlName(kIdChatSend));
     QTest::mouseClick(send, Qt::LeftButton, {}, send->rect().center());
-    ASSERT_TRUE(WaitUntil([&] { return boxes.texts.size() == 2; }));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return boxes.texts.size() == 2; }));
     EXPECT_EQ(boxes.texts, (std::vector<std::string>{"发送失败！", "发送失败！"}));
     EXPECT_TRUE(window->AttachPath().isEmpty());
     EXPECT_EQ(window->AttachLine(), QStringLiteral("1.0 秒"));
@@ -110,9 +111,9 @@ TEST_F(ChatVoice, ARecordingIsShownAndItsFileSent) {
 TEST_F(ChatVoice, ARefusedPressNeverSendsTheLastRecordingAgain) {
     devices->capture->PushPcm(std::vector<uint8_t>(3200 * 2, 0), 3200);
     Press();
-    ASSERT_TRUE(WaitUntil([&] { return !window->VoiceLength().isEmpty(); }));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !window->VoiceLength().isEmpty(); }));
     Release();
-    ASSERT_TRUE(WaitUntil([&] { return boxes.texts.size() == 1; }));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return boxes.texts.size() == 1; }));
     // A stream is playing: the next press records nothing and sends nothing.
     glue->m_voiceIncoming = true;
     Press();
@@ -122,7 +123,7 @@ TEST_F(ChatVoice, ARefusedPressNeverSendsTheLastRecordingAgain) {
     EXPECT_EQ(boxes.texts.size(), 1u);
     // A press that captures nothing makes no file: nothing is sent either.
     glue->m_voiceIncoming = false;
-    ASSERT_TRUE(WaitUntil([&] { return !glue->m_recordActive; }));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !glue->m_recordActive; }));
     Press();
     ASSERT_TRUE(glue->m_pttPressed);
     Release();
@@ -133,11 +134,11 @@ TEST_F(ChatVoice, ARefusedPressNeverSendsTheLastRecordingAgain) {
 TEST_F(ChatVoice, TheSixtySecondLimitGivesOneBoxAndOneSend) {
     devices->capture->PushPcm(std::vector<uint8_t>(3200 * 2, 0), 3200);
     Press();
-    ASSERT_TRUE(WaitUntil([&] { return !window->VoiceLength().isEmpty(); }));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !window->VoiceLength().isEmpty(); }));
     // The recorded length reaches the limit: the button is released for the user.
     window->OnRecordProgress(0, 60000);
     window->OnRecordProgress(0, 60200);
-    ASSERT_TRUE(WaitUntil([&] { return boxes.texts.size() >= 2; }));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return boxes.texts.size() >= 2; }));
     QTest::qWait(200);
     EXPECT_EQ(boxes.texts, (std::vector<std::string>{"发送语音的最大长度为60秒！", "发送失败！"}));
     EXPECT_FALSE(glue->m_pttPressed);

@@ -125,7 +125,7 @@ TEST_F(Transfers, AResultReachesItsOwnerOnceAndFreesTheSlot) {
     PostProgress(job + 99, 1, 2); // another job's progress
     EXPECT_EQ(owner.progress, (std::vector<std::pair<int64_t, int64_t>>{{50, 200}}));
     Release(*gate);
-    ASSERT_TRUE(WaitUntil([&] { return !owner.done.empty(); }));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !owner.done.empty(); }));
     EXPECT_EQ(owner.done[0].job, job);
     EXPECT_EQ(owner.done[0].result, QByteArray("http://x/f"));
     EXPECT_EQ(owner.done[0].target, QStringLiteral("target"));
@@ -151,7 +151,7 @@ TEST_F(Transfers, ASecondTransferIsRefusedWhileOneRuns) {
     EXPECT_EQ(center.Owner(), &a);
     Release(*first);
     Release(*second);
-    ASSERT_TRUE(WaitUntil([&] { return a.done.size() == 1 && b.done.size() == 1; }));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return a.done.size() == 1 && b.done.size() == 1; }));
     EXPECT_EQ(b.done[0].job, voice);
     EXPECT_EQ(std::count(target.seen.begin(), target.seen.end(), WM_TRANSFER_DONE), 2);
 }
@@ -168,7 +168,7 @@ TEST_F(Transfers, TheProgramsOneFlagIsShared) {
     ASSERT_NE(job, 0u);
     EXPECT_TRUE(g_transferBusy);
     Release(*gate);
-    ASSERT_TRUE(WaitUntil([&] { return owner.done.size() == 1; }));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return owner.done.size() == 1; }));
     EXPECT_FALSE(g_transferBusy);
 }
 
@@ -180,7 +180,7 @@ TEST_F(Transfers, ACancelledJobReportsNothing) {
     center.Cancel(&owner, job);
     EXPECT_FALSE(center.Busy());
     PostProgress(job, 5, 10);
-    ASSERT_TRUE(WaitUntil([&] { return center.WorkerCount() == 0; }));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return center.WorkerCount() == 0; }));
     EXPECT_TRUE(gate->cancelled);
     EXPECT_TRUE(owner.done.empty());
     EXPECT_TRUE(owner.progress.empty());
@@ -188,7 +188,7 @@ TEST_F(Transfers, ACancelledJobReportsNothing) {
     auto next = std::make_shared<Gate>();
     EXPECT_NE(Start(owner, TransferKind::DownloadOpen, next), 0u);
     Release(*next);
-    ASSERT_TRUE(WaitUntil([&] { return owner.done.size() == 1; }));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return owner.done.size() == 1; }));
 }
 
 TEST_F(Transfers, ACancelStopsOnlyItsJobAndTheOwnersOthersReport) {
@@ -224,7 +224,7 @@ TEST_F(Transfers, ACancelStopsOnlyItsJobAndTheOwnersOthersReport) {
         EXPECT_EQ(center.Busy(), !TakesTransferSlot(c.cancelled)) << c.name;
         for (auto& [job, gate] : gates)
             if (job != cancelled) Release(*gate);
-        ASSERT_TRUE(WaitUntil([&] { return center.WorkerCount() == 0; })) << c.name;
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return center.WorkerCount() == 0; })) << c.name;
         QCoreApplication::sendPostedEvents();
         std::vector<uint32_t> reported;
         for (const TransferResult& r : owner.done)
@@ -291,7 +291,7 @@ TEST_F(Transfers, AWorkerThatIgnoresItsCancelIsKeptAndJoinedAtTheEnd) {
     EXPECT_FALSE(center.Busy());
     EXPECT_EQ(center.WorkerCount(), 1u);
     Release(*gate);
-    ASSERT_TRUE(WaitUntil([&] { return center.WorkerCount() == 0; }));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return center.WorkerCount() == 0; }));
     EXPECT_TRUE(owner.done.empty());
 }
 

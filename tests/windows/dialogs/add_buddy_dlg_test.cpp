@@ -108,7 +108,7 @@ TEST_F(AddBuddy, EmptyInputKeepsTheDialogOpen) {
     CAddBuddyDlg dlg;
     dlg.show();
     Find<QPushButton>(&dlg, kIdAddOk)->click();
-    ASSERT_TRUE(dialogtest::WaitFor([&] { return !boxes.Texts().isEmpty(); }));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !boxes.Texts().isEmpty(); }, 2000));
     EXPECT_EQ(boxes.Last(), QStringLiteral("您没有指定好友的Talvex号码。"));
     EXPECT_TRUE(dlg.isVisible());
 
@@ -119,7 +119,7 @@ TEST_F(AddBuddy, EmptyInputKeepsTheDialogOpen) {
     bare.show();
     EXPECT_EQ(Find<CSkinComboBox>(&bare, kIdAddGroup)->count(), 0);
     Find<QPushButton>(&bare, kIdAddOk)->click();
-    ASSERT_TRUE(dialogtest::WaitFor([&] { return boxes.Texts().size() == 2; }));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return boxes.Texts().size() == 2; }, 2000));
     EXPECT_EQ(boxes.Last(), QStringLiteral("您没有指定好友的分组。"));
     EXPECT_TRUE(bare.isVisible());
     Find<QPushButton>(&bare, kIdAddCancel)->click();

@@ -135,7 +135,7 @@ class BuddyInfo : public ::testing::Test {
         dlg.m_buddyId = id;
         dlg.m_groupName = group;
         dlg.show();
-        ASSERT_TRUE(dialogtest::WaitFor([&] { return dlg.isVisible(); }));
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return dlg.isVisible(); }, 2000));
     }
     RecordingAgent agent;
 };

@@ -141,9 +141,4 @@ inline QString Shot(QWidget* w, const QString& name) {
     return path;
 }
 
-// Runs the event loop until the condition holds or about two seconds pass.
-template <class F> bool WaitFor(F done) {
-    return testsupport::WaitUntil(done, 2000);
-}
-
 } // namespace dialogtest

@@ -349,7 +349,7 @@ TEST_F(FindWindow, SameBirthdayWithoutAValidBirthdaySendsNothing) {
     ClickMode(dlg, 1);
     EXPECT_EQ(Find<CSkinComboBox>(dlg, kIdFindMonth)->currentText(), QStringLiteral("02"));
     Find<QPushButton>(dlg, kIdFindSearch)->click();
-    ASSERT_TRUE(dialogtest::WaitFor([&] { return !boxes.Texts().isEmpty(); }));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !boxes.Texts().isEmpty(); }, 2000));
     EXPECT_EQ(boxes.Last(), BirthdayUnknownText());
     EXPECT_TRUE(m_agent.Take().empty());
     EXPECT_EQ(CSearchResultDlg::Instance(), nullptr);

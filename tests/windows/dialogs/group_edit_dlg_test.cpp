@@ -85,7 +85,7 @@ TEST_F(GroupEdit, RenameTakesTwentyCharactersAndRefusesAnEmptyName) {
     EXPECT_FALSE(Find<QLineEdit>(&dlg, kIdEditOld)->isEnabled());
     EXPECT_FALSE(Find<CSkinComboBox>(&dlg, kIdEditGroup)->isVisible());
     Find<QPushButton>(&dlg, kIdEditOk)->click();
-    ASSERT_TRUE(dialogtest::WaitFor([&] { return !boxes.Texts().isEmpty(); }));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !boxes.Texts().isEmpty(); }, 2000));
     EXPECT_EQ(boxes.Last(), QStringLiteral("对不起，新组名不能为空"));
     EXPECT_TRUE(dlg.isVisible());
 
@@ -124,7 +124,7 @@ TEST_F(GroupEdit, MoveWithOnlySpecialGroupsRefusesAndCreateHidesTheOldName) {
     move.show();
     EXPECT_EQ(Find<CSkinComboBox>(&move, kIdEditGroup)->count(), 0);
     Find<QPushButton>(&move, kIdEditOk)->click();
-    ASSERT_TRUE(dialogtest::WaitFor([&] { return !boxes.Texts().isEmpty(); }));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !boxes.Texts().isEmpty(); }, 2000));
     EXPECT_EQ(boxes.Last(), QStringLiteral("组名不能为空"));
     EXPECT_TRUE(move.isVisible());
     move.reject();
@@ -134,8 +134,8 @@ TEST_F(GroupEdit, MoveWithOnlySpecialGroupsRefusesAndCreateHidesTheOldName) {
     create.show();
     EXPECT_FALSE(Find<QLineEdit>(&create, kIdEditOld)->isVisible());
     // The caret goes to the new name (focus itself needs an active window).
-    ASSERT_TRUE(dialogtest::WaitFor(
-        [&] { return create.focusWidget() == Find<QLineEdit>(&create, kIdEditNew); }));
+    ASSERT_TRUE(testsupport::WaitUntil(
+        [&] { return create.focusWidget() == Find<QLineEdit>(&create, kIdEditNew); }, 2000));
     dialogtest::Type(Find<QLineEdit>(&create, kIdEditNew), QStringLiteral("新朋友"));
     dialogtest::Shot(&create, QStringLiteral("group_edit_create"));
     Find<QPushButton>(&create, kIdEditOk)->click();

@@ -79,12 +79,12 @@ TEST_F(Invite, LimitHoldsForMouseAndKeyboardAndTheAnswerIsInTreeOrder) {
     // 18 + 2: the third tick is refused, however it is made.
     tree->setCurrentItem(work->child(1));
     QTest::keyClick(tree, Qt::Key_Space);
-    ASSERT_TRUE(dialogtest::WaitFor([&] { return !boxes.Texts().isEmpty(); }));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !boxes.Texts().isEmpty(); }, 2000));
     EXPECT_EQ(boxes.Last(), QStringLiteral("最多可邀请20位好友！"));
     EXPECT_EQ(work->child(1)->checkState(0), Qt::Unchecked);
     work->child(2)->setCheckState(0, Qt::Checked);
     EXPECT_EQ(work->child(2)->checkState(0), Qt::Unchecked);
-    ASSERT_TRUE(dialogtest::WaitFor([&] { return boxes.Texts().size() == 2; }));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return boxes.Texts().size() == 2; }, 2000));
 
     // Unticking is always allowed, and frees a place.
     work->child(0)->setCheckState(0, Qt::Unchecked);

@@ -196,7 +196,7 @@ TEST_F(Results, PagesArriveAndAreBrowsed) {
     Find<QPushButton>(m_results, kIdResultNext)->click();
     EXPECT_FALSE(Enabled(kIdResultDetails));
     EXPECT_TRUE(Enabled(kIdResultPrevious));
-    ASSERT_TRUE(dialogtest::WaitFor([&] { return m_agent.Take() == m_search; }));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return m_agent.Take() == m_search; }, 2000));
     m_factory.ShowSearchResults(TenFrom(20010));
     EXPECT_EQ(Numbers().size(), 10);
     EXPECT_TRUE(Numbers().contains(QStringLiteral("20010")));
@@ -246,7 +246,7 @@ TEST_F(Results, DetailsOpenTheSelectedPersonsProfile) {
     m_results->List()->clearSelection();
     Find<QPushButton>(m_results, kIdResultDetails)->setEnabled(true);
     Find<QPushButton>(m_results, kIdResultDetails)->click();
-    ASSERT_TRUE(dialogtest::WaitFor([&] { return !boxes.Texts().isEmpty(); }));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !boxes.Texts().isEmpty(); }, 2000));
     EXPECT_EQ(boxes.Last(), QStringLiteral("请选择一个用户"));
 
     SelectRow(0);
@@ -283,7 +283,7 @@ TEST_F(Results, AddSendsTheRequestAndOnlyThenTakesTheGroupOutOfTheEmptyOnes) {
     SelectRow(int(rows.indexOf(QStringLiteral("20005"))));
     AnswerAddBuddy(QStringLiteral("新朋友"));
     Find<QPushButton>(m_results, kIdResultAdd)->click();
-    ASSERT_TRUE(dialogtest::WaitFor([&] { return !boxes.Texts().isEmpty(); }));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !boxes.Texts().isEmpty(); }, 2000));
     EXPECT_EQ(boxes.Last(), QStringLiteral("您要添加的好友已经存在了"));
     EXPECT_TRUE(m_agent.Take().empty());
     EXPECT_EQ(theApp().m_roster.m_emptyGroups.size(), 1u);
@@ -293,7 +293,7 @@ TEST_F(Results, AddSendsTheRequestAndOnlyThenTakesTheGroupOutOfTheEmptyOnes) {
     theApp().m_pAgent = nullptr;
     AnswerAddBuddy(QStringLiteral("新朋友"));
     Find<QPushButton>(m_results, kIdResultAdd)->click();
-    ASSERT_TRUE(dialogtest::WaitFor([&] { return boxes.Texts().size() == 2; }));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return boxes.Texts().size() == 2; }, 2000));
     EXPECT_EQ(boxes.Last(), QStringLiteral("发送请求失败，请稍后再试。"));
     EXPECT_EQ(theApp().m_roster.m_emptyGroups.size(), 1u);
     theApp().m_pAgent = m_agent.Agent();
@@ -301,7 +301,7 @@ TEST_F(Results, AddSendsTheRequestAndOnlyThenTakesTheGroupOutOfTheEmptyOnes) {
     SelectRow(0);
     AnswerAddBuddy(QStringLiteral("新朋友"));
     Find<QPushButton>(m_results, kIdResultAdd)->click();
-    ASSERT_TRUE(dialogtest::WaitFor([&] { return boxes.Texts().size() == 3; }));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return boxes.Texts().size() == 3; }, 2000));
     EXPECT_EQ(boxes.Last(), QStringLiteral("已经发送请求，等待对方验证"));
     EXPECT_TRUE(theApp().m_roster.m_emptyGroups.empty());
     const std::vector<std::string> sent = m_agent.Take();

@@ -240,13 +240,13 @@ TEST_F(HistoryWindow, VoicePlaysStopsAndAFailedOpenLeavesNothingPlaying) {
     std::filesystem::rename(dir / "data/kept.amr", dir / "data/bob.amr");
     window->OpenMessage(voice);
     EXPECT_TRUE(VoicePlayback().IsPlaying());
-    EXPECT_TRUE(WaitUntil([this] { return output.starts == 1; }));
+    EXPECT_TRUE(testsupport::WaitUntil([this] { return output.starts == 1; }));
     // A double click while it plays stops it; the next one plays again.
     window->OpenMessage(voice);
     EXPECT_FALSE(VoicePlayback().IsPlaying());
     window->OpenMessage(voice);
     EXPECT_TRUE(VoicePlayback().IsPlaying());
-    EXPECT_TRUE(WaitUntil([this] { return output.starts == 2; }));
+    EXPECT_TRUE(testsupport::WaitUntil([this] { return output.starts == 2; }));
     EXPECT_TRUE(launched.empty());
 }
 

@@ -316,10 +316,10 @@ TEST_F(MultiChatWindow, TheHelpMenuOfARightClickInTheWindow) {
         EXPECT_EQ(pick.items, items);
         EXPECT_TRUE(pick.picked);
         if (c.page >= 0) {
-            EXPECT_TRUE(WaitUntil([&] { return !factory.infoPages.empty(); }));
+            EXPECT_TRUE(testsupport::WaitUntil([&] { return !factory.infoPages.empty(); }));
             EXPECT_EQ(factory.infoPages, std::vector<int>{c.page});
         } else {
-            EXPECT_TRUE(WaitUntil([&] { return !launched.isEmpty(); }));
+            EXPECT_TRUE(testsupport::WaitUntil([&] { return !launched.isEmpty(); }));
             EXPECT_EQ(launched, QStringList{theApp().m_service.guideUrl});
         }
     }
