@@ -309,10 +309,16 @@ TEST_F(ProgramChat, MoveToGroupShowsTheBuddyAndHisGroupAndTheListOpensUnderTheCo
     if (!theApp().m_roster.FindGroup(kGroupMyBuddies)->expanded) {
         ASSERT_TRUE(ClickRow([](const buddylist::Row& r) { return IsGroup(r, kGroupMyBuddies); }));
     }
-    QPoint row;
-    for (const buddylist::Row& r : list->CurrentLayout().rows)
-        if (IsBuddy(r, "10002@vesk")) row = r.rect.center() - QPoint(0, list->ScrollPosition());
-    ASSERT_FALSE(row.isNull());
+    // The buddy's row where it is now: presence and profile answers may still
+    // lay the list out again after the login.
+    const auto buddyRow = [&] {
+        QPoint row;
+        for (const buddylist::Row& r : list->CurrentLayout().rows)
+            if (IsBuddy(r, "10002@vesk"))
+                row = r.rect.center() - QPoint(0, list->ScrollPosition());
+        return row;
+    };
+    ASSERT_FALSE(buddyRow().isNull());
 
     QString first, second;
     QPoint comboBottomLeft, listTopLeft;
@@ -334,14 +340,19 @@ TEST_F(ProgramChat, MoveToGroupShowsTheBuddyAndHisGroupAndTheListOpensUnderTheCo
             QTest::mouseClick(cancel, Qt::LeftButton, {}, cancel->rect().center());
         },
         [&] {
-            WhileShown<CBmpMenu>(
-                [](CBmpMenu& menu) {
-                    for (QAction* a : menu.actions())
-                        if (a->text() == QStringLiteral("移至分组")) menu.setActiveAction(a);
-                    QTest::keyClick(&menu, Qt::Key_Return);
-                },
-                [&] { QTest::mouseClick(list, Qt::RightButton, {}, row); });
-            Until([&] { return seen; }, 5000);
+            // A click that a new layout moved off the row opens no menu: it is
+            // made again on the row where it now lies.
+            for (int attempt = 0; attempt < 3 && !seen; ++attempt) {
+                const QPoint row = buddyRow();
+                const bool picked = WhileShown<CBmpMenu>(
+                    [](CBmpMenu& menu) {
+                        for (QAction* a : menu.actions())
+                            if (a->text() == QStringLiteral("移至分组")) menu.setActiveAction(a);
+                        QTest::keyClick(&menu, Qt::Key_Return);
+                    },
+                    [&] { QTest::mouseClick(list, Qt::RightButton, {}, row); });
+                if (picked) Until([&] { return seen; }, 5000);
+            }
         });
     ASSERT_TRUE(shown);
     EXPECT_EQ(first, QStringLiteral("Bob"));
