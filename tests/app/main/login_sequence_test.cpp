@@ -110,7 +110,9 @@ TEST(LoginSequence, StepsInOrderWithPausesAsTimers) {
                                                  "inbox 10001", "unread", "threads"}));
     EXPECT_TRUE(seq.Running());
     ASSERT_TRUE(testsupport::WaitUntil([&] { return !seq.Running(); }));
-    EXPECT_GE(clock.elapsed(), 240); // a pause before the request and one after it
+    // A pause before the request and one after it; a coarse timer may fire up
+    // to 5 % early.
+    EXPECT_GE(clock.elapsed(), 237);
     EXPECT_EQ(b.calls.back(), "login 10001 111111");
     EXPECT_EQ(b.calls[b.calls.size() - 2], "encryption 1");
     EXPECT_EQ(v.events, (std::vector<std::string>{"dispatched 10001", "sent"}));
@@ -224,7 +226,8 @@ TEST(LoginSequence, TheNetworkWaitsOffTheUiThreadAndACancelEndsThem) {
     EXPECT_TRUE(seq.Connecting());
     seq.Cancel();
     EXPECT_FALSE(seq.Connecting());
-    QTest::qWait(50);
+    // The worker is joined, so whatever it posted is queued: deliver it.
+    QCoreApplication::sendPostedEvents();
     // The cancelled login's result is dropped: nothing more happened.
     EXPECT_TRUE(v.events.empty());
     EXPECT_EQ(b.calls, std::vector<std::string>{"prepare 10001 111111"});
