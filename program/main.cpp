@@ -9,14 +9,14 @@ int main(int argc, char** argv) {
     // The program places and shapes its own windows, which Wayland does not
     // allow; under a Wayland session it runs through XWayland.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
-    CVeskWindowFactory factory;
-    InstallWindowFactory(&factory);
     int code = 0;
     {
         CClientApp app(argc, argv);
+        CVeskWindowFactory factory{app};
+        InstallWindowFactory(&factory);
         if (app.InitInstance()) code = app.exec();
         app.ExitInstance();
+        InstallWindowFactory(nullptr);
     }
-    InstallWindowFactory(nullptr);
     return code;
 }

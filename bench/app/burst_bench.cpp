@@ -212,7 +212,7 @@ class BurstRun : public e2emain::ProgramFixture {
         out.longLastUs = around(10000);
     }
 
-    CVeskWindowFactory m_windows;
+    CVeskWindowFactory m_windows{theApp()};
 };
 
 // The floor: 10001 as a harness client, the library alone, reading its

@@ -22,7 +22,7 @@
 
 #include <QApplication>
 
-CVeskWindowFactory::CVeskWindowFactory() = default;
+CVeskWindowFactory::CVeskWindowFactory(IAppContext& context) : m_context(context) {}
 
 CVeskWindowFactory::~CVeskWindowFactory() { StopWorkers(); }
 

@@ -4,7 +4,10 @@
 // voice engine) and is reached by every window through theApp().
 
 #include "app/account_record.h"
+#include "app/agent_session.h"
+#include "app/app_context.h"
 #include "app/chat_char_format.h"
+#include "app/own_profile.h"
 #include "app/roster_model.h"
 #include "app/search_page.h"
 #include "app/service_config.h"
@@ -52,9 +55,7 @@ class CTlsChannel;
 class QWidget;
 struct OwnProfilePayload;
 
-// Held around every call into the agent, on every thread. Recursive, so a
-// callback may call the agent again; a thread that holds it never waits for
-// another thread.
+// The agent lock's guard where code still takes the session's lock itself.
 using AgentLock = std::lock_guard<std::recursive_mutex>;
 
 // Shows a message box and gives its result; tests install one that records.
@@ -63,7 +64,7 @@ using MessageBoxHandler = std::function<int(const QString& text, unsigned type)>
 // The command-line option that suppresses the automatic login.
 inline const QString kNoAutoLoginOption = QStringLiteral("do not auto login");
 
-class CClientApp : public QApplication {
+class CClientApp : public QApplication, public IAppContext {
     Q_OBJECT
   public:
     // Only the defaults: no file, socket or window is touched, so tests can
@@ -96,8 +97,6 @@ class CClientApp : public QApplication {
     // small female.
     void LoadStatusImages(const QString& largeMale, const QString& smallMale,
                           const QString& largeFemale, const QString& smallFemale);
-    // Closes an open emoticon picker.
-    void CloseFacePicker();
     // The window repaints when it is shown; false when it is not.
     bool RefreshWindowRect(QWidget* window);
 
@@ -162,9 +161,6 @@ class CClientApp : public QApplication {
     // The connection fields to the library's connect function.
     void ApplyProxySettings();
 
-    // The logged-in account's number without domain; empty when it is no
-    // account number (digits only).
-    std::string AccountNumber();
     // "<program folder>ptt/<number>/", or empty without a usable number.
     QString AccountFolder(const std::string& number) const;
     void CreateUserFolders();
@@ -174,20 +170,37 @@ class CClientApp : public QApplication {
     void SaveInboxLater();
     int LoadInbox(const std::string& number);
     void LoadUnreadMessages();
-    int SaveCharFormat(const ChatCharFormat* format);
     int LoadCharFormat();
     void ApplyAutoStart();
     // A blank-free copy of a file to send, under "tempdir/"; the path itself
     // when its name has no blank.
     QString MakeSafeFilePath(const QString& path);
-    // Fetches the portrait of the identifier and shows it as the own portrait
-    // (OwnPortraitChanged). Runs the transfer on the calling thread without the
-    // agent lock: call it from a worker.
-    void RefreshAvatarViews(const std::string& identifier);
     void SaveLoginState();
 
     // An agent exists and its own session's status is 1.
     bool IsLoggedIn();
+
+    // --- What the windows are given (IAppContext) -----------------------------
+
+    CAgentSession& Session() override { return m_session; }
+    int MessageBox(const QString& text, unsigned type, unsigned helpId = 0) override {
+        return DoMessageBox(text, type, helpId);
+    }
+    const QString& ProgramFolder() const override { return m_appDir; }
+    const ServiceConfig& Service() const override { return m_service; }
+    const OwnProfile& Own() const override { return m_own; }
+    const QString& CurrentPassword() const override { return m_curPassword; }
+    std::string AccountNumber() override;
+    CRosterModel& Roster() override { return m_roster; }
+    SystemSetting& Settings() override { return m_setting; }
+    bool WriteSettings() override { return WriteSystemSetting(); }
+    ChatCharFormat& CharFormat() override { return m_charFormat; }
+    int SaveCharFormat(const ChatCharFormat* format) override;
+    std::vector<SearchPage>& SearchPages() override { return g_searchPages; }
+    std::unique_ptr<QWidget>& SearchResultWindow() override { return m_searchResultWnd; }
+    QPointer<QWidget>& FacePicker() override { return m_pFacePicker; }
+    void CloseFacePicker() override;
+    void RefreshAvatarViews(const std::string& identifier) override;
 
     // The secret store of the passwords (the program's keychain unless a test
     // installs another); null means none is reachable.
@@ -207,8 +220,15 @@ class CClientApp : public QApplication {
     QString m_appDir;
     ServiceConfig m_service;
 
-    vesk_agent* m_pAgent = nullptr;
-    std::recursive_mutex m_agentLock;
+  private:
+    // Declared before everything that may use the agent, so it goes last.
+    CAgentSession m_session;
+
+  public:
+    // The session's agent and lock, for the code that still reaches them
+    // itself.
+    vesk_agent*& m_pAgent = m_session.m_agent;
+    std::recursive_mutex& m_agentLock = m_session.m_lock;
 
     std::unique_ptr<CLoginDlg> m_pLoginDlg;
     std::unique_ptr<CDriftDlg> m_pDriftDlg;
@@ -239,21 +259,8 @@ class CClientApp : public QApplication {
     ChatCharFormat m_charFormat{};
 
     // The own profile (the own-profile event and the login fill it).
-    QString m_ownJid; // without domain
-    QString m_ownNick;
-    QString m_ownGender;
-    QString m_ownRegion;
-    int m_ownAge = 0;
-    int m_ownPortrait = 0;
-    int m_ownOnline = 0;
-    QString m_ownMood;
+    OwnProfile m_own;
     QString m_curPassword;
-    int m_ownCity = 0;
-    QString m_ownBirthday;
-    int m_birthYear = 0;
-    int m_birthMonth = 0;
-    int m_birthDay = 0;
-    QString m_ownPortraitPath;
 
     // Size of an offered update package while its download runs, else -1.
     std::atomic<int64_t> m_upgradeSize{-1};

@@ -21,6 +21,8 @@ struct UnreadMessage {
     // only the UI thread removes inbox entries. Check it with
     // vesk_agent_inbox_index before use when anything may have removed it.
     vesk_msg* message = nullptr;
+    // The library's id of that message (CAgentSession::Message, MarkRead).
+    uint64_t id = 0;
     QString style; // the received font description, empty when none
 };
 

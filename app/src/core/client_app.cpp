@@ -269,19 +269,19 @@ void CClientApp::RestartProgram() {
 }
 
 void CClientApp::ApplyOwnProfile(const OwnProfilePayload& p) {
-    m_ownJid = p.jid;
-    m_ownNick = p.nickname;
-    m_ownGender = p.gender;
-    m_ownMood = p.mood;
-    m_ownRegion = p.region;
-    m_ownBirthday = p.birthday;
-    m_ownAge = p.age;
-    m_ownPortrait = p.portrait;
-    m_ownOnline = p.online;
-    m_ownCity = p.city;
-    m_birthYear = p.birthYear;
-    m_birthMonth = p.birthMonth;
-    m_birthDay = p.birthDay;
+    m_own.jid = p.jid;
+    m_own.nick = p.nickname;
+    m_own.gender = p.gender;
+    m_own.mood = p.mood;
+    m_own.region = p.region;
+    m_own.birthday = p.birthday;
+    m_own.age = p.age;
+    m_own.portrait = p.portrait;
+    m_own.online = p.online;
+    m_own.city = p.city;
+    m_own.birthYear = p.birthYear;
+    m_own.birthMonth = p.birthMonth;
+    m_own.birthDay = p.birthDay;
 }
 
 bool CClientApp::OnCoreEvent(CAppEvent* event) {

@@ -106,6 +106,7 @@ void CClientApp::LoadUnreadMessages() {
         record->text = QString::fromUtf8(vesk_msg_get_body(msg));
         record->time = vesk_msg_get_recv_time(msg);
         record->message = msg;
+        record->id = vesk_msg_get_id(msg);
         m_unreadList.push_front(std::move(record));
     }
 }
@@ -181,7 +182,7 @@ void CClientApp::RefreshAvatarViews(const std::string& identifier) {
     QMetaObject::invokeMethod(
         this,
         [this, path] {
-            m_ownPortraitPath = path;
+            m_own.portraitPath = path;
             emit OwnPortraitChanged(path);
         },
         Qt::QueuedConnection);

@@ -573,7 +573,7 @@ void CMainCommands::OnChangePassword() {
 void CMainCommands::OnPasswordChanged(const QString& password) {
     if (m_pendingPassword.isEmpty() || password != m_pendingPassword) return;
     CClientApp& app = theApp();
-    QString own = app.m_ownJid;
+    QString own = app.m_own.jid;
     if (own.isEmpty()) {
         AgentLock lock(app.m_agentLock);
         if (app.m_pAgent)
@@ -628,14 +628,14 @@ void CMainCommands::OnNewMultiChat() {
 
 void CMainCommands::OnMoodPhraseChanged(const QString& comboText) {
     CClientApp& app = theApp();
-    if (!commands::IsMoodPhraseChange(comboText, app.m_ownMood)) return;
+    if (!commands::IsMoodPhraseChange(comboText, app.m_own.mood)) return;
     // The same fields as the personal settings send; the stored phrase
     // changes when the own profile comes back.
     AgentLock lock(app.m_agentLock);
     if (!app.m_pAgent) return;
     vesk_agent_set_vcard(
-        app.m_pAgent, app.m_ownNick.toUtf8().constData(), app.m_ownGender.toUtf8().constData(),
-        app.m_ownBirthday.toUtf8().constData(), comboText.toUtf8().constData(), app.m_ownPortrait);
+        app.m_pAgent, app.m_own.nick.toUtf8().constData(), app.m_own.gender.toUtf8().constData(),
+        app.m_own.birthday.toUtf8().constData(), comboText.toUtf8().constData(), app.m_own.portrait);
 }
 
 void CMainCommands::LogoutAndRestart() {

@@ -419,7 +419,7 @@ void CMainDlg::PaintStatusArea(QPainter& p) {
     }
     const int unread = int(app.m_unreadList.size());
     if (m_largeFaces.Count()) {
-        const int face = mainrules::ClampFace(app.m_ownPortrait, 10);
+        const int face = mainrules::ClampFace(app.m_own.portrait, 10);
         const QPixmap facePicture = m_largeFaces.Picture(face);
         const QPoint faceAt(15, 45);
         p.drawPixmap(faceAt, facePicture);
@@ -435,10 +435,10 @@ void CMainDlg::PaintStatusArea(QPainter& p) {
         const QFontMetrics fm(p.font());
         const int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
         const QRect nickBox(QPoint(70, 50), QPoint(w - 67, 65));
-        const QString nick = app.m_ownNick.isEmpty() ? app.m_ownJid : app.m_ownNick;
+        const QString nick = app.m_own.nick.isEmpty() ? app.m_own.jid : app.m_own.nick;
         p.drawText(nickBox, flags, FitTextWithEllipsis(nick, fm, nickBox.width()));
         const QRect moodBox(QPoint(70, 74), QPoint(w - 82, 103));
-        const QString mood = app.m_ownMood.isEmpty() ? QStringLiteral("<心情短语>") : app.m_ownMood;
+        const QString mood = app.m_own.mood.isEmpty() ? QStringLiteral("<心情短语>") : app.m_own.mood;
         p.drawText(moodBox, flags, FitTextWithEllipsis(mood, fm, moodBox.width()));
         if (unread > 0)
             p.drawText(QRect(QPoint(w - 108, 87), QPoint(w - 74, 102)), flags,
@@ -473,7 +473,7 @@ void CMainDlg::PaintStatusArea(QPainter& p) {
     // Not while the user edits it: the phrase being typed goes out when the
     // combo loses the focus.
     if (m_moodCombo && !m_moodCombo->hasFocus()) {
-        const QString shown = app.m_ownMood.isEmpty() ? QStringLiteral("心情短语") : app.m_ownMood;
+        const QString shown = app.m_own.mood.isEmpty() ? QStringLiteral("心情短语") : app.m_own.mood;
         if (m_moodCombo->currentText() != shown) m_moodCombo->setEditText(shown);
     }
 }

@@ -71,6 +71,7 @@ void CMainDlg::OnIMMessageCallback(CAppEvent* event) {
         record->senderName = QString::fromUtf8(vesk_agent_get_sender_name(app.m_pAgent, message));
         record->time = vesk_msg_get_sent_time(message);
         record->message = message;
+        record->id = vesk_msg_get_id(message);
     }
     if (auto* style = event->PayloadAs<MessageStylePayload>()) record->style = style->style;
     if (app.m_setting.bMsgSound) PlaySoundFile(QStringLiteral("Sound\\msg.wav"));

@@ -358,6 +358,7 @@ void CVoiceGlue::OnIMRecordEnd(vesk_msg* message) {
                                .arg((length % 100) / 10)
                                .arg(QStringLiteral("秒"));
             record->message = message;
+            record->id = vesk_msg_get_id(message);
         }
     }
     const bool refused = m_incomingRefused || (message && IsRefusedStranger(record->sender));

@@ -190,7 +190,7 @@ void CDriftDlg::paintEvent(QPaintEvent*) {
     p.setPen(Qt::white);
     const QRect nick = drift::NicknameBox(client);
     const QString name =
-        p.fontMetrics().elidedText(theApp().m_ownNick, Qt::ElideRight, nick.width());
+        p.fontMetrics().elidedText(theApp().m_own.nick, Qt::ElideRight, nick.width());
     p.drawText(nick, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, name);
     const size_t unread = theApp().m_unreadList.size();
     if (unread > 0)

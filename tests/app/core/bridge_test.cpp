@@ -315,8 +315,8 @@ TEST_F(Bridge, CoreShareOfTheEvents) {
     profile->birthYear = 1980;
     CAppEvent own(WM_OWN_PROFILE, 0, 0, std::move(profile));
     EXPECT_FALSE(theApp().OnCoreEvent(&own));
-    EXPECT_EQ(theApp().m_ownNick, QStringLiteral("小明"));
-    EXPECT_EQ(theApp().m_birthYear, 1980);
+    EXPECT_EQ(theApp().m_own.nick, QStringLiteral("小明"));
+    EXPECT_EQ(theApp().m_own.birthYear, 1980);
 
     auto error = std::make_unique<ServerErrorPayload>();
     error->text = QStringLiteral("密码错误");

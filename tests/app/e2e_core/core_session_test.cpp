@@ -62,8 +62,8 @@ TEST_F(CoreSession, TlsLoginBuddyListPresenceAndAMessageWithItsStyle) {
     }
     // The own card follows the login; the UI thread fills the own profile.
     ASSERT_TRUE(Pump([&] { return m_target.Count(WM_OWN_PROFILE) > 0; }));
-    EXPECT_EQ(app().m_ownJid, QStringLiteral("10001"));
-    EXPECT_EQ(app().m_ownNick, QStringLiteral("Alice"));
+    EXPECT_EQ(app().m_own.jid, QStringLiteral("10001"));
+    EXPECT_EQ(app().m_own.nick, QStringLiteral("Alice"));
 
     e2e::Client bob(m_service, "10002", "222222");
     ASSERT_TRUE(bob.login(e2e::Transport::Tls));

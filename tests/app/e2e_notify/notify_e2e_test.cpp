@@ -74,7 +74,7 @@ class Factory : public maintest::RecordingFactory {
     std::optional<AddBuddyInput> addBuddy;
 
   private:
-    CVeskWindowFactory m_windows;
+    CVeskWindowFactory m_windows{theApp()};
 };
 
 class NotifyE2E : public ProgramFixture {
@@ -358,7 +358,7 @@ TEST_F(NotifyE2E, APasswordChangeConfirmedByTheServiceLogsInNextTime) {
 
 TEST_F(NotifyE2E, AMoodPhraseComesBackAsTheOwnProfile) {
     LogIn();
-    ASSERT_TRUE(Until([&] { return !theApp().m_ownNick.isEmpty(); }, 5000));
+    ASSERT_TRUE(Until([&] { return !theApp().m_own.nick.isEmpty(); }, 5000));
     // The combo is made hidden and nothing of the program shows it; shown,
     // it sends the phrase typed into it when it loses the focus.
     auto* combo = m_main->findChild<CSkinComboBox*>(ControlName(kIdMoodCombo));
@@ -370,12 +370,12 @@ TEST_F(NotifyE2E, AMoodPhraseComesBackAsTheOwnProfile) {
     ASSERT_TRUE(Until([&] { return combo->lineEdit()->hasFocus(); }, 2000));
     combo->lineEdit()->clear();
     QTest::keyClicks(combo->lineEdit(), QStringLiteral("rainy day"));
-    EXPECT_NE(theApp().m_ownMood, QStringLiteral("rainy day")) << "nothing sent while typing";
+    EXPECT_NE(theApp().m_own.mood, QStringLiteral("rainy day")) << "nothing sent while typing";
     // The user turns to another window.
     QWidget other;
     other.show();
     other.activateWindow();
-    EXPECT_TRUE(Until([&] { return theApp().m_ownMood == QStringLiteral("rainy day"); }, 5000));
+    EXPECT_TRUE(Until([&] { return theApp().m_own.mood == QStringLiteral("rainy day"); }, 5000));
 }
 
 TEST_F(NotifyE2E, PopupsOfOnlineBuddiesAndMessagesAfterTheQuietPeriod) {

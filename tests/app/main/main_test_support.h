@@ -186,9 +186,9 @@ class MainWindowFixture : public ::testing::Test {
         app.m_roster.ClearRoster();
         app.m_roster.m_groupStates.clear();
         app.m_roster.m_emptyGroups.clear();
-        app.m_ownNick = QStringLiteral("小明");
-        app.m_ownMood.clear();
-        app.m_ownPortrait = 0;
+        app.m_own.nick = QStringLiteral("小明");
+        app.m_own.mood.clear();
+        app.m_own.portrait = 0;
         app.SetMessageBoxHandler([this](const QString& text, unsigned) {
             m_boxes.push_back(text.toStdString());
             if (m_onBox) m_onBox(text);

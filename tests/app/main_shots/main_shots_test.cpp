@@ -81,9 +81,9 @@ TEST_F(MainShots, LoginDialogWithTwoRememberedAccounts) {
 }
 
 TEST_F(MainShots, MainWindowInLargeAndSmallFaces) {
-    theApp().m_ownNick = QStringLiteral("小明的电脑");
-    theApp().m_ownMood = QStringLiteral("今天天气不错");
-    theApp().m_ownPortrait = 1;
+    theApp().m_own.nick = QStringLiteral("小明的电脑");
+    theApp().m_own.mood = QStringLiteral("今天天气不错");
+    theApp().m_own.portrait = 1;
     theApp().m_pLoginDlg->hide();
     Feed("<iq type='result' id='r1'><query xmlns='jabber:iq:roster'>"
          "<item jid='10002@vesk' name='小红' subscription='both'/>"

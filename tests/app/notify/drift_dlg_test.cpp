@@ -123,7 +123,7 @@ class DriftWindow : public SkinFixture {
         SkinFixture::SetUp();
         theApp().m_setting = DefaultSystemSetting();
         theApp().m_unreadList.clear();
-        theApp().m_ownNick = QStringLiteral("爱丽丝");
+        theApp().m_own.nick = QStringLiteral("爱丽丝");
         SetEventTarget(&events);
         drift = std::make_unique<CDriftDlg>();
         drift->SetCommandTarget(&main);

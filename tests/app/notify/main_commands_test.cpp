@@ -391,8 +391,8 @@ class Commands : public requests_test::Requests {
         app.m_roster.AddGroup(kGroupMyBuddies, 1);
         app.m_roster.AddBuddyToGroup(Buddy("200", kGroupMyBuddies));
         app.m_accountList.clear();
-        app.m_ownJid = QStringLiteral("100");
-        app.m_ownMood.clear();
+        app.m_own.jid = QStringLiteral("100");
+        app.m_own.mood.clear();
         app.m_curPassword = QStringLiteral("old111");
         app.m_setting = DefaultSystemSetting();
         InstallWindowFactory(&factory);
@@ -528,11 +528,11 @@ TEST_F(Commands, AnAccountThatKeepsNoPasswordIsLeftAlone) {
 
 TEST_F(Commands, MoodPhraseGoesOutAsTheOwnVcard) {
     CClientApp& app = theApp();
-    app.m_ownNick = QStringLiteral("爱丽丝");
-    app.m_ownGender = QStringLiteral("女");
-    app.m_ownBirthday = QStringLiteral("1980-07-09");
-    app.m_ownPortrait = 2;
-    app.m_ownMood = QStringLiteral("开心");
+    app.m_own.nick = QStringLiteral("爱丽丝");
+    app.m_own.gender = QStringLiteral("女");
+    app.m_own.birthday = QStringLiteral("1980-07-09");
+    app.m_own.portrait = 2;
+    app.m_own.mood = QStringLiteral("开心");
     commands->OnMoodPhraseChanged(QStringLiteral("心情短语"));
     commands->OnMoodPhraseChanged(QStringLiteral("开心"));
     EXPECT_TRUE(take().empty());
@@ -542,7 +542,7 @@ TEST_F(Commands, MoodPhraseGoesOutAsTheOwnVcard) {
                        "<NICKNAME>爱丽丝</NICKNAME><BIRTHDAY>1980-07-09</BIRTHDAY>"
                        "<DESC>下雨了</DESC><ICON>2</ICON></query></iq>"}));
     // The stored phrase waits for the profile to come back.
-    EXPECT_EQ(app.m_ownMood, QStringLiteral("开心"));
+    EXPECT_EQ(app.m_own.mood, QStringLiteral("开心"));
 }
 
 TEST_F(Commands, NewMultiChatOpensASessionOfTheOwnNumber) {

@@ -119,7 +119,7 @@ TEST_F(Shots, MessageBoxWithItsCaption) {
 
 TEST_F(Shots, DriftWindowWithTwoUnread) {
     CClientApp& app = theApp();
-    app.m_ownNick = QStringLiteral("爱丽丝的手机");
+    app.m_own.nick = QStringLiteral("爱丽丝的手机");
     for (const char* sender : {"vesk", "13900000000@vesk"}) {
         auto record = std::make_unique<UnreadMessage>();
         record->sender = sender;

@@ -166,7 +166,7 @@ class SettingsSession : public apptest::CoreSessionFixture {
         InstallWindowFactory(nullptr);
         CoreSessionFixture::TearDown();
         app().SetSecretStore(nullptr);
-        app().m_ownPortraitPath.clear();
+        app().m_own.portraitPath.clear();
     }
 
     // Logged in as 10001, the own profile come back.
@@ -194,7 +194,7 @@ class SettingsSession : public apptest::CoreSessionFixture {
         return Pump([&] { return CountLines(m_service.log(), part) >= times; });
     }
 
-    CVeskWindowFactory m_factory;
+    CVeskWindowFactory m_factory{theApp()};
     CMemorySecretStore* m_secrets = nullptr;
 };
 
@@ -254,7 +254,7 @@ TEST_F(SettingsSession, AnUploadedPortraitShowsInThePaneAndATooLargeOneSendsNoth
         [&] { QTest::mouseClick(upload, Qt::LeftButton, {}, upload->rect().center()); }));
     ASSERT_TRUE(Pump([] { return !PortraitUploadRuns(); }, 15s));
     EXPECT_TRUE(m_boxes.isEmpty()) << m_boxes.join('|').toStdString();
-    EXPECT_FALSE(app().m_ownPortraitPath.isEmpty());
+    EXPECT_FALSE(app().m_own.portraitPath.isEmpty());
     EXPECT_EQ(pane->Picture().size(), QSize(130, 130));
 
     // The service now answers the portrait page with it.
@@ -415,7 +415,7 @@ TEST_F(SettingsSession, AChangedPasswordLogsInTheOldIsRefusedAndAPortraitGoesUpA
     dialog.UploadPortraitFile(picture);
     ASSERT_TRUE(Pump([] { return !PortraitUploadRuns(); }, 15s));
     EXPECT_TRUE(m_boxes.isEmpty()) << m_boxes.join('|').toStdString();
-    EXPECT_FALSE(app().m_ownPortraitPath.isEmpty());
+    EXPECT_FALSE(app().m_own.portraitPath.isEmpty());
 
     e2e::Client withNew(m_service, "10001", "Fresh2024");
     EXPECT_TRUE(withNew.login(e2e::Transport::Tls));

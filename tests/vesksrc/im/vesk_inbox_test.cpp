@@ -3,6 +3,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -221,6 +222,34 @@ TEST_F(InboxTest, TheMessagesListKnowsItsRecordsAsTheyComeAndGo) {
     vesk_inbox_clear(inbox, VESK_INBOX_MESSAGES);
     EXPECT_FALSE(vesk_inbox_holds(inbox, loaded));
     EXPECT_FALSE(vesk_inbox_holds(inbox, nullptr));
+}
+
+TEST_F(InboxTest, AnIdFindsItsOwnRecordOnlyEvenWhenTheAddressIsReused) {
+    vesk_msg* first = record(1, 0, "100@vesk", "first");
+    ASSERT_EQ(vesk_inbox_add(inbox, first), 1);
+    const uint64_t firstId = vesk_msg_get_id(first);
+    ASSERT_NE(firstId, 0u);
+    EXPECT_EQ(vesk_inbox_by_id(inbox, firstId), first);
+    ASSERT_EQ(vesk_inbox_delete(inbox, VESK_INBOX_MESSAGES, 0), 1);
+    EXPECT_EQ(vesk_inbox_by_id(inbox, firstId), nullptr);
+    // Records of the same size until the allocator hands the old address out
+    // again: the id stays the old record's, never the new one's.
+    std::vector<vesk_msg*> made;
+    for (int i = 0; i < 64; ++i) {
+        vesk_msg* next = vesk_msg_new();
+        ASSERT_NE(next, nullptr);
+        ASSERT_NE(vesk_msg_get_id(next), firstId);
+        ASSERT_EQ(vesk_inbox_add(inbox, next), 1);
+        EXPECT_EQ(vesk_inbox_by_id(inbox, vesk_msg_get_id(next)), next);
+        made.push_back(next);
+    }
+    EXPECT_EQ(vesk_inbox_by_id(inbox, firstId), nullptr);
+    EXPECT_EQ(vesk_inbox_by_id(inbox, 0), nullptr);
+    // A record made without an id gets one when filed.
+    auto* plain = static_cast<vesk_msg*>(vesk_port_calloc(sizeof(vesk_msg)));
+    ASSERT_EQ(vesk_inbox_add(inbox, plain), 1);
+    EXPECT_NE(vesk_msg_get_id(plain), 0u);
+    EXPECT_EQ(vesk_inbox_by_id(inbox, vesk_msg_get_id(plain)), plain);
 }
 
 TEST_F(InboxTest, FailedSaveKeepsTheOldFile) {

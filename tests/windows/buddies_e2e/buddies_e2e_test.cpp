@@ -199,8 +199,8 @@ class BuddySearch : public ::testing::Test {
         ASSERT_EQ(apptest::LoginCore("10001", "111111"), 0);
         ASSERT_TRUE(Pump([&] { return m_router.buddyLists > 0 && m_router.ownProfiles > 0; }))
             << m_boxes.join('|').toStdString();
-        EXPECT_EQ(theApp().m_ownGender, QStringLiteral("男"));
-        EXPECT_EQ(theApp().m_birthYear, 1985);
+        EXPECT_EQ(theApp().m_own.gender, QStringLiteral("男"));
+        EXPECT_EQ(theApp().m_own.birthYear, 1985);
     }
     // The main window's find window, searching 广东 深圳 for women of 16-22
     // (the window's choices for a man); null when no page came.
@@ -271,7 +271,7 @@ class BuddySearch : public ::testing::Test {
     }
 
     e2e::Service m_service;
-    CVeskWindowFactory m_windows;
+    CVeskWindowFactory m_windows{theApp()};
     Router m_router;
     QStringList m_boxes;
     std::unique_ptr<e2e::Client> m_carol;

@@ -84,7 +84,7 @@ class ChatMenus : public ChatAgent {
                 Qt::RightButton);
     }
 
-    CVeskWindowFactory factory;
+    CVeskWindowFactory factory{theApp()};
     std::unique_ptr<CChatDlg> window;
     std::vector<CChatDlg::FileQuestion> questions;
     QString chosen;

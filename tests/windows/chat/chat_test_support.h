@@ -105,8 +105,8 @@ class ChatAgent : public ::testing::Test {
         CClientApp& app = theApp();
         app.m_pAgent = agent;
         app.m_appDir = QString::fromStdString(dir.str()) + QLatin1Char('/');
-        app.m_ownNick = QStringLiteral("Me");
-        app.m_ownJid = QStringLiteral("10001");
+        app.m_own.nick = QStringLiteral("Me");
+        app.m_own.jid = QStringLiteral("10001");
         app.m_unreadList.clear();
         app.m_charFormat = ChatCharFormat{};
         QDir().mkpath(app.m_appDir + QLatin1String("data"));

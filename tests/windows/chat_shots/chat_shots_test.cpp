@@ -82,8 +82,8 @@ TEST_F(ChatShots, TheChatWindowWithAHeaderAnOfferAVoiceLineTransferAndRecording)
     // Neither has a portrait at the service: each pane shows the face of the
     // portrait number.
     peer.face = 6;
-    theApp().m_ownPortrait = 2;
-    theApp().m_ownPortraitPath.clear();
+    theApp().m_own.portrait = 2;
+    theApp().m_own.portraitPath.clear();
     testsupport::MissingPictures missing;
     auto window = std::make_unique<CChatDlg>(peer);
     window->move(40, 40);

@@ -133,7 +133,7 @@ TEST_F(AddBuddy, EmptyInputKeepsTheDialogOpen) {
 namespace {
 
 TEST_F(AddBuddy, FactoryRunShowsTheNumberAndHandsBackTheAnswer) {
-    CVeskWindowFactory factory;
+    CVeskWindowFactory factory{theApp()};
     QTimer::singleShot(20, [] {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* add = qobject_cast<CAddBuddyDlg*>(w); add && add->isVisible()) {

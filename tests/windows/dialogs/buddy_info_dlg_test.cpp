@@ -127,9 +127,9 @@ class BuddyInfo : public ::testing::Test {
   protected:
     void SetUp() override {
         dialogtest::UseBuiltSkin();
-        theApp().m_ownJid = QStringLiteral("10001");
+        theApp().m_own.jid = QStringLiteral("10001");
     }
-    void TearDown() override { theApp().m_ownJid.clear(); }
+    void TearDown() override { theApp().m_own.jid.clear(); }
 
     static void Open(CBuddyInfoDlg& dlg, const QString& id, const QString& group) {
         dlg.m_buddyId = id;
@@ -210,12 +210,12 @@ TEST_F(BuddyInfo, GatewayBuddiesShowNumberAndRosterNameWithoutARequest) {
 
 TEST_F(BuddyInfo, OwnNumberShowsTheOwnProfileAndItsRefill) {
     CClientApp& app = theApp();
-    app.m_ownNick = QStringLiteral("小明");
-    app.m_ownGender = QStringLiteral("男");
-    app.m_ownAge = 27;
-    app.m_ownRegion = QStringLiteral("深圳");
-    app.m_ownBirthday = QStringLiteral("1980-05-17");
-    app.m_ownMood = QStringLiteral("在线");
+    app.m_own.nick = QStringLiteral("小明");
+    app.m_own.gender = QStringLiteral("男");
+    app.m_own.age = 27;
+    app.m_own.region = QStringLiteral("深圳");
+    app.m_own.birthday = QStringLiteral("1980-05-17");
+    app.m_own.mood = QStringLiteral("在线");
     CBuddyInfoDlg dlg;
     Open(dlg, QStringLiteral("10001@vesk"), QStringLiteral("我的好友"));
     EXPECT_TRUE(dlg.IsOwnNumber());
@@ -226,14 +226,14 @@ TEST_F(BuddyInfo, OwnNumberShowsTheOwnProfileAndItsRefill) {
     Shot(&dlg, QStringLiteral("buddy_info_own"));
 
     // The service's answer for the own number arrives as the own profile.
-    app.m_ownMood = QStringLiteral("忙碌中");
+    app.m_own.mood = QStringLiteral("忙碌中");
     dlg.OnOwnProfileChanged();
     EXPECT_EQ(dlg.FieldText(kIdInfoMood), QStringLiteral("忙碌中"));
 
     for (QString* s :
-         {&app.m_ownNick, &app.m_ownGender, &app.m_ownRegion, &app.m_ownBirthday, &app.m_ownMood})
+         {&app.m_own.nick, &app.m_own.gender, &app.m_own.region, &app.m_own.birthday, &app.m_own.mood})
         s->clear();
-    app.m_ownAge = 0;
+    app.m_own.age = 0;
 }
 
 TEST_F(BuddyInfo, SpaceBarDoesNothingAndReturnCloses) {

@@ -103,7 +103,7 @@ TEST_F(ChangePassword, TheEditsTakeTwelveCharactersAndNoBlank) {
 }
 
 TEST_F(ChangePassword, TwelveLettersAndDigitsConfirmedEndWithOk) {
-    CVeskWindowFactory factory;
+    CVeskWindowFactory factory{theApp()};
     std::optional<QString> result;
     EXPECT_TRUE(WhileShown<CChangePwdDlg>(
         [](CChangePwdDlg& d) {

@@ -215,20 +215,20 @@ class FindWindow : public ::testing::Test {
         CClientApp& app = theApp();
         m_savedDir = app.m_appDir;
         app.m_appDir = m_folder;
-        app.m_ownJid = QStringLiteral("10001");
-        app.m_ownGender = QStringLiteral("男");
-        app.m_ownBirthday = QStringLiteral("1985-05-17");
-        app.m_birthYear = 1985;
-        app.m_ownCity = 755;
-        app.m_ownRegion = QStringLiteral("深圳");
+        app.m_own.jid = QStringLiteral("10001");
+        app.m_own.gender = QStringLiteral("男");
+        app.m_own.birthday = QStringLiteral("1985-05-17");
+        app.m_own.birthYear = 1985;
+        app.m_own.city = 755;
+        app.m_own.region = QStringLiteral("深圳");
     }
     void TearDown() override {
         CClientApp& app = theApp();
         app.m_appDir = m_savedDir;
-        for (QString* s : {&app.m_ownJid, &app.m_ownGender, &app.m_ownBirthday, &app.m_ownRegion})
+        for (QString* s : {&app.m_own.jid, &app.m_own.gender, &app.m_own.birthday, &app.m_own.region})
             s->clear();
-        app.m_birthYear = 0;
-        app.m_ownCity = 0;
+        app.m_own.birthYear = 0;
+        app.m_own.city = 0;
         app.m_searchResultWnd.reset();
         app.g_searchPages.clear();
     }
@@ -250,7 +250,7 @@ class FindWindow : public ::testing::Test {
     testsupport::TempDir m_dir;
     QString m_folder;
     QString m_savedDir;
-    CVeskWindowFactory m_factory;
+    CVeskWindowFactory m_factory{theApp()};
     RecordingAgent m_agent;
 };
 
@@ -343,7 +343,7 @@ TEST_F(FindWindow, ModesShowTheirFieldsAndKeepTheCustomChoices) {
 }
 
 TEST_F(FindWindow, SameBirthdayWithoutAValidBirthdaySendsNothing) {
-    theApp().m_ownBirthday = QStringLiteral("1985-02-30");
+    theApp().m_own.birthday = QStringLiteral("1985-02-30");
     MessageBoxes boxes;
     CFindBuddyDlg* dlg = Open();
     ClickMode(dlg, 1);

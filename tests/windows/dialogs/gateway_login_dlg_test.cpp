@@ -207,7 +207,7 @@ TEST_F(GatewayDialog, EmptyFieldsKeepTheDialogOpen) {
 }
 
 TEST_F(GatewayDialog, AnOwnNumberThatIsNoNumberTouchesNoFile) {
-    theApp().m_ownJid = QStringLiteral("../evil");
+    theApp().m_own.jid = QStringLiteral("../evil");
     Open(kJidKindMsn);
     Edit(kIdGatewayUser)->setText(QStringLiteral("a@b"));
     Edit(kIdGatewayPassword)->setText(QStringLiteral("pw"));
@@ -218,7 +218,7 @@ TEST_F(GatewayDialog, AnOwnNumberThatIsNoNumberTouchesNoFile) {
 }
 
 TEST_F(GatewayDialog, TheFactoryHandsBackTheFlagsAndThePasswordAsTyped) {
-    CVeskWindowFactory factory;
+    CVeskWindowFactory factory{theApp()};
     std::optional<GatewayLoginInput> login;
     EXPECT_TRUE(WhileShown<CGatewayLoginDlg>(
         [](CGatewayLoginDlg& d) {

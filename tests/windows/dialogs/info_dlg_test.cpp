@@ -62,7 +62,7 @@ TEST(InfoText, TheTextsOfTheModes) {
 using InfoDialog = AppFixture;
 
 TEST_F(InfoDialog, ShowsTheTextOfItsModeAndClosesWithBack) {
-    CVeskWindowFactory factory;
+    CVeskWindowFactory factory{theApp()};
     QString shown;
     EXPECT_TRUE(WhileShown<CInfoDlg>(
         [&](CInfoDlg& d) {

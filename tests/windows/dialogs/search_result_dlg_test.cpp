@@ -138,7 +138,7 @@ class Results : public ::testing::Test {
   protected:
     void SetUp() override {
         dialogtest::UseBuiltSkin();
-        theApp().m_ownJid = QStringLiteral("10001");
+        theApp().m_own.jid = QStringLiteral("10001");
         dialogtest::FillRoster({{QStringLiteral("我的好友"), {QStringLiteral("20005@vesk")}},
                                 {QStringLiteral("陌生人"), {}}});
         m_factory.ShowFindBuddy(nullptr, kFindCustom);
@@ -149,7 +149,7 @@ class Results : public ::testing::Test {
     }
     void TearDown() override {
         CClientApp& app = theApp();
-        app.m_ownJid.clear();
+        app.m_own.jid.clear();
         app.m_searchResultWnd.reset();
         app.g_searchPages.clear();
         app.m_roster.ClearRoster();
@@ -167,7 +167,7 @@ class Results : public ::testing::Test {
     }
 
     RecordingAgent m_agent;
-    CVeskWindowFactory m_factory;
+    CVeskWindowFactory m_factory{theApp()};
     std::vector<std::string> m_search;
     CSearchResultDlg* m_results = nullptr;
 };

@@ -164,16 +164,16 @@ class SettingWindow : public AppFixture {
     void SetUp() override {
         AppFixture::SetUp();
         CClientApp& app = theApp();
-        app.m_ownNick = QStringLiteral("小明");
-        app.m_ownGender = QStringLiteral("女");
-        app.m_ownRegion = QStringLiteral("火星");
-        app.m_ownMood = QStringLiteral("今天不错");
-        app.m_ownPortrait = 4;
-        app.m_ownBirthday = QStringLiteral("1990-02-03");
-        app.m_birthYear = 1990;
-        app.m_birthMonth = 2;
-        app.m_birthDay = 3;
-        app.m_ownPortraitPath.clear();
+        app.m_own.nick = QStringLiteral("小明");
+        app.m_own.gender = QStringLiteral("女");
+        app.m_own.region = QStringLiteral("火星");
+        app.m_own.mood = QStringLiteral("今天不错");
+        app.m_own.portrait = 4;
+        app.m_own.birthday = QStringLiteral("1990-02-03");
+        app.m_own.birthYear = 1990;
+        app.m_own.birthMonth = 2;
+        app.m_own.birthDay = 3;
+        app.m_own.portraitPath.clear();
         g_transferBusy = false;
         // The passwords go where the desktop keeps them.
         app.SetSecretStore(std::make_unique<CMemorySecretStore>());
@@ -249,8 +249,8 @@ TEST_F(SettingWindow, OkOnThePersonalPageSendsTheProfileAndWritesTheOptions) {
 }
 
 TEST_F(SettingWindow, AnUnknownBirthdayGoesUnchanged) {
-    theApp().m_ownBirthday.clear();
-    theApp().m_birthYear = 0;
+    theApp().m_own.birthday.clear();
+    theApp().m_own.birthYear = 0;
     Open(kSettingPersonal);
     Click(kIdSettingOk);
     EXPECT_EQ(Take(), std::vector<std::string>{
@@ -391,7 +391,7 @@ TEST_F(SettingWindow, AnUploadedPortraitShowsInTheOwnPanes) {
     ASSERT_NE(post, http.received.end());
     EXPECT_TRUE(post->startsWith("POST " + http.Url(QStringLiteral("/up/myface.png")).toUtf8()));
     EXPECT_TRUE(post->contains("Vesk-Auth: 10001@vesk;"));
-    EXPECT_EQ(theApp().m_ownPortraitPath.toStdString(),
+    EXPECT_EQ(theApp().m_own.portraitPath.toStdString(),
               AppPath(QStringLiteral("data/portrait")).toStdString());
     EXPECT_EQ(view->PageMode(), CVeskHtmlView::kModeLocal);
     EXPECT_EQ(view->Picture().size(), QSize(30, 30));

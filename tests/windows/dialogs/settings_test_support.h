@@ -33,7 +33,7 @@ class AppFixture : public ::testing::Test {
         CClientApp& app = theApp();
         app.m_appDir = QString::fromStdString(m_dir.str()) + QLatin1Char('/');
         app.m_setting = DefaultSystemSetting();
-        app.m_ownJid = QStringLiteral("10001");
+        app.m_own.jid = QStringLiteral("10001");
         app.m_curPassword = QStringLiteral("111111");
         app.m_invitedNumbers.clear();
         m_recorder = std::make_unique<dialogtest::RecordingAgent>();

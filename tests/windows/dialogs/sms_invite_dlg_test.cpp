@@ -68,7 +68,7 @@ class SmsInvite : public AppFixture {
     // "发送" pressed; the message boxes it showed.
     QStringList Send(const QString& number, const QString& name) {
         dialogtest::MessageBoxes boxes;
-        CVeskWindowFactory factory;
+        CVeskWindowFactory factory{theApp()};
         bool closed = false;
         EXPECT_TRUE(WhileShown<CSmsInviteDlg>(
             [&](CSmsInviteDlg& d) {

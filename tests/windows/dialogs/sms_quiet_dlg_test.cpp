@@ -26,7 +26,7 @@ std::optional<QString> RunDialog(const QString& choice, std::function<void(CSmsQ
         ASSERT_NE(dialog, nullptr);
         step(dialog);
     });
-    CVeskWindowFactory factory;
+    CVeskWindowFactory factory{theApp()};
     return factory.RunSmsQuiet(nullptr, choice);
 }
 

@@ -160,7 +160,7 @@ class RealDownload : public requests_test::Requests {
 
     testsupport::TempDir m_dir;
     fs::path m_old;
-    CVeskWindowFactory m_factory;
+    CVeskWindowFactory m_factory{theApp()};
     Host host;
     Forwarder forwarder;
     std::unique_ptr<CUpdateDownload> download;

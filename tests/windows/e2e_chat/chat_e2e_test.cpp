@@ -108,8 +108,8 @@ class ChatEndToEnd : public ::testing::Test {
         std::filesystem::create_directory("data");
         CClientApp& a = theApp();
         a.m_appDir = QString::fromStdString(work.str()) + QLatin1Char('/');
-        a.m_ownNick = QStringLiteral("Me");
-        a.m_ownJid = QStringLiteral("10001");
+        a.m_own.nick = QStringLiteral("Me");
+        a.m_own.jid = QStringLiteral("10001");
         a.m_unreadList.clear();
         SetProgramFolder(QStringLiteral(VESK_PROGRAM_DIR));
         ASSERT_TRUE(apptest::PrepareCore(service, &boxes));
@@ -127,7 +127,7 @@ class ChatEndToEnd : public ::testing::Test {
         SetEventTarget(nullptr);
         apptest::ReleaseCore();
         theApp().m_unreadList.clear();
-        theApp().m_ownPortraitPath.clear();
+        theApp().m_own.portraitPath.clear();
         std::filesystem::current_path(oldCwd);
     }
 
@@ -316,7 +316,7 @@ TEST_F(ChatEndToEnd, TextBothWaysWithHeadersStylesAndPendingRecordsFirst) {
     EXPECT_EQ(bob.messages.back().body, "hello Bob");
     EXPECT_EQ(bob.messages.back().style, BuildFontDescription(DefaultChatFormat()).toStdString());
     // The own header: the own nickname (as the own profile gave it), a blank before "说".
-    EXPECT_TRUE(Shown().contains(theApp().m_ownNick + QLatin1Char('[')));
+    EXPECT_TRUE(Shown().contains(theApp().m_own.nick + QLatin1Char('[')));
     EXPECT_TRUE(Shown().contains(QStringLiteral("] 说: \n")));
 }
 
@@ -650,7 +650,7 @@ TEST_F(ChatEndToEnd, AFileGoesOutWhileThePortraitIsUploaded) {
         Pump([&] { return !BobsLinksSince(before).empty() && !PortraitUploadRuns(); }, 20s));
     EXPECT_TRUE(EndsWith(BobsLinksSince(before)[0], "plan.txt"));
     EXPECT_TRUE(Shown().contains(QStringLiteral(" 附件信息[txt]")));
-    EXPECT_FALSE(theApp().m_ownPortraitPath.isEmpty());
+    EXPECT_FALSE(theApp().m_own.portraitPath.isEmpty());
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
 }
 

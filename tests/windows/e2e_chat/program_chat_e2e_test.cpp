@@ -94,7 +94,7 @@ class ProgramChat : public e2emain::ProgramFixture {
         return w ? w->Display()->document()->toPlainText() : QString();
     }
 
-    CVeskWindowFactory factory;
+    CVeskWindowFactory factory{theApp()};
     std::shared_ptr<fakes::FakeDevices> devices =
         std::make_shared<fakes::FakeDevices>(voice::SystemClock());
 };

@@ -253,7 +253,7 @@ class MultiChatSession : public ::testing::Test {
     }
 
     e2e::Service m_service;
-    CVeskWindowFactory m_windows;
+    CVeskWindowFactory m_windows{theApp()};
     Router m_router;
     QStringList m_boxes;
     std::vector<std::string> m_launched;

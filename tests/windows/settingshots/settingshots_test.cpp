@@ -39,18 +39,18 @@ class Shots : public ::testing::Test {
         // Nothing is written: the program folder itself can serve.
         app.m_appDir = QStringLiteral(VESK_PROGRAM_DIR "/");
         app.m_setting = DefaultSystemSetting();
-        app.m_ownJid = QStringLiteral("10001");
-        app.m_ownNick = QStringLiteral("小明");
-        app.m_ownGender = QStringLiteral("男");
-        app.m_ownRegion = QStringLiteral("北京");
-        app.m_ownMood = QStringLiteral("今天天气很好，出去走走吧。");
-        app.m_ownPortrait = 1;
-        app.m_birthYear = 1990;
-        app.m_birthMonth = 2;
-        app.m_birthDay = 3;
+        app.m_own.jid = QStringLiteral("10001");
+        app.m_own.nick = QStringLiteral("小明");
+        app.m_own.gender = QStringLiteral("男");
+        app.m_own.region = QStringLiteral("北京");
+        app.m_own.mood = QStringLiteral("今天天气很好，出去走走吧。");
+        app.m_own.portrait = 1;
+        app.m_own.birthYear = 1990;
+        app.m_own.birthMonth = 2;
+        app.m_own.birthDay = 3;
         QDir().mkpath(QStringLiteral(VESK_SHOTS_DIR));
         // The default portrait stands in for an uploaded one.
-        app.m_ownPortraitPath = ProgramPath(QStringLiteral("SkinBmp\\默认头像.bmp"));
+        app.m_own.portraitPath = ProgramPath(QStringLiteral("SkinBmp\\默认头像.bmp"));
     }
     void TearDown() override {
         uikit::SetPictureErrorReporter(nullptr);

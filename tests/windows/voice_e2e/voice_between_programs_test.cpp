@@ -222,7 +222,7 @@ class VoiceBetweenPrograms : public e2emain::ProgramFixture {
     FileSoundCard m_mine{m_cards / "10001"};
     FileSoundCard m_theirs{m_cards / "10002"};
     std::vector<int16_t> m_sentence;
-    CVeskWindowFactory m_windows;
+    CVeskWindowFactory m_windows{theApp()};
     std::unique_ptr<whole::Desktop> m_desktop;
     std::unique_ptr<whole::Child> m_peer;
     fs::path m_peerFolder;

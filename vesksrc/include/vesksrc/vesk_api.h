@@ -47,6 +47,8 @@ int vesk_agent_inbox_count(vesk_agent* agent);
 int vesk_agent_inbox_index(vesk_agent* agent, const vesk_msg* msg);
 // Whether the message list still holds the record, at once whatever its length.
 bool vesk_agent_inbox_holds(vesk_agent* agent, const vesk_msg* msg);
+// The message of the messages list with the id, or null once it is gone.
+vesk_msg* vesk_agent_inbox_by_id(vesk_agent* agent, uint64_t id);
 int vesk_agent_inbox_load(vesk_agent* agent, const char* path);
 int vesk_agent_inbox_save(vesk_agent* agent, const char* path);
 // The inbox.dat bytes of the inbox as it is now (vesk_inbox_encode), to be

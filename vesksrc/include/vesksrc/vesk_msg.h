@@ -77,6 +77,9 @@ struct vesk_msg {
     vesk_form* form;
     char* gsid;
     char* style; // only valid inside the message callback
+    // Unique among the records of the process, never reused: what callers
+    // keep in place of the record's address (vesk_agent_inbox_by_id).
+    uint64_t id;
 };
 
 // Makes the record from a message stanza. The link record is overwritten.
@@ -86,6 +89,10 @@ vesk_msg* vesk_msg_from_stanza(vesk_agent* agent, ikspak* packet, vesk_url* url)
 // from the agent).
 vesk_msg* vesk_msg_from_packet(const char* cluster_domain, ikspak* packet, vesk_url* url);
 void vesk_msg_destroy(vesk_msg* msg);
+// A zeroed record with its own id, or null when memory is short.
+vesk_msg* vesk_msg_new();
+// Gives a record made otherwise (id 0) its own id.
+void vesk_msg_ensure_id(vesk_msg* msg);
 
 // Kind of a file by its extension, case-insensitive; 0 when none matches.
 int vesk_msg_media_kind(const char* ext);
@@ -99,6 +106,7 @@ int vesk_msg_in_cluster(const char* cluster_domain, ikspak* packet);
 
 // Accessors. The text accessors never give null: "" stands for an absent
 // string.
+uint64_t vesk_msg_get_id(const vesk_msg* msg);
 int vesk_msg_get_type(const vesk_msg* msg);
 int vesk_msg_get_flag(const vesk_msg* msg);
 int vesk_msg_get_length(const vesk_msg* msg);

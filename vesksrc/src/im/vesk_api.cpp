@@ -148,6 +148,10 @@ bool vesk_agent_inbox_holds(vesk_agent* a, const vesk_msg* msg) {
     return a && vesk_inbox_holds(a->inbox, msg);
 }
 
+vesk_msg* vesk_agent_inbox_by_id(vesk_agent* a, uint64_t id) {
+    return a ? vesk_inbox_by_id(a->inbox, id) : nullptr;
+}
+
 int vesk_agent_inbox_load(vesk_agent* a, const char* path) {
     if (!a || !path) return -1;
     a->chat_msg = nullptr; // the loaded lists replace every record

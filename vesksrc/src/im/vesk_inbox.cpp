@@ -1,6 +1,7 @@
 #include "vesksrc/vesk_inbox.h"
 
 #include <cerrno>
+#include <cstddef>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -34,8 +35,12 @@ const vesk_ptrarray* list_of(const vesk_inbox* inbox, int list) {
 
 // Files a record into the messages list; false when memory ran short.
 bool append_message(vesk_inbox* inbox, vesk_msg* msg) {
+    vesk_msg_ensure_id(msg);
     if (vesk_ptrset_add(&inbox->held, msg) != 0) return false;
-    if (vesk_ptrarray_append(&inbox->messages, msg) == 0) return true;
+    if (vesk_ptrset_add(&inbox->by_id, msg) == 0) {
+        if (vesk_ptrarray_append(&inbox->messages, msg) == 0) return true;
+        vesk_ptrset_remove(&inbox->by_id, msg);
+    }
     vesk_ptrset_remove(&inbox->held, msg);
     return false;
 }
@@ -51,6 +56,7 @@ bool data_file(const char* text) {
 // The voice path may still hold the record: it lets go before it is freed.
 void forget(vesk_inbox* inbox, vesk_msg* msg) {
     vesk_ptrset_remove(&inbox->held, msg);
+    vesk_ptrset_remove(&inbox->by_id, msg);
     if (inbox->agent) vesk_agent_voice_detach(inbox->agent, msg);
     vesk_msg_destroy(msg);
 }
@@ -193,6 +199,7 @@ int vesk_inbox_init(vesk_inbox** out, vesk_agent* agent) {
     inbox->agent = agent;
     *out = inbox;
     vesk_ptrset_init(&inbox->held);
+    vesk_ptrset_init_keyed(&inbox->by_id, offsetof(vesk_msg, id));
     if (vesk_ptrarray_init(&inbox->messages, MESSAGES_START) != 0) return -1;
     if (vesk_ptrarray_init(&inbox->rooms, ROOMS_START) != 0) return -1;
     return 0;
@@ -207,6 +214,7 @@ void vesk_inbox_free(vesk_inbox* inbox) {
     vesk_ptrarray_free(&inbox->messages);
     vesk_ptrarray_free(&inbox->rooms);
     vesk_ptrset_free(&inbox->held);
+    vesk_ptrset_free(&inbox->by_id);
     vesk_port_free(inbox);
 }
 
@@ -242,6 +250,11 @@ bool vesk_inbox_holds(const vesk_inbox* inbox, const vesk_msg* msg) {
     return inbox && msg && vesk_ptrset_has(&inbox->held, msg);
 }
 
+vesk_msg* vesk_inbox_by_id(const vesk_inbox* inbox, uint64_t id) {
+    if (!inbox || id == 0) return nullptr;
+    return static_cast<vesk_msg*>(const_cast<void*>(vesk_ptrset_find_key(&inbox->by_id, id)));
+}
+
 int vesk_inbox_find(const vesk_inbox* inbox, int list, const vesk_msg* msg) {
     if (list == VESK_INBOX_MESSAGES && inbox && !vesk_inbox_holds(inbox, msg)) return -1;
     const vesk_ptrarray* a = list_of(inbox, list);
@@ -264,7 +277,10 @@ void vesk_inbox_clear(vesk_inbox* inbox, int list) {
     vesk_ptrarray* a = list_of(inbox, list);
     if (!a) return;
     // At once for the whole list, not record by record.
-    if (list == VESK_INBOX_MESSAGES) vesk_ptrset_clear(&inbox->held);
+    if (list == VESK_INBOX_MESSAGES) {
+        vesk_ptrset_clear(&inbox->held);
+        vesk_ptrset_clear(&inbox->by_id);
+    }
     while (a->count > 0) {
         forget(inbox, static_cast<vesk_msg*>(vesk_ptrarray_get(a, 0)));
         vesk_ptrarray_remove(a, 0);
@@ -376,8 +392,9 @@ int vesk_inbox_load(vesk_inbox* inbox, void* buffer, int size, const char* path)
         inbox->count = n;
         // Short of memory, filing each record finds out again.
         (void)vesk_ptrset_reserve(&inbox->held, n);
+        (void)vesk_ptrset_reserve(&inbox->by_id, n);
         for (int i = 0; i < n; ++i) {
-            auto* msg = static_cast<vesk_msg*>(vesk_port_calloc(sizeof(vesk_msg)));
+            auto* msg = vesk_msg_new();
             if (!msg) {
                 rc = -1;
                 break;

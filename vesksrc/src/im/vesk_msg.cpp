@@ -1,5 +1,6 @@
 #include "vesksrc/vesk_msg.h"
 
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -176,7 +177,7 @@ vesk_msg* vesk_msg_from_packet(const char* cluster_domain, ikspak* packet, vesk_
     const Children kids = read_children(x);
     iks* oob = kids.oob;
 
-    auto* msg = static_cast<vesk_msg*>(vesk_port_calloc(sizeof(vesk_msg)));
+    auto* msg = vesk_msg_new();
     if (!msg) return nullptr;
     msg->kind = VESK_MSG_KIND_TEXT;
     const char* body = kids.body;
@@ -277,6 +278,23 @@ const char* text_or_empty(const char* s) {
     return s ? s : "";
 }
 } // namespace
+
+void vesk_msg_ensure_id(vesk_msg* msg) {
+    // Ids only grow: an id names one record for the life of the process,
+    // whatever address the next record is given.
+    static std::atomic<uint64_t> last{0};
+    if (msg && msg->id == 0) msg->id = last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+vesk_msg* vesk_msg_new() {
+    auto* msg = static_cast<vesk_msg*>(vesk_port_calloc(sizeof(vesk_msg)));
+    vesk_msg_ensure_id(msg);
+    return msg;
+}
+
+uint64_t vesk_msg_get_id(const vesk_msg* msg) {
+    return msg ? msg->id : 0;
+}
 
 int vesk_msg_get_type(const vesk_msg* msg) {
     return msg ? msg->kind : 0;

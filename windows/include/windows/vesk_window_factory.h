@@ -6,10 +6,12 @@
 #include <QPointer>
 
 class CFindBuddyDlg;
+class IAppContext;
 
 class CVeskWindowFactory : public CWindowFactory {
   public:
-    CVeskWindowFactory();
+    // Every window it makes is given the context.
+    explicit CVeskWindowFactory(IAppContext& context);
     ~CVeskWindowFactory() override;
 
     // The chat window and what its workers post.
@@ -52,7 +54,10 @@ class CVeskWindowFactory : public CWindowFactory {
     // The main window's own find window while it exists.
     CFindBuddyDlg* FindWindow() const;
 
+    IAppContext& Context() const { return m_context; }
+
   private:
+    IAppContext& m_context;
     QPointer<CFindBuddyDlg> m_findDlg;
     QPointer<CFindBuddyDlg> m_modalFindDlg;
 };

@@ -300,11 +300,11 @@ void CChatDlg::ShowOwnPortrait(const QString& localPath) {
 void CChatDlg::ShowPortraits(bool own) {
     CClientApp& app = theApp();
     CVeskHtmlView* pane = own ? m_ownPortraitView : m_peerPortraitView;
-    if (own && !app.m_ownPortraitPath.isEmpty()) {
-        ShowOwnPortrait(app.m_ownPortraitPath);
+    if (own && !app.m_own.portraitPath.isEmpty()) {
+        ShowOwnPortrait(app.m_own.portraitPath);
         return;
     }
-    std::string id = own ? app.m_ownJid.toStdString() : m_peer.fullId;
+    std::string id = own ? app.m_own.jid.toStdString() : m_peer.fullId;
     if (own) AppendJidDomain(id);
     QString url;
     {
@@ -314,7 +314,7 @@ void CChatDlg::ShowPortraits(bool own) {
     }
     // Without a portrait at the service the pane shows the face of the
     // portrait number, as the buddy list does.
-    pane->SetFace(own ? app.m_ownPortrait : m_peer.face);
+    pane->SetFace(own ? app.m_own.portrait : m_peer.face);
     pane->SetPageMode(CVeskHtmlView::kModeRemote);
     if (url.isEmpty() || !pane->Navigate2(url)) pane->ShowFaceOrDefault();
 }
@@ -498,7 +498,7 @@ void CChatDlg::OnCommand(int id) {
         OnChangePortrait();
         break;
     case kCmdOwnProfile: {
-        std::string own = theApp().m_ownJid.toStdString();
+        std::string own = theApp().m_own.jid.toStdString();
         AppendJidDomain(own);
         WindowFactory().RunBuddyInfo(own, QString());
         break;

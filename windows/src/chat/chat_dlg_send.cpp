@@ -95,7 +95,7 @@ void CChatDlg::OnSend() {
 }
 
 void CChatDlg::AppendOwnHeader() {
-    AppendPlain(OwnHeader(theApp().m_ownNick, HeaderTime(QDateTime::currentDateTime())), kBlack);
+    AppendPlain(OwnHeader(theApp().m_own.nick, HeaderTime(QDateTime::currentDateTime())), kBlack);
 }
 
 void CChatDlg::AppendOwnText(const QString& text, vesk_msg* message, int kind) {

@@ -78,7 +78,7 @@ QString CBuddyInfoDlg::FieldText(int id) const {
 }
 
 bool CBuddyInfoDlg::IsOwnNumber() const {
-    const QString own = theApp().m_ownJid;
+    const QString own = theApp().m_own.jid;
     return !own.isEmpty() && JidDomainType(m_buddyId) == kJidKindVesk &&
            StripJidDomain(m_buddyId) == own;
 }
@@ -168,13 +168,13 @@ int CBuddyInfoDlg::OnProfileResult(const BuddyProfilePayload* profile) {
 
 void CBuddyInfoDlg::FillOwnProfile() {
     const CClientApp& app = theApp();
-    Field(kIdInfoNumber)->setText(app.m_ownJid);
-    Field(kIdInfoNickname)->setText(app.m_ownNick);
-    Field(kIdInfoSex)->setText(app.m_ownGender);
-    Field(kIdInfoAge)->setText(QString::number(app.m_ownAge));
-    Field(kIdInfoRegion)->setText(app.m_ownRegion);
-    Field(kIdInfoBirthday)->setText(app.m_ownBirthday);
-    m_mood->setPlainText(app.m_ownMood);
+    Field(kIdInfoNumber)->setText(app.m_own.jid);
+    Field(kIdInfoNickname)->setText(app.m_own.nick);
+    Field(kIdInfoSex)->setText(app.m_own.gender);
+    Field(kIdInfoAge)->setText(QString::number(app.m_own.age));
+    Field(kIdInfoRegion)->setText(app.m_own.region);
+    Field(kIdInfoBirthday)->setText(app.m_own.birthday);
+    m_mood->setPlainText(app.m_own.mood);
 }
 
 void CBuddyInfoDlg::OnOwnProfileChanged() {

@@ -57,9 +57,9 @@ void Select(CSkinComboBox* combo, const QString& text) {
     if (combo->isEditable()) combo->setEditText(combo->itemText(i));
 }
 
-OwnSearchProfile OwnProfile() {
+OwnSearchProfile OwnSearchFields() {
     const CClientApp& app = theApp();
-    return {app.m_ownGender, app.m_ownBirthday, app.m_birthYear, app.m_ownCity};
+    return {app.m_own.gender, app.m_own.birthday, app.m_own.birthYear, app.m_own.city};
 }
 
 int CurrentYear() {
@@ -96,7 +96,7 @@ bool CFindBuddyDlg::OnInitDialog() {
     m_hlrList = ReadHlrList(theApp().m_appDir);
     OnProvinceChanged();
     // The custom mode starts with the other sex and the youngest adults.
-    m_keptSex = OppositeSex(theApp().m_ownGender);
+    m_keptSex = OppositeSex(theApp().m_own.gender);
     m_keptAge = kDefaultAge;
     Select(m_sex, m_keptSex);
     Select(m_age, m_keptAge);
@@ -201,8 +201,8 @@ void CFindBuddyDlg::ShowModeFields() {
     const CClientApp& app = theApp();
     switch (m_searchMode) {
     case kFindFate: {
-        Select(m_sex, OppositeSex(app.m_ownGender));
-        const auto range = FateAgeRange(app.m_birthYear, CurrentYear());
+        Select(m_sex, OppositeSex(app.m_own.gender));
+        const auto range = FateAgeRange(app.m_own.birthYear, CurrentYear());
         m_age->setEditText(range ? QStringLiteral("%1-%2").arg(range->first).arg(range->second)
                                  : kAny);
         place(m_sex, 0, false);
@@ -222,11 +222,11 @@ void CFindBuddyDlg::ShowModeFields() {
         place(m_city, 3, true);
         break;
     case kFindSameCity:
-        m_region->setText(app.m_ownRegion);
+        m_region->setText(app.m_own.region);
         place(m_region, 0, false);
         break;
     case kFindBirthday: {
-        const QString& birthday = app.m_ownBirthday;
+        const QString& birthday = app.m_own.birthday;
         const int month = m_month->findText(birthday.mid(5, 2));
         m_month->setCurrentIndex(month >= 0 ? month : 0);
         const int day = m_day->findText(birthday.mid(8, 2));
@@ -265,7 +265,7 @@ std::optional<SearchRequest> CFindBuddyDlg::CurrentRequest() const {
         if (index >= 0 && index < int(m_hlrList.size()))
             custom.cityNumber = m_hlrList[std::size_t(index)].cityNumber;
     }
-    return BuildSearchRequest(m_searchMode, OwnProfile(), custom, CurrentYear());
+    return BuildSearchRequest(m_searchMode, OwnSearchFields(), custom, CurrentYear());
 }
 
 void CFindBuddyDlg::OnSearch() {

@@ -35,7 +35,7 @@ CGatewayLoginDlg::~CGatewayLoginDlg() {
 }
 
 QString CGatewayLoginDlg::AccountPath() const {
-    return GatewayAccountPath(theApp().m_appDir, theApp().m_ownJid);
+    return GatewayAccountPath(theApp().m_appDir, theApp().m_own.jid);
 }
 
 bool CGatewayLoginDlg::OnInitDialog() {

@@ -113,7 +113,7 @@ int CSearchResultDlg::ShowPage(std::size_t pos) {
     m_list->setUpdatesEnabled(false);
     m_list->clear();
     const SearchPage& page = theApp().g_searchPages[pos];
-    for (const ResultRow& row : BuildResultRows(page, theApp().m_ownJid)) {
+    for (const ResultRow& row : BuildResultRows(page, theApp().m_own.jid)) {
         auto* item =
             new QTreeWidgetItem(m_list, {row.number, row.nickname, row.sex, row.age, row.area});
         for (int i = 2; i < 5; ++i)

@@ -207,19 +207,19 @@ void CSettingDlg::CreateOptionControls() {
 void CSettingDlg::FillPersonalPage() {
     const CClientApp& app = theApp();
     m_filling = true;
-    m_number->setText(app.m_ownJid);
-    m_nickname->setText(CutToGbkBytes(app.m_ownNick, kNicknameBytes));
-    const int portrait = m_portrait->findData(app.m_ownPortrait);
+    m_number->setText(app.m_own.jid);
+    m_nickname->setText(CutToGbkBytes(app.m_own.nick, kNicknameBytes));
+    const int portrait = m_portrait->findData(app.m_own.portrait);
     m_portrait->setCurrentIndex(portrait >= 0 ? portrait : 0);
-    m_sex->setCurrentIndex(app.m_ownGender == QStringLiteral("女") ? 1 : 0);
+    m_sex->setCurrentIndex(app.m_own.gender == QStringLiteral("女") ? 1 : 0);
     m_sex->setEditText(m_sex->itemText(m_sex->currentIndex()));
-    const int region = m_region->findText(app.m_ownRegion);
+    const int region = m_region->findText(app.m_own.region);
     m_region->setCurrentIndex(region);
     // A region the list does not know is shown as it is.
-    if (region < 0) m_region->setEditText(app.m_ownRegion);
+    if (region < 0) m_region->setEditText(app.m_own.region);
     m_region->setEnabled(false);
-    m_mood->setPlainText(CutToGbkBytes(app.m_ownMood, kMoodBytes));
-    const QDate birthday(app.m_birthYear, app.m_birthMonth, app.m_birthDay);
+    m_mood->setPlainText(CutToGbkBytes(app.m_own.mood, kMoodBytes));
+    const QDate birthday(app.m_own.birthYear, app.m_own.birthMonth, app.m_own.birthDay);
     m_birthday->setDate(birthday.isValid() ? birthday : QDate(2000, 1, 1));
     m_dateTouched = false;
     m_filling = false;
@@ -227,13 +227,13 @@ void CSettingDlg::FillPersonalPage() {
 
 void CSettingDlg::ShowOwnPortrait() {
     CClientApp& app = theApp();
-    if (!app.m_ownPortraitPath.isEmpty()) {
+    if (!app.m_own.portraitPath.isEmpty()) {
         m_portraitView->SetPageMode(CVeskHtmlView::kModeLocal);
-        m_portraitView->SetPicturePath(app.m_ownPortraitPath);
+        m_portraitView->SetPicturePath(app.m_own.portraitPath);
         m_portraitView->NavigateResource(kPortraitPageId);
         return;
     }
-    std::string id = app.m_ownJid.toStdString();
+    std::string id = app.m_own.jid.toStdString();
     AppendJidDomain(id);
     QString address;
     {
@@ -321,8 +321,8 @@ void CSettingDlg::OnApply() {
         in.portrait = m_portrait->GetSelectedData();
         in.date = m_birthday->date();
         in.dateTouched = m_dateTouched;
-        in.storedBirthday = app.m_ownBirthday;
-        in.birthdayKnown = QDate(app.m_birthYear, app.m_birthMonth, app.m_birthDay).isValid();
+        in.storedBirthday = app.m_own.birthday;
+        in.birthdayKnown = QDate(app.m_own.birthYear, app.m_own.birthMonth, app.m_own.birthDay).isValid();
         const PersonalCheck check = CheckPersonalPage(in);
         if (!check.refusal.isEmpty()) {
             app.DoMessageBox(check.refusal, kMbOk | kMbIconExclamation);

@@ -485,7 +485,7 @@ void CMultiChatDlg::OnSend() {
 void CMultiChatDlg::AppendOwnText(const QString& text) {
     // The own header writes its time without padding: 9:05 is "9:5".
     AppendDisplayText(
-        m_display, OwnHeader(theApp().m_ownNick, HeaderTimeUnpadded(QDateTime::currentDateTime())),
+        m_display, OwnHeader(theApp().m_own.nick, HeaderTimeUnpadded(QDateTime::currentDateTime())),
         kBlack);
     AppendDisplayPicture(m_display, QStringLiteral("SmileFace\\0.bmp"), 0);
     AppendDisplayEmoticons(
