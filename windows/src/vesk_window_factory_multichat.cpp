@@ -1,7 +1,7 @@
 // The factory's multi-person chat windows and the chat history.
 #include "windows/vesk_window_factory.h"
 
-#include "app/client_app.h"
+#include "app/app_context.h"
 #include "app/session_name.h"
 #include "history/chat_history_dlg.h"
 #include "multichat/multichat_dlg.h"
@@ -10,9 +10,9 @@ IMultiChatWindow* CVeskWindowFactory::CreateMultiChatWindow(const std::string& c
                                                             bool createdByMe) {
     (void)createdByMe; // decided here by the one rule of own session names
     if (clusterId.empty()) return nullptr;
-    const bool own = IsOwnSessionName(clusterId, theApp().AccountNumber());
+    const bool own = IsOwnSessionName(clusterId, Context().AccountNumber());
     // Its own window on the desktop; it deletes itself when closed.
-    return new CMultiChatDlg(clusterId, own, nullptr);
+    return new CMultiChatDlg(Context(), clusterId, own, nullptr);
 }
 
 void CVeskWindowFactory::OpenChatHistory(const std::string& buddyId) {

@@ -78,6 +78,21 @@ class CAgentSession {
     // lock, as every callback does).
     static InboxMessage CopyMessage(vesk_agent* agent, const vesk_msg* message);
 
+    // --- Multi-person chat (multi-person windows) -------------------------------
+
+    // Addresses the next send to the contacts: chat mode "selected", every
+    // other contact's mark cleared, these marked. Gives how many contacts are
+    // marked; when that is fewer than atLeast, no mark is left.
+    int SelectSendContacts(const std::vector<std::string>& identifiers, int atLeast);
+    // Whom a group reply to the message reaches: its sender unless that is the
+    // user, and every receiver. Nothing once the message is gone.
+    std::optional<std::vector<std::string>> GroupReplyTargets(uint64_t id);
+    // Addresses the next send as a group reply to the message, every contact
+    // mark cleared; without the message (0, or gone) it reaches nobody.
+    void AddressGroupReply(uint64_t id);
+    // The library's display name of an identifier.
+    QString NameOf(const std::string& identifier);
+
   private:
     friend class CClientApp;
     friend struct CoreBridge;

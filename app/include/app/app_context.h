@@ -7,6 +7,7 @@
 #include "app/chat_char_format.h"
 #include "app/own_profile.h"
 #include "app/search_page.h"
+#include "app/unread_message.h"
 
 #include <QPointer>
 #include <QString>
@@ -39,6 +40,8 @@ class IAppContext {
     virtual std::string AccountNumber() = 0;
 
     virtual CRosterModel& Roster() = 0;
+    // The records waiting for the user, newest at the front.
+    virtual UnreadList& Unread() = 0;
     virtual SystemSetting& Settings() = 0;
     // Writes the settings as they are.
     virtual bool WriteSettings() = 0;

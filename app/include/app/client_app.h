@@ -192,6 +192,7 @@ class CClientApp : public QApplication, public IAppContext {
     const QString& CurrentPassword() const override { return m_curPassword; }
     std::string AccountNumber() override;
     CRosterModel& Roster() override { return m_roster; }
+    UnreadList& Unread() override { return m_unreadList; }
     SystemSetting& Settings() override { return m_setting; }
     bool WriteSettings() override { return WriteSystemSetting(); }
     ChatCharFormat& CharFormat() override { return m_charFormat; }

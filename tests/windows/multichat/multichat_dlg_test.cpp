@@ -28,7 +28,7 @@ class MultiChatWindow : public MultiChatAgent {
         MultiChatAgent::TearDown();
     }
     CMultiChatDlg* Open(const std::string& session, bool own) {
-        window = new CMultiChatDlg(session, own);
+        window = new CMultiChatDlg(theApp(), session, own);
         return window.data();
     }
     void Invite(std::vector<BuddyRecord> buddies) {
@@ -117,7 +117,7 @@ TEST_F(MultiChatWindow, AJoinedSessionAnswersTheParticipantsOfTheLastMessage) {
     auto r = Record(m, QStringLiteral("hello all"));
     EXPECT_EQ(window->ShowReceived(r.get()), 0);
     EXPECT_FALSE(InviteShown());
-    EXPECT_EQ(window->LastMessage(), m);
+    EXPECT_EQ(window->LastMessage(), vesk_msg_get_id(m));
     EXPECT_EQ(ListTexts(*window),
               (std::vector<QString>{QStringLiteral("Bob"), QStringLiteral("Carol")}));
     EXPECT_TRUE(Shown(*window).startsWith(QStringLiteral(" Bob["))) << Shown(*window).toStdString();
@@ -178,8 +178,10 @@ TEST_F(MultiChatWindow, ADeletedLastMessageMakesTheSendFailWithoutLeakingItsStri
     auto r = Record(FromBob(kJoined, "x"), QStringLiteral("x"));
     window->ShowReceived(r.get());
     r.reset();
+    const uint64_t last = window->LastMessage();
+    EXPECT_NE(last, 0u);
     EXPECT_GT(RemoveInboxMessagesOf("10002@vesk"), 0);
-    EXPECT_EQ(window->LastMessage(), nullptr);
+    EXPECT_FALSE(theApp().Session().Message(last));
 
     Type(QStringLiteral("anyone?"));
     window->OnSend();
@@ -218,9 +220,9 @@ TEST_F(MultiChatWindow, PendingRecordsOfTheSessionComeOldestFirstAndOthersStay) 
     EXPECT_EQ(vesk_msg_get_flag(b2) & VESK_MSG_READ, VESK_MSG_READ);
     EXPECT_EQ(vesk_msg_get_flag(o0) & VESK_MSG_READ, 0);
     ASSERT_EQ(app.m_unreadList.size(), 2u);
-    EXPECT_EQ(app.m_unreadList.front()->message, o1);
-    EXPECT_EQ(app.m_unreadList.back()->message, o0);
-    EXPECT_EQ(window->LastMessage(), b2);
+    EXPECT_EQ(app.m_unreadList.front()->id, vesk_msg_get_id(o1));
+    EXPECT_EQ(app.m_unreadList.back()->id, vesk_msg_get_id(o0));
+    EXPECT_EQ(window->LastMessage(), vesk_msg_get_id(b2));
 }
 
 TEST_F(MultiChatWindow, ReceivedTextKeepsItsStyleAndShowsLinksAsText) {

@@ -140,31 +140,33 @@ TEST_F(ParticipantsOfAMessage, SenderAndReceiversOnceEachBuddiesByTheirRosterNam
     for (const auto& c : cases) {
         vesk_msg* m = FromBob("10002-1-1", "hi", c.list);
         ASSERT_NE(m, nullptr) << c.list;
-        std::vector<Participant> list;
-        {
-            AgentLock lock(theApp().m_agentLock);
-            list = ParticipantsOf(agent, theApp().m_roster, m);
-        }
+        CAgentSession& session = theApp().Session();
+        const std::optional<InboxMessage> copy = session.Message(vesk_msg_get_id(m));
+        ASSERT_TRUE(copy) << c.list;
+        const std::vector<Participant> list =
+            ParticipantsOf(*copy, theApp().m_roster,
+                           [&](const std::string& id) { return session.NameOf(id); });
         ASSERT_EQ(list.size(), c.expected.size()) << c.list;
         for (size_t i = 0; i < list.size(); ++i) {
             EXPECT_EQ(list[i].text, c.expected[i].first) << c.list << " " << i;
             EXPECT_EQ(list[i].image, c.expected[i].second) << c.list << " " << i;
         }
         EXPECT_EQ(SendTargets(list, theApp().m_roster), c.targets) << c.list;
-        AgentLock lock(theApp().m_agentLock);
-        EXPECT_TRUE(AllListed(ReplyTargets(agent, m), list)) << c.list;
+        const auto reply = session.GroupReplyTargets(copy->id);
+        ASSERT_TRUE(reply) << c.list;
+        EXPECT_TRUE(AllListed(*reply, list)) << c.list;
     }
 }
 
 TEST_F(ParticipantsOfAMessage, AReplyReachesExactlyTheSenderAndTheReceivers) {
     vesk_msg* m = FromBob("10002-1-1", "hi", "10003@vesk");
     ASSERT_NE(m, nullptr);
-    AgentLock lock(theApp().m_agentLock);
-    const std::vector<std::string> reply = ReplyTargets(agent, m);
-    EXPECT_EQ(reply, (std::vector<std::string>{"10002@vesk", "10003@vesk"}));
+    const auto reply = theApp().Session().GroupReplyTargets(vesk_msg_get_id(m));
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(*reply, (std::vector<std::string>{"10002@vesk", "10003@vesk"}));
     // Someone the list does not show is not reached unseen.
     std::vector<Participant> shown{{"10002@vesk", QStringLiteral("Bob"), 1}};
-    EXPECT_FALSE(AllListed(reply, shown));
+    EXPECT_FALSE(AllListed(*reply, shown));
 }
 
 } // namespace

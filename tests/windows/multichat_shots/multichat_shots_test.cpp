@@ -39,7 +39,7 @@ class MultiChatShot : public multichat_test::MultiChatAgent {};
 TEST_F(MultiChatShot, TwoParticipantsAndAnOwnEcho) {
     if (!HasX()) GTEST_SKIP() << "needs an X server";
     theApp().m_own.nick = QStringLiteral("小明");
-    CMultiChatDlg window("10002-1700000000-7", false);
+    CMultiChatDlg window(theApp(), "10002-1700000000-7", false);
     vesk_msg* m = FromBob("10002-1700000000-7", "hi");
     auto r = Record(m, QStringLiteral("你好，晚上一起吃饭吗？ :)"));
     window.ShowReceived(r.get());

@@ -3,6 +3,7 @@
 // pending records and the invitation.
 #include "multichat/multichat_dlg.h"
 
+#include "app/app_context.h"
 #include "app/chat_opener.h"
 #include "app/client_app.h"
 #include "app/received_file.h"
@@ -21,7 +22,6 @@
 #include "uikit/skin_button.h"
 #include "uikit/skin_message_box.h"
 #include "vesksrc/vesk_api.h"
-#include "vesksrc/vesk_msg.h"
 #include "vesksrc/vesk_requests.h"
 
 #include <QCloseEvent>
@@ -47,8 +47,10 @@ const QString kNoFiles = QStringLiteral("不能发送文件，对方终端类型
 
 } // namespace
 
-CMultiChatDlg::CMultiChatDlg(const std::string& sessionName, bool ownSession, QWidget* parent)
-    : CSkinDialog(parent), m_sessionName(sessionName), m_ownSession(ownSession) {
+CMultiChatDlg::CMultiChatDlg(IAppContext& context, const std::string& sessionName,
+                             bool ownSession, QWidget* parent)
+    : CSkinDialog(parent), m_context(context), m_sessionName(sessionName),
+      m_ownSession(ownSession) {
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("multiChatWindow"));
@@ -58,7 +60,7 @@ CMultiChatDlg::CMultiChatDlg(const std::string& sessionName, bool ownSession, QW
 
     m_arial = KitFont(14);
     m_defaultFormat = MultiChatDefaultFormat();
-    const ChatCharFormat& saved = theApp().m_charFormat;
+    const ChatCharFormat& saved = m_context.CharFormat();
     m_userFormat = IsFormatSet(saved) ? saved : ChatCharFormat{};
     for (const char* file : {"SkinBmp\\vesk-online.bmp", "SkinBmp\\male-S.bmp",
                              "SkinBmp\\female-S.bmp", "SkinBmp\\vesk-offline.bmp",
@@ -73,12 +75,11 @@ CMultiChatDlg::CMultiChatDlg(const std::string& sessionName, bool ownSession, QW
     SkinControls();
     PlaceControls();
     CentreDialog(this);
-    AddInboxWatcher(this);
 }
 
 CMultiChatDlg::~CMultiChatDlg() {
-    RemoveInboxWatcher(this);
-    if (FacePicker() && FacePicker()->parentWidget() == this) CloseFacePicker();
+    const QWidget* picker = m_context.FacePicker();
+    if (picker && picker->parentWidget() == this) m_context.CloseFacePicker();
 }
 
 void CMultiChatDlg::BuildControls() {
@@ -251,7 +252,7 @@ void CMultiChatDlg::OnRestore() {
 
 void CMultiChatDlg::OnCommand(int id) {
     if (id == kIdMultiFile) {
-        theApp().DoMessageBox(kNoFiles, kMbOk | kMbIconStop);
+        m_context.MessageBox(kNoFiles, kMbOk | kMbIconStop);
         return;
     }
     RunChatHelpCommand(this, id);
@@ -285,13 +286,10 @@ void CMultiChatDlg::RefreshParticipantList() {
     m_list->setUpdatesEnabled(true);
 }
 
-void CMultiChatDlg::FillParticipants(vesk_msg* message) {
-    CClientApp& app = theApp();
-    {
-        AgentLock lock(app.m_agentLock);
-        if (!app.m_pAgent || !vesk_agent_inbox_holds(app.m_pAgent, message)) return;
-        m_participants = ParticipantsOf(app.m_pAgent, app.m_roster, message);
-    }
+void CMultiChatDlg::FillParticipants(const InboxMessage& message) {
+    m_participants = ParticipantsOf(message, m_context.Roster(), [this](const std::string& id) {
+        return m_context.Session().NameOf(id);
+    });
     RefreshParticipantList();
 }
 
@@ -299,7 +297,7 @@ void CMultiChatDlg::OnParticipantDblClk(QTreeWidgetItem* item) {
     if (!item) return;
     m_list->setCurrentItem(item);
     const std::string id = item->data(0, kIdRole).toString().toStdString();
-    if (const BuddyRecord* buddy = FindParticipantBuddy(theApp().m_roster, id)) {
+    if (const BuddyRecord* buddy = FindParticipantBuddy(m_context.Roster(), id)) {
         const BuddyRecord copy = *buddy;
         OpenChatWindowWith(copy);
     }
@@ -330,42 +328,36 @@ void CMultiChatDlg::ShowReceivedMessage(const UnreadMessage* record) {
 }
 
 int CMultiChatDlg::ShowReceived(const UnreadMessage* record) {
+    // The message while it is in the inbox: its flags and its participants.
+    std::optional<InboxMessage> message;
+    if (record) message = m_context.Session().Message(record->id);
+    return ShowRecord(record, message);
+}
+
+int CMultiChatDlg::ShowRecord(const UnreadMessage* record,
+                              const std::optional<InboxMessage>& message) {
     // The message's runs are laid out together.
     uikit::CAppendBatch batch;
-    CClientApp& app = theApp();
-    vesk_msg* message = record ? record->message : nullptr;
-    int flags = 0;
-    QString sender;
-    bool present = false;
-    {
-        AgentLock lock(app.m_agentLock);
-        present = message && app.m_pAgent && vesk_agent_inbox_holds(app.m_pAgent, message);
-        if (present) {
-            flags = vesk_msg_get_flag(message);
-            // A buddy goes by the name the buddy list gives him, as in the
-            // one-to-one window; others by the name the library knows.
-            if (const BuddyRecord* buddy =
-                    FindParticipantBuddy(app.m_roster, vesk_msg_get_from(message))) {
-                sender = buddy->nickname;
-            } else {
-                const char* name = vesk_agent_get_sender_name(app.m_pAgent, message);
-                sender = StripJidDomain(QString::fromUtf8(name ? name : ""));
-            }
-        }
-    }
     if (!m_ownSession) {
         m_invite->hide();
         // The reply goes to the participants of the last message received.
-        if (present) m_lastMessage = message;
+        if (message) m_lastMessage = message->id;
     }
     if (!record) return -1;
-    if (!present) sender = StripJidDomain(record->senderName);
+    // A buddy goes by the name the buddy list gives him, as in the one-to-one
+    // window; others by the name the library knows.
+    QString sender;
+    if (const BuddyRecord* buddy = FindParticipantBuddy(m_context.Roster(), record->sender))
+        sender = buddy->nickname;
+    else
+        sender = StripJidDomain(message ? message->senderName : record->senderName);
+    const int flags = message ? message->flags : 0;
     m_scroll.AppendReceivedHeader(m_display,
                                   ReceivedHeader(sender, HeaderTime(LocalTime(record->time))),
                                   flags ? kGreen : kBlue);
     if (!record->style.isEmpty()) m_recvFontDesc = record->style;
     AppendDisplayPicture(m_display, QStringLiteral("SmileFace\\0.bmp"), 0);
-    if (present) FillParticipants(message);
+    if (message) FillParticipants(*message);
     // Files, pictures and voice messages are shown as their text.
     AppendDisplayEmoticons(m_display, record->text + QLatin1Char('\r'),
                            ToTextFormat(ReceivedFormat(m_recvFontDesc, m_defaultFormat)));
@@ -374,72 +366,44 @@ int CMultiChatDlg::ShowReceived(const UnreadMessage* record) {
 }
 
 void CMultiChatDlg::FlushPendingMessages() {
-    CClientApp& app = theApp();
-    UnreadList& list = app.m_unreadList;
+    CAgentSession& session = m_context.Session();
+    UnreadList& list = m_context.Unread();
     // The records waiting are shown in one pass of the display.
     uikit::CAppendBatch batch;
     // Oldest (back) first; records of other sessions stay in place and in order.
     for (auto it = list.end(); it != list.begin();) {
         --it;
         const UnreadMessage* record = it->get();
-        vesk_msg* message = record ? record->message : nullptr;
-        bool mine = false;
-        {
-            AgentLock lock(app.m_agentLock);
-            mine = message && app.m_pAgent && vesk_agent_inbox_holds(app.m_pAgent, message) &&
-                   m_sessionName == vesk_msg_get_gsid(message);
-        }
-        if (!mine) continue;
-        ShowReceived(record);
-        {
-            AgentLock lock(app.m_agentLock);
-            if (app.m_pAgent && vesk_agent_inbox_holds(app.m_pAgent, message))
-                vesk_msg_set_flag(message, VESK_MSG_READ);
-        }
+        std::optional<InboxMessage> message;
+        if (record) message = session.Message(record->id);
+        if (!message || message->gsid != m_sessionName) continue;
+        ShowRecord(record, message);
+        session.MarkRead(message->id);
         it = list.erase(it);
     }
-}
-
-void CMultiChatDlg::OnInboxMessagesRemoving(const InboxMessageSet& messages) {
-    if (m_lastMessage && messages.count(m_lastMessage)) m_lastMessage = nullptr;
 }
 
 // --- Sending --------------------------------------------------------------------
 
 bool CMultiChatDlg::AddressSend() {
-    CClientApp& app = theApp();
+    CAgentSession& session = m_context.Session();
     if (m_ownSession) {
-        const std::vector<std::string> targets = SendTargets(m_participants, app.m_roster);
-        int marked = 0;
-        {
-            AgentLock lock(app.m_agentLock);
-            if (app.m_pAgent) {
-                vesk_agent_set_chat_mode(app.m_pAgent, nullptr, VESK_CHAT_SELECTED);
-                // Only this session's buddies, whatever another window marked.
-                vesk_agent_contacts_clear_flags(app.m_pAgent);
-                for (const std::string& id : targets)
-                    vesk_agent_contact_mark(app.m_pAgent, id.c_str());
-                marked = vesk_agent_contacts_count_flagged(app.m_pAgent);
-                if (marked < 2) vesk_agent_contacts_clear_flags(app.m_pAgent);
-            }
-        }
-        if (marked < 2) {
-            app.DoMessageBox(kTooFew, kMbOk | kMbIconExclamation);
+        constexpr int kAtLeast = 2;
+        const int marked =
+            session.SelectSendContacts(SendTargets(m_participants, m_context.Roster()), kAtLeast);
+        if (marked < kAtLeast) {
+            m_context.MessageBox(kTooFew, kMbOk | kMbIconExclamation);
             FocusInput();
             return false;
         }
         return true;
     }
-    AgentLock lock(app.m_agentLock);
-    if (!app.m_pAgent) return true;
-    vesk_msg* reply = m_lastMessage;
     // A reply reaches only people the user sees in the list; without its
     // message it reaches nobody, and the send then fails.
-    if (reply && (!vesk_agent_inbox_holds(app.m_pAgent, reply) ||
-                  !AllListed(ReplyTargets(app.m_pAgent, reply), m_participants)))
-        reply = nullptr;
-    vesk_agent_contacts_clear_flags(app.m_pAgent);
-    vesk_agent_set_chat_mode(app.m_pAgent, reply, VESK_CHAT_GROUP);
+    uint64_t reply = m_lastMessage;
+    const std::optional<std::vector<std::string>> targets = session.GroupReplyTargets(reply);
+    if (!targets || !AllListed(*targets, m_participants)) reply = 0;
+    session.AddressGroupReply(reply);
     return true;
 }
 
@@ -485,7 +449,7 @@ void CMultiChatDlg::OnSend() {
 void CMultiChatDlg::AppendOwnText(const QString& text) {
     // The own header writes its time without padding: 9:05 is "9:5".
     AppendDisplayText(
-        m_display, OwnHeader(theApp().m_own.nick, HeaderTimeUnpadded(QDateTime::currentDateTime())),
+        m_display, OwnHeader(m_context.Own().nick, HeaderTimeUnpadded(QDateTime::currentDateTime())),
         kBlack);
     AppendDisplayPicture(m_display, QStringLiteral("SmileFace\\0.bmp"), 0);
     AppendDisplayEmoticons(

@@ -7,8 +7,8 @@
 // headers and keys, no files, pictures or voice, and deletes itself when it is
 // closed.
 
+#include "app/agent_session.h"
 #include "app/chat_char_format.h"
-#include "app/inbox_removal.h"
 #include "app/window_factory.h"
 #include "chat/chat_display.h"
 #include "chat/chat_window_parts.h"
@@ -20,14 +20,16 @@
 #include <QImage>
 #include <QString>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 class CChatRichEdit;
 class CSkinButton;
+class IAppContext;
 class QTreeWidget;
 class QTreeWidgetItem;
-struct vesk_msg;
 
 enum MultiChatControl {
     kIdMultiFile = 1197, // of the template; hidden, never skinned
@@ -46,12 +48,13 @@ enum MultiChatControl {
     kIdMultiDisplay = 1246,
 };
 
-class CMultiChatDlg : public CSkinDialog, public IMultiChatWindow, public IInboxWatcher {
+class CMultiChatDlg : public CSkinDialog, public IMultiChatWindow {
     Q_OBJECT
   public:
     // ownSession: the session is the user's own (its name begins with the
     // own number and "-").
-    CMultiChatDlg(const std::string& sessionName, bool ownSession, QWidget* parent = nullptr);
+    CMultiChatDlg(IAppContext& context, const std::string& sessionName, bool ownSession,
+                  QWidget* parent = nullptr);
     ~CMultiChatDlg() override;
 
     // IMultiChatWindow
@@ -63,9 +66,6 @@ class CMultiChatDlg : public CSkinDialog, public IMultiChatWindow, public IInbox
 
     // -1 for a null record, else 0. The record stays the caller's.
     int ShowReceived(const UnreadMessage* record);
-
-    // IInboxWatcher: the last message is forgotten before it is freed.
-    void OnInboxMessagesRemoving(const InboxMessageSet& messages) override;
 
     void OnSend();
     void OnInvite();
@@ -79,7 +79,8 @@ class CMultiChatDlg : public CSkinDialog, public IMultiChatWindow, public IInbox
 
     // What tests and neighbours look at.
     bool OwnSession() const { return m_ownSession; }
-    const vesk_msg* LastMessage() const { return m_lastMessage; }
+    // The id of the message a joined session replies to, 0 for none.
+    uint64_t LastMessage() const { return m_lastMessage; }
     const std::vector<Participant>& Participants() const { return m_participants; }
     CChatRichEdit* Display() const { return m_display; }
     CChatRichEdit* Input() const { return m_input; }
@@ -107,14 +108,17 @@ class CMultiChatDlg : public CSkinDialog, public IMultiChatWindow, public IInbox
     void SkinControls();
     void PlaceControls();
     void RefreshParticipantList();
-    void FillParticipants(vesk_msg* message);
+    void FillParticipants(const InboxMessage& message);
+    // Shows the record; message is its inbox message while that is there.
+    int ShowRecord(const UnreadMessage* record, const std::optional<InboxMessage>& message);
     bool AddressSend();
     void AppendOwnText(const QString& text);
     void FocusInput();
 
+    IAppContext& m_context;
     std::string m_sessionName; // whole, as the agent or the peer made it
     bool m_ownSession = false;
-    vesk_msg* m_lastMessage = nullptr; // joined sessions: the reply reference
+    uint64_t m_lastMessage = 0; // joined sessions: the reply reference
     std::vector<Participant> m_participants;
 
     MultiChatLayout m_layout;

@@ -4,12 +4,6 @@
 #include "chat/chat_layout.h"
 #include "chat/font_description.h"
 
-#include "vesksrc/vesk_agent.h"
-#include "vesksrc/vesk_api.h"
-#include "vesksrc/vesk_msg.h"
-
-#include <strings.h>
-
 namespace {
 
 constexpr uint32_t kLinkBit = 0x00000020;
@@ -22,10 +16,6 @@ std::string ParticipantKey(std::string id) {
     for (char& c : id)
         if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
     return id;
-}
-
-QString DisplayName(const char* utf8) {
-    return StripJidDomain(QString::fromUtf8(utf8 ? utf8 : ""));
 }
 
 } // namespace
@@ -90,28 +80,28 @@ const BuddyRecord* FindParticipantBuddy(const CRosterModel& roster, const std::s
     return found;
 }
 
-std::vector<Participant> ParticipantsOf(vesk_agent* agent, const CRosterModel& roster,
-                                        const vesk_msg* message) {
+std::vector<Participant>
+ParticipantsOf(const InboxMessage& message, const CRosterModel& roster,
+               const std::function<QString(const std::string& identifier)>& libraryName) {
     std::vector<Participant> list;
-    if (!agent || !message) return list;
-    const auto add = [&](const std::string& id, const char* otherName) {
+    const auto add = [&](const std::string& id, const QString& otherName) {
         if (id.empty()) return;
         Participant p{id, QString(), 0};
         if (const BuddyRecord* buddy = FindParticipantBuddy(roster, id)) {
             // The buddy list's name, as the one-to-one window shows him.
-            p.text = buddy->nickname.isEmpty()
-                         ? DisplayName(vesk_agent_get_name_of(agent, buddy->fullId.c_str()))
-                         : buddy->nickname;
+            p.text = buddy->nickname;
+            if (p.text.isEmpty() && libraryName)
+                p.text = StripJidDomain(libraryName(buddy->fullId));
             p.image = buddy->face;
         } else {
-            p.text = DisplayName(otherName);
+            p.text = StripJidDomain(otherName);
         }
         AddParticipant(list, std::move(p));
     };
-    add(vesk_msg_get_from(message), vesk_agent_get_sender_name(agent, message));
-    const int count = vesk_msg_receiver_count(message);
-    for (int i = 0; i < count; ++i)
-        add(vesk_msg_get_receiver(message, i), vesk_msg_receiver_name(agent, message, i));
+    add(message.sender, message.senderName);
+    for (size_t i = 0; i < message.receivers.size(); ++i)
+        add(message.receivers[i],
+            i < message.receiverNames.size() ? message.receiverNames[i] : QString());
     return list;
 }
 
@@ -121,21 +111,6 @@ std::vector<std::string> SendTargets(const std::vector<Participant>& participant
     for (const Participant& p : participants)
         if (const BuddyRecord* buddy = FindParticipantBuddy(roster, p.id))
             ids.push_back(buddy->fullId);
-    return ids;
-}
-
-std::vector<std::string> ReplyTargets(vesk_agent* agent, const vesk_msg* message) {
-    std::vector<std::string> ids;
-    if (!agent || !message) return ids;
-    const std::string sender = vesk_msg_get_from(message);
-    const bool own = (vesk_msg_get_flag(message) & VESK_MSG_OWN) || sender.empty() ||
-                     strcasecmp(sender.c_str(), vesk_agent_get_own_jid(agent)) == 0;
-    if (!own) ids.push_back(sender);
-    const int count = vesk_msg_receiver_count(message);
-    for (int i = 0; i < count; ++i) {
-        const std::string id = vesk_msg_get_receiver(message, i);
-        if (!id.empty()) ids.push_back(id);
-    }
     return ids;
 }
 

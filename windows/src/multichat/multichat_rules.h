@@ -3,6 +3,7 @@
 // participants taken from a message, who a send is addressed to, and the
 // format its input starts with.
 
+#include "app/agent_session.h"
 #include "app/chat_char_format.h"
 #include "app/roster_model.h"
 
@@ -11,11 +12,9 @@
 #include <QSize>
 #include <QString>
 
+#include <functional>
 #include <string>
 #include <vector>
-
-struct vesk_agent;
-struct vesk_msg;
 
 // The window's size at its making, and the smallest it can be made.
 constexpr QSize kMultiChatSize(470, 350);
@@ -56,11 +55,11 @@ bool AddParticipant(std::vector<Participant>& list, Participant participant);
 const BuddyRecord* FindParticipantBuddy(const CRosterModel& roster, const std::string& id);
 
 // The sender and every receiver of a message, each once: a roster buddy by
-// the library's name for him and his face, anyone else by the name the
-// message gives. The caller holds the agent lock and has checked that the
-// message is in the inbox.
-std::vector<Participant> ParticipantsOf(vesk_agent* agent, const CRosterModel& roster,
-                                        const vesk_msg* message);
+// his buddy-list name (the library's name for him, from libraryName, when he
+// has none) and his face, anyone else by the name the message gives.
+std::vector<Participant>
+ParticipantsOf(const InboxMessage& message, const CRosterModel& roster,
+               const std::function<QString(const std::string& identifier)>& libraryName);
 
 // The identifiers an own session's send is addressed to: the roster buddies
 // among the participants, as the roster has them; the others are listed but
@@ -68,10 +67,7 @@ std::vector<Participant> ParticipantsOf(vesk_agent* agent, const CRosterModel& r
 std::vector<std::string> SendTargets(const std::vector<Participant>& participants,
                                      const CRosterModel& roster);
 
-// The identifiers a reply to the message reaches (its sender unless that is
-// the user, and every receiver). The caller holds the agent lock.
-std::vector<std::string> ReplyTargets(vesk_agent* agent, const vesk_msg* message);
-// Every one of them is in the participant list.
+// Every one of the identifiers (those a reply reaches) is in the participant list.
 bool AllListed(const std::vector<std::string>& ids, const std::vector<Participant>& participants);
 
 // Text of the invitation button and its hint.
