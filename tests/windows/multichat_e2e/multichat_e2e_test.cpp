@@ -30,6 +30,7 @@
 #include "support/core_router.h"
 #include "support/core_session.h"
 #include "support/tiny_http.h"
+#include "testsupport/poll.h"
 #include "testsupport/tempdir.h"
 #include "vesksrc/vesk_agent.h"
 #include "vesksrc/vesk_api.h"
@@ -44,6 +45,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -69,13 +71,9 @@ class Router : public apptest::CoreRouter {
     // The main window's multi-person command: a new own session, opened for
     // the user, who invites at once.
     CMultiChatDlg* NewSession() {
-        CClientApp& app = theApp();
         char name[VESK_MAKE_NAME_MIN + 1] = {};
-        int length = 0;
-        {
-            AgentLock lock(app.m_agentLock);
-            length = vesk_agent_make_name(app.m_pAgent, name, sizeof name);
-        }
+        const int length = theApp().Session().Call(
+            [&](vesk_agent* agent) { return vesk_agent_make_name(agent, name, sizeof name); });
         if (length <= 0) return nullptr;
         return Open(std::string(name, size_t(length)), nullptr);
     }
@@ -94,17 +92,18 @@ class Router : public apptest::CoreRouter {
         CClientApp& app = theApp();
         auto record = std::make_unique<UnreadMessage>();
         std::string session;
-        {
-            AgentLock lock(app.m_agentLock);
-            if (vesk_agent_inbox_index(app.m_pAgent, message) < 0) return;
-            record->text = QString::fromUtf8(vesk_msg_get_body(message));
-            record->sender = vesk_msg_get_sender(message);
-            record->senderName =
-                QString::fromUtf8(vesk_agent_get_sender_name(app.m_pAgent, message));
-            record->time = vesk_msg_get_sent_time(message);
-            record->message = message;
-            session = vesk_msg_get_gsid(message);
-        }
+        const bool held = app.Session().Call([&](vesk_agent* agent) {
+            if (vesk_agent_inbox_index(agent, message) < 0) return false;
+            const InboxMessage copy = CAgentSession::CopyMessage(agent, message);
+            record->text = copy.body;
+            record->sender = copy.sender;
+            record->senderName = copy.senderName;
+            record->time = copy.sentTime;
+            record->id = copy.id;
+            session = copy.gsid;
+            return true;
+        });
+        if (!held) return;
         if (style) record->style = style->style;
         if (session.empty()) {
             app.m_unreadList.push_front(std::move(record));
@@ -124,10 +123,7 @@ class Router : public apptest::CoreRouter {
             window->FlushPendingMessages();
         }
         window->ShowReceivedMessage(record.get());
-        if (record) {
-            AgentLock lock(app.m_agentLock);
-            vesk_msg_set_flag(record->message, VESK_MSG_READ);
-        }
+        if (record) app.Session().MarkRead(record->id);
         if (made) {
             if (record)
                 window->showMinimized();
@@ -197,8 +193,7 @@ class MultiChatSession : public ::testing::Test {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
             if (steady_clock::now() - m_lastTick >= 50ms) {
                 m_lastTick = steady_clock::now();
-                AgentLock lock(theApp().m_agentLock);
-                vesk_agent_tick(theApp().m_pAgent);
+                theApp().Session().Call([](vesk_agent* agent) { return vesk_agent_tick(agent); });
             }
             std::this_thread::sleep_for(1ms);
         }
@@ -353,7 +348,7 @@ TEST_F(MultiChatSession, OwnAndJoinedSessionsPiecesAndAFailedReplyAfterTheHistor
     m_windows.OpenChatHistory("10002@vesk");
     ASSERT_NE(CChatHistoryDlg::Instance(), nullptr);
     CChatHistoryDlg::Instance()->OnCommand(kCmdDeleteHistory);
-    EXPECT_EQ(joined->LastMessage(), nullptr);
+    EXPECT_FALSE(theApp().Session().Message(joined->LastMessage()));
     bobBefore = m_bob->messages.size();
     carolBefore = m_carol->messages.size();
     joined->Input()->setPlainText(QStringLiteral("still there?"));
@@ -428,20 +423,17 @@ TEST_F(HistoryFiles, AFileOfTheHistoryIsFetchedOffTheLockAndOpenedOnlyWhenSafe) 
     for (int row = 1; row < 4; ++row) {
         history->OpenMessage(row);
         ASSERT_TRUE(Pump([&] { return web.waiting() == 1; })) << row;
-        // The download runs while nobody holds the agent lock.
-        bool free = false;
-        for (int i = 0; i < 200 && !free; ++i) {
-            if (theApp().m_agentLock.try_lock()) {
-                theApp().m_agentLock.unlock();
-                free = true;
-            } else {
-                std::this_thread::sleep_for(1ms);
-            }
-        }
-        EXPECT_TRUE(free) << row;
+        // The download runs while nobody holds the agent lock: another
+        // thread gets it.
+        std::atomic<bool> free{false};
+        std::thread probe([&] {
+            theApp().Session().Call([&](vesk_agent*) { return free = true; });
+        });
+        EXPECT_TRUE(testsupport::PollUntil([&] { return free.load(); }, 2000)) << row;
         // One transfer at a time: a second request meanwhile is dropped.
         history->OpenMessage(row);
         web.Release();
+        probe.join();
         ASSERT_TRUE(Pump([&] { return history->DownloadJob() == 0; })) << row;
     }
     // Each file landed in data/; only the text went to the desktop's handler.
