@@ -201,6 +201,40 @@ TEST_F(MultiChatWindow, ADeletedLastMessageMakesTheSendFailWithoutLeakingItsStri
     EXPECT_FALSE(Stanza(stanzas[0]).Has("gsid")) << stanzas[0];
 }
 
+TEST_F(MultiChatWindow, ARecordWhoseMessageWentIsShownFromTheRecordAlone) {
+    Open(kJoined, false);
+    window->show();
+    vesk_msg* first = FromBob(kJoined, "first");
+    ASSERT_NE(first, nullptr);
+    auto r1 = Record(first, QStringLiteral("first"));
+    window->ShowReceivedMessage(r1.get());
+    const uint64_t firstId = window->LastMessage();
+    EXPECT_EQ(firstId, vesk_msg_get_id(first));
+
+    // A later message to a stranger too is deleted before its record is shown.
+    vesk_msg* gone = FromBob(kJoined, "gone", "10003@vesk;13900000000@vesk");
+    ASSERT_NE(gone, nullptr);
+    auto r2 = Record(gone, QStringLiteral("gone"));
+    ASSERT_GE(vesk_agent_inbox_remove(agent, vesk_agent_inbox_index(agent, gone)), 0);
+    window->ShowReceivedMessage(r2.get());
+    // Its text and sender show; the list and the reply stay with the first.
+    EXPECT_TRUE(Shown(*window).contains(QStringLiteral(" Bob["))) << Shown(*window).toStdString();
+    EXPECT_TRUE(Shown(*window).contains(QStringLiteral("\uFFFCgone")));
+    EXPECT_EQ(ListTexts(*window),
+              (std::vector<QString>{QStringLiteral("Bob"), QStringLiteral("Carol")}));
+    EXPECT_EQ(window->LastMessage(), firstId);
+
+    // The user types a reply and clicks send: it reaches the first's people.
+    window->Input()->setFocus();
+    QTest::keyClicks(window->Input(), QStringLiteral("ok"));
+    testsupport::ClickAtCentre(window->findChild<QWidget*>(ControlName(kIdMultiSend)));
+    const auto stanzas = Take();
+    ASSERT_EQ(stanzas.size(), 1u);
+    EXPECT_EQ(Stanza(stanzas[0]).Attr("to"), "10002@vesk;10003@vesk");
+    EXPECT_EQ(Stanza(stanzas[0]).Child("body"), "ok");
+    EXPECT_TRUE(boxes.texts.empty());
+}
+
 TEST_F(MultiChatWindow, PendingRecordsOfTheSessionComeOldestFirstAndOthersStay) {
     CClientApp& app = theApp();
     // Newest at the head: b2, o1, b1, o0 (o: another session).

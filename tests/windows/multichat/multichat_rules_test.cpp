@@ -3,6 +3,7 @@
 #include "chat/font_description.h"
 #include "multichat/multichat_rules.h"
 #include "multichat_test_support.h"
+#include "vesksrc/vesk_requests.h"
 
 #include <gtest/gtest.h>
 
@@ -161,12 +162,31 @@ TEST_F(ParticipantsOfAMessage, SenderAndReceiversOnceEachBuddiesByTheirRosterNam
 TEST_F(ParticipantsOfAMessage, AReplyReachesExactlyTheSenderAndTheReceivers) {
     vesk_msg* m = FromBob("10002-1-1", "hi", "10003@vesk");
     ASSERT_NE(m, nullptr);
-    const auto reply = theApp().Session().GroupReplyTargets(vesk_msg_get_id(m));
+    CAgentSession& session = theApp().Session();
+    const auto reply = session.GroupReplyTargets(vesk_msg_get_id(m));
     ASSERT_TRUE(reply);
     EXPECT_EQ(*reply, (std::vector<std::string>{"10002@vesk", "10003@vesk"}));
     // Someone the list does not show is not reached unseen.
     std::vector<Participant> shown{{"10002@vesk", QStringLiteral("Bob"), 1}};
     EXPECT_FALSE(AllListed(*reply, shown));
+
+    // The user's own message, as the library files it when it is sent: only
+    // its receivers.
+    vesk_agent_set_chat_mode(agent, nullptr, VESK_CHAT_SELECTED);
+    vesk_agent_contact_mark(agent, "10002@vesk");
+    vesk_agent_contact_mark(agent, "10003@vesk");
+    vesk_msg* own = vesk_agent_send_text(agent, "mine");
+    vesk_agent_contacts_clear_flags(agent);
+    ASSERT_NE(own, nullptr);
+    const auto toOwn = session.GroupReplyTargets(vesk_msg_get_id(own));
+    ASSERT_TRUE(toOwn);
+    EXPECT_EQ(*toOwn, (std::vector<std::string>{"10002@vesk", "10003@vesk"}));
+
+    // A message that is gone reaches nobody.
+    const uint64_t id = vesk_msg_get_id(m);
+    ASSERT_GE(vesk_agent_inbox_remove(agent, vesk_agent_inbox_index(agent, m)), 0);
+    EXPECT_FALSE(session.GroupReplyTargets(id));
+    EXPECT_FALSE(session.GroupReplyTargets(0));
 }
 
 } // namespace
