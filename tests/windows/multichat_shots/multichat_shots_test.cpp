@@ -19,7 +19,9 @@ QImage Grab(QWidget& w) {
     w.show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
     w.activateWindow();
-    QTest::qWait(200);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+    // Painted and sent to the server before the server's picture is taken.
+    w.repaint();
     const QRect g = w.frameGeometry();
     return w.screen()->grabWindow(0, g.x(), g.y(), g.width(), g.height()).toImage();
 }
