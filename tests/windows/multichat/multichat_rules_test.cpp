@@ -144,9 +144,8 @@ TEST_F(ParticipantsOfAMessage, SenderAndReceiversOnceEachBuddiesByTheirRosterNam
         CAgentSession& session = theApp().Session();
         const std::optional<InboxMessage> copy = session.Message(vesk_msg_get_id(m));
         ASSERT_TRUE(copy) << c.list;
-        const std::vector<Participant> list =
-            ParticipantsOf(*copy, theApp().m_roster,
-                           [&](const std::string& id) { return session.NameOf(id); });
+        const std::vector<Participant> list = ParticipantsOf(
+            *copy, theApp().m_roster, [&](const std::string& id) { return session.NameOf(id); });
         ASSERT_EQ(list.size(), c.expected.size()) << c.list;
         for (size_t i = 0; i < list.size(); ++i) {
             EXPECT_EQ(list[i].text, c.expected[i].first) << c.list << " " << i;

@@ -426,9 +426,8 @@ TEST_F(HistoryFiles, AFileOfTheHistoryIsFetchedOffTheLockAndOpenedOnlyWhenSafe) 
         // The download runs while nobody holds the agent lock: another
         // thread gets it.
         std::atomic<bool> free{false};
-        std::thread probe([&] {
-            theApp().Session().Call([&](vesk_agent*) { return free = true; });
-        });
+        std::thread probe(
+            [&] { theApp().Session().Call([&](vesk_agent*) { return free = true; }); });
         EXPECT_TRUE(testsupport::PollUntil([&] { return free.load(); }, 2000)) << row;
         // One transfer at a time: a second request meanwhile is dropped.
         history->OpenMessage(row);

@@ -47,8 +47,8 @@ const QString kNoFiles = QStringLiteral("不能发送文件，对方终端类型
 
 } // namespace
 
-CMultiChatDlg::CMultiChatDlg(IAppContext& context, const std::string& sessionName,
-                             bool ownSession, QWidget* parent)
+CMultiChatDlg::CMultiChatDlg(IAppContext& context, const std::string& sessionName, bool ownSession,
+                             QWidget* parent)
     : CSkinDialog(parent), m_context(context), m_sessionName(sessionName),
       m_ownSession(ownSession) {
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
@@ -449,8 +449,8 @@ void CMultiChatDlg::OnSend() {
 void CMultiChatDlg::AppendOwnText(const QString& text) {
     // The own header writes its time without padding: 9:05 is "9:5".
     AppendDisplayText(
-        m_display, OwnHeader(m_context.Own().nick, HeaderTimeUnpadded(QDateTime::currentDateTime())),
-        kBlack);
+        m_display,
+        OwnHeader(m_context.Own().nick, HeaderTimeUnpadded(QDateTime::currentDateTime())), kBlack);
     AppendDisplayPicture(m_display, QStringLiteral("SmileFace\\0.bmp"), 0);
     AppendDisplayEmoticons(
         m_display, text, ToTextFormat(IsFormatSet(m_userFormat) ? m_userFormat : m_defaultFormat));
