@@ -78,7 +78,7 @@ TEST_F(EveryWindow, EveryButtonTakesAClickAndEveryTextFits) {
          [&] { return dialog(new CChatDlg(windows_test::Buddy("10002", "Bob", 1)), plain); },
          {}},
         {"multi-person chat",
-         [&] { return dialog(new CMultiChatDlg("10001-1700000000-1", true), plain); },
+         [&] { return dialog(new CMultiChatDlg(theApp(), "10001-1700000000-1", true), plain); },
          {}},
         {"history",
          [&] { return static_cast<QWidget*>(Made(CChatHistoryDlg::Open("10002@vesk"))); },
