@@ -4,7 +4,6 @@
 #include "multichat_test_support.h"
 #include "uikit/bitmap_file.h"
 #include "uikit/control_ids.h"
-#include "uikit/skin_button.h"
 #include "vesksrc/vesk_agent.h"
 #include "vesksrc/vesk_requests.h"
 
@@ -29,13 +28,27 @@ class MultiChatWindow : public MultiChatAgent {
     }
     CMultiChatDlg* Open(const std::string& session, bool own) {
         window = new CMultiChatDlg(theApp(), session, own);
+        window->show();
         return window.data();
     }
+    // The user clicks the window's button at its centre.
+    void Click(int id) {
+        QWidget* button = window->findChild<QWidget*>(ControlName(id));
+        ASSERT_NE(button, nullptr) << id;
+        testsupport::ClickAtCentre(button);
+    }
+    void Send() { Click(kIdMultiSend); }
     void Invite(std::vector<BuddyRecord> buddies) {
         factory.answer.clear();
         for (const BuddyRecord& b : buddies)
             factory.answer.push_back(Candidate(b));
-        window->OnInvite();
+        Click(kIdMultiInvite);
+    }
+    // The user double-clicks the participant list at the point.
+    void DoubleClickList(QPoint at) {
+        QWidget* viewport = window->ParticipantList()->viewport();
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
+        QTest::mouseDClick(viewport, Qt::LeftButton, {}, at);
     }
     void Type(const QString& text) { window->Input()->setPlainText(text); }
     bool InviteShown() const {
@@ -59,7 +72,7 @@ TEST_F(MultiChatWindow, AnOwnSessionSendsToItsInvitedBuddiesWithStyleAndSessionI
     EXPECT_TRUE(Take().empty());
 
     Type(QStringLiteral("hi"));
-    window->OnSend();
+    Send();
     const auto stanzas = Take();
     ASSERT_EQ(stanzas.size(), 1u);
     const Stanza s(stanzas[0]);
@@ -86,7 +99,7 @@ TEST_F(MultiChatWindow, AnOwnSessionNeedsTwoAddressableBuddies) {
     window->StartInvite();
     EXPECT_TRUE(window->Participants().empty());
     Type(QStringLiteral("hi"));
-    window->OnSend();
+    Send();
     EXPECT_TRUE(Take().empty());
     EXPECT_EQ(boxes.texts, std::vector<std::string>{"请邀请两位以上好友！"});
     EXPECT_EQ(window->Input()->toPlainText(), QStringLiteral("hi"));
@@ -95,13 +108,13 @@ TEST_F(MultiChatWindow, AnOwnSessionNeedsTwoAddressableBuddies) {
     // One buddy and a blocked user make one addressable participant: still too few.
     factory.accept = true;
     Invite({bob, Buddy("10009", "Mallory", 2, kGroupBlacklist)});
-    window->OnSend();
+    Send();
     EXPECT_TRUE(Take().empty());
     EXPECT_EQ(boxes.texts.size(), 2u);
 
     // With Carol the two buddies get it; the blocked user is listed, never addressed.
     Invite({carol});
-    window->OnSend();
+    Send();
     const auto stanzas = Take();
     ASSERT_EQ(stanzas.size(), 1u);
     EXPECT_EQ(Stanza(stanzas[0]).Attr("to"), "10002@vesk;10003@vesk");
@@ -124,7 +137,7 @@ TEST_F(MultiChatWindow, AJoinedSessionAnswersTheParticipantsOfTheLastMessage) {
     EXPECT_TRUE(Shown(*window).contains(QStringLiteral("]说: \n\uFFFChello all")));
 
     Type(QStringLiteral("reply"));
-    window->OnSend();
+    Send();
     const auto stanzas = Take();
     ASSERT_EQ(stanzas.size(), 1u);
     const Stanza s(stanzas[0]);
@@ -144,7 +157,7 @@ TEST_F(MultiChatWindow, ALongSessionIdIsKeptWhole) {
     window->FlushPendingMessages();
     EXPECT_TRUE(theApp().m_unreadList.empty());
     Type(QStringLiteral("ok"));
-    window->OnSend();
+    Send();
     const auto stanzas = Take();
     ASSERT_EQ(stanzas.size(), 1u);
     EXPECT_EQ(Stanza(stanzas[0]).Child("gsid"), session);
@@ -159,7 +172,7 @@ TEST_F(MultiChatWindow, ALongTextGoesInPiecesEachWithStyleAndSession) {
         ASSERT_TRUE(window->Input()->InsertImageFile(
             ProgramPath(QString::fromLatin1(g_emoticonTable[4].path)), 4));
     window->Input()->insertPlainText(QString(100, QLatin1Char('a')));
-    window->OnSend();
+    Send();
     const auto stanzas = Take();
     ASSERT_EQ(stanzas.size(), 3u);
     const size_t sizes[] = {600, 600, 100};
@@ -184,7 +197,7 @@ TEST_F(MultiChatWindow, ADeletedLastMessageMakesTheSendFailWithoutLeakingItsStri
     EXPECT_FALSE(theApp().Session().Message(last));
 
     Type(QStringLiteral("anyone?"));
-    window->OnSend();
+    Send();
     EXPECT_TRUE(Take().empty());
     EXPECT_EQ(boxes.texts, std::vector<std::string>{"发送失败！"});
     EXPECT_EQ(window->Input()->toPlainText(), QStringLiteral("anyone?"));
@@ -203,7 +216,6 @@ TEST_F(MultiChatWindow, ADeletedLastMessageMakesTheSendFailWithoutLeakingItsStri
 
 TEST_F(MultiChatWindow, ARecordWhoseMessageWentIsShownFromTheRecordAlone) {
     Open(kJoined, false);
-    window->show();
     vesk_msg* first = FromBob(kJoined, "first");
     ASSERT_NE(first, nullptr);
     auto r1 = Record(first, QStringLiteral("first"));
@@ -227,7 +239,7 @@ TEST_F(MultiChatWindow, ARecordWhoseMessageWentIsShownFromTheRecordAlone) {
     // The user types a reply and clicks send: it reaches the first's people.
     window->Input()->setFocus();
     QTest::keyClicks(window->Input(), QStringLiteral("ok"));
-    testsupport::ClickAtCentre(window->findChild<QWidget*>(ControlName(kIdMultiSend)));
+    Send();
     const auto stanzas = Take();
     ASSERT_EQ(stanzas.size(), 1u);
     EXPECT_EQ(Stanza(stanzas[0]).Attr("to"), "10002@vesk;10003@vesk");
@@ -302,7 +314,6 @@ TEST_F(MultiChatWindow, ABuddyIsShownByTheBuddyListsNameOthersByTheLibrarys) {
 
 TEST_F(MultiChatWindow, KeysCommandsAndTheParticipantList) {
     Open(kOwn, true);
-    window->show();
     QWidget* input = window->Input();
     input->setFocus();
     QTest::keyClick(input, Qt::Key_A);
@@ -321,15 +332,16 @@ TEST_F(MultiChatWindow, KeysCommandsAndTheParticipantList) {
     window->OnCommand(0);
     QTreeWidget* list = window->ParticipantList();
     ASSERT_EQ(list->topLevelItemCount(), 1);
-    window->OnParticipantDblClk(list->topLevelItem(0));
+    const QRect row = list->visualItemRect(list->topLevelItem(0));
+    DoubleClickList(row.center());
     EXPECT_EQ(opened, std::vector<std::string>{"10002@vesk"});
-    window->OnParticipantDblClk(nullptr);
+    // Below the last row no one is opened.
+    DoubleClickList(QPoint(row.center().x(), row.bottom() + 2 * row.height()));
     EXPECT_EQ(opened.size(), 1u);
 }
 
 TEST_F(MultiChatWindow, TheHelpMenuOfARightClickInTheWindow) {
     Open(kOwn, true);
-    window->show();
     QStringList launched;
     SetUrlLauncher([&](const QUrl& url) {
         launched << url.toString();
@@ -370,14 +382,10 @@ TEST_F(MultiChatWindow, TheHelpMenuOfARightClickInTheWindow) {
 
 TEST_F(MultiChatWindow, TheCloseButtonDestroysTheWindow) {
     Open(kOwn, true);
-    window->show();
     window->resize(300, 200);
     EXPECT_EQ(window->size(), kMultiChatSize);
-    auto* close = window->findChild<CSkinButton*>(ControlName(kIdMultiClose));
-    ASSERT_NE(close, nullptr);
-    close->click();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(window.isNull());
+    Click(kIdMultiClose);
+    EXPECT_TRUE(testsupport::WaitUntil([this] { return window.isNull(); }));
 }
 
 } // namespace
