@@ -32,6 +32,7 @@
 #include "support/tiny_http.h"
 #include "testsupport/poll.h"
 #include "testsupport/tempdir.h"
+#include "testsupport/user_input.h"
 #include "vesksrc/vesk_agent.h"
 #include "vesksrc/vesk_api.h"
 #include "vesksrc/vesk_msg.h"
@@ -241,6 +242,12 @@ class MultiChatSession : public ::testing::Test {
         });
         timer->start();
     }
+    // The user clicks the window's button at its centre.
+    static void ClickButton(QWidget* window, int id) {
+        QWidget* button = window->findChild<QWidget*>(ControlName(id));
+        ASSERT_NE(button, nullptr) << id;
+        testsupport::ClickAtCentre(button);
+    }
     CMultiChatDlg* Joined(const std::string& session) {
         CMultiChatDlg* window = nullptr;
         Pump([&] { return (window = m_router.multi[session].data()) != nullptr; });
@@ -275,7 +282,7 @@ TEST_F(MultiChatSession, OwnAndJoinedSessionsPiecesAndAFailedReplyAfterTheHistor
 
     size_t bobBefore = m_bob->messages.size(), carolBefore = m_carol->messages.size();
     own->Input()->setPlainText(QStringLiteral("hi"));
-    own->OnSend();
+    ClickButton(own, kIdMultiSend);
     ASSERT_TRUE(Pump([&] {
         return m_bob->messages.size() > bobBefore && m_carol->messages.size() > carolBefore;
     }));
@@ -304,11 +311,12 @@ TEST_F(MultiChatSession, OwnAndJoinedSessionsPiecesAndAFailedReplyAfterTheHistor
         joined->Display()->document()->toPlainText().contains(QStringLiteral("hello both")));
     EXPECT_EQ(m_router.multi.size(), 2u);
 
-    // Its reply reaches both.
+    // The user brings it up; its reply reaches both.
+    joined->showNormal();
     bobBefore = m_bob->messages.size();
     carolBefore = m_carol->messages.size();
     joined->Input()->setPlainText(QStringLiteral("reply to all"));
-    joined->OnSend();
+    ClickButton(joined, kIdMultiSend);
     ASSERT_TRUE(Pump([&] {
         return m_bob->messages.size() > bobBefore && !m_carol->messages.empty() &&
                m_carol->messages.back().body == "reply to all";
@@ -324,7 +332,7 @@ TEST_F(MultiChatSession, OwnAndJoinedSessionsPiecesAndAFailedReplyAfterTheHistor
         joined->Input()->InsertImageFile(ProgramPath(QString::fromLatin1(g_emoticonTable[4].path)),
                                          4);
     joined->Input()->insertPlainText(QString(100, QLatin1Char('a')));
-    joined->OnSend();
+    ClickButton(joined, kIdMultiSend);
     ASSERT_TRUE(Pump([&] { return m_bob->messages.size() >= bobBefore + 3; }));
     const auto pieces = Since(*m_bob, bobBefore);
     ASSERT_EQ(pieces.size(), 3u);
@@ -342,7 +350,7 @@ TEST_F(MultiChatSession, OwnAndJoinedSessionsPiecesAndAFailedReplyAfterTheHistor
         f->dwEffects |= kCfeBold;
         return true;
     });
-    joined->OnChangeFont();
+    ClickButton(joined, kIdMultiFont);
 
     // Bob's history goes: the joined window's last message with it.
     m_windows.OpenChatHistory("10002@vesk");
@@ -353,7 +361,7 @@ TEST_F(MultiChatSession, OwnAndJoinedSessionsPiecesAndAFailedReplyAfterTheHistor
     carolBefore = m_carol->messages.size();
     joined->Input()->setPlainText(QStringLiteral("still there?"));
     m_boxes.clear();
-    joined->OnSend();
+    ClickButton(joined, kIdMultiSend);
     EXPECT_EQ(m_boxes, QStringList{QStringLiteral("发送失败！")});
     EXPECT_EQ(joined->Input()->toPlainText(), QStringLiteral("still there?"));
 
