@@ -55,7 +55,7 @@ class HistoryWindow : public HistoryAgent {
         HistoryAgent::TearDown();
     }
     CChatHistoryDlg* Open(const std::string& id = "10002@vesk") {
-        window = CChatHistoryDlg::Open(id);
+        window = CChatHistoryDlg::Open(theApp(), id);
         return window.data();
     }
     QTreeWidgetItem* TreeItem(const QString& text) const {
@@ -107,7 +107,7 @@ TEST_F(HistoryWindow, TheTreeMarksTheBuddyAndTheListShowsHisMessages) {
     Open();
     window->show();
     // Opened once: a second request only raises it.
-    EXPECT_EQ(CChatHistoryDlg::Open("10003@vesk"), window.data());
+    EXPECT_EQ(CChatHistoryDlg::Open(theApp(), "10003@vesk"), window.data());
     EXPECT_EQ(window->m_selectedId, "10002@vesk");
 
     QTreeWidget* tree = window->Tree();
