@@ -228,6 +228,31 @@ TEST_F(HistoryWindow, DeletingABuddysHistoryTellsEveryHolderAndSavesTheInbox) {
     delete chat.data();
 }
 
+// Rows name their messages by id: once another window removed them, a
+// click or a double click on a row that is still listed finds nothing.
+TEST_F(HistoryWindow, RowsOfMessagesRemovedElsewhereShowAndPlayNothing) {
+    Open();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.data()));
+    const int voice = RowOf(QStringLiteral("3.5 秒"));
+    ASSERT_GE(voice, 0);
+    QWidget* rows = window->List()->viewport();
+    const auto rowCentre = [&](int row) {
+        return window->List()->visualItemRect(window->List()->topLevelItem(row)).center();
+    };
+    testsupport::ClickAt(rows, rowCentre(0));
+    EXPECT_FALSE(window->MessageEdit()->document()->toPlainText().isEmpty());
+
+    EXPECT_EQ(RemoveInboxMessagesOf("10002@vesk"), 5);
+    testsupport::ClickAt(rows, rowCentre(0));
+    EXPECT_TRUE(window->MessageEdit()->document()->toPlainText().isEmpty());
+    QTest::mouseDClick(rows, Qt::LeftButton, {}, rowCentre(voice));
+    EXPECT_FALSE(VoicePlayback().IsPlaying());
+    EXPECT_EQ(output.starts, 0);
+    EXPECT_TRUE(launched.empty());
+    EXPECT_TRUE(window->MessageEdit()->document()->toPlainText().isEmpty());
+}
+
 TEST_F(HistoryWindow, VoicePlaysStopsAndAFailedOpenLeavesNothingPlaying) {
     Open();
     const int voice = RowOf(QStringLiteral("3.5 秒"));
