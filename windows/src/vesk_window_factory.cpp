@@ -1,6 +1,6 @@
 #include "windows/vesk_window_factory.h"
 
-#include "app/client_app.h"
+#include "app/app_context.h"
 #include "dialogs/add_buddy_dlg.h"
 #include "dialogs/buddy_dialog_rules.h"
 #include "dialogs/buddy_info_dlg.h"
@@ -18,20 +18,21 @@
 #include "dialogs/sms_quiet_dlg.h"
 #include "dialogs/update_progress_dlg.h"
 #include "uikit/skin_message_box.h"
-#include "vesksrc/vesk_requests.h"
 
 #include <QApplication>
 
 CVeskWindowFactory::CVeskWindowFactory(IAppContext& context) : m_context(context) {}
 
-CVeskWindowFactory::~CVeskWindowFactory() { StopWorkers(); }
+CVeskWindowFactory::~CVeskWindowFactory() {
+    StopWorkers();
+}
 
 CFindBuddyDlg* CVeskWindowFactory::FindWindow() const {
     return m_findDlg.data();
 }
 
 int CVeskWindowFactory::RunBuddyRequest(const std::string& requester, const QString& text) {
-    CBuddyRequestDlg dlg(QApplication::activeWindow());
+    CBuddyRequestDlg dlg(m_context, QApplication::activeWindow());
     dlg.m_requester = StripJidDomain(QString::fromStdString(requester));
     dlg.m_message = text;
     if (dlg.exec() != QDialog::Accepted) return -1;
@@ -40,7 +41,7 @@ int CVeskWindowFactory::RunBuddyRequest(const std::string& requester, const QStr
 
 std::optional<AddBuddyInput> CVeskWindowFactory::RunAddBuddy(QWidget* parent,
                                                              const QString& number) {
-    CAddBuddyDlg dlg(parent ? parent : QApplication::activeWindow());
+    CAddBuddyDlg dlg(m_context, parent ? parent : QApplication::activeWindow());
     dlg.m_number = number;
     if (dlg.exec() != QDialog::Accepted) return std::nullopt;
     AddBuddyInput input;
@@ -53,7 +54,7 @@ std::optional<AddBuddyInput> CVeskWindowFactory::RunAddBuddy(QWidget* parent,
 bool CVeskWindowFactory::RunInviteBuddies(const std::vector<std::string>& participants,
                                           int participantCount,
                                           std::vector<InviteCandidate>* invited) {
-    CInviteBuddyDlg dlg(QApplication::activeWindow());
+    CInviteBuddyDlg dlg(m_context, QApplication::activeWindow());
     dlg.m_participants = participants;
     dlg.m_participantCount = participantCount;
     if (dlg.exec() != QDialog::Accepted) return false;
@@ -63,7 +64,7 @@ bool CVeskWindowFactory::RunInviteBuddies(const std::vector<std::string>& partic
 
 bool CVeskWindowFactory::RunGroupEdit(GroupEditInput* io) {
     if (!io) return false;
-    CGroupEditDlg dlg(QApplication::activeWindow());
+    CGroupEditDlg dlg(m_context, QApplication::activeWindow());
     dlg.m_mode = io->mode;
     dlg.m_oldText = io->oldText;
     dlg.m_newText = io->newText;
@@ -74,7 +75,7 @@ bool CVeskWindowFactory::RunGroupEdit(GroupEditInput* io) {
 }
 
 void CVeskWindowFactory::RunBuddyInfo(const std::string& buddyId, const QString& groupName) {
-    CBuddyInfoDlg dlg(QApplication::activeWindow());
+    CBuddyInfoDlg dlg(m_context, QApplication::activeWindow());
     dlg.m_buddyId = QString::fromStdString(buddyId);
     dlg.m_groupName = groupName;
     dlg.exec();
@@ -89,7 +90,7 @@ void CVeskWindowFactory::OwnProfileChanged() {
 }
 
 void CVeskWindowFactory::ShowFindBuddy(QWidget* parent, int searchMode) {
-    if (!m_findDlg) m_findDlg = new CFindBuddyDlg(parent);
+    if (!m_findDlg) m_findDlg = new CFindBuddyDlg(m_context, parent);
     m_findDlg->SetSearchMode(searchMode);
     m_findDlg->showNormal();
     m_findDlg->raise();
@@ -99,7 +100,7 @@ void CVeskWindowFactory::ShowFindBuddy(QWidget* parent, int searchMode) {
 
 void CVeskWindowFactory::RunFindBuddy(QWidget* parent, int searchMode) {
     if (m_modalFindDlg) return; // one such run at a time
-    m_modalFindDlg = new CFindBuddyDlg(parent);
+    m_modalFindDlg = new CFindBuddyDlg(m_context, parent);
     m_modalFindDlg->SetSearchMode(searchMode);
     // Window-modal: the results window, which has no parent, stays usable.
     m_modalFindDlg->setWindowModality(Qt::WindowModal);
@@ -109,14 +110,14 @@ void CVeskWindowFactory::RunFindBuddy(QWidget* parent, int searchMode) {
 }
 
 void CVeskWindowFactory::ShowSearchResults(const SearchPage& page) {
-    CSearchResultDlg* results = CSearchResultDlg::Instance();
+    CSearchResultDlg* results = CSearchResultDlg::Instance(m_context);
     if (!results) return; // no search was made: the answer has no window
-    theApp().g_searchPages.push_back(page);
+    m_context.SearchPages().push_back(page);
     results->ShowResults();
 }
 
 void CVeskWindowFactory::HideSearchWindows() {
-    if (CSearchResultDlg* results = CSearchResultDlg::Instance()) results->hide();
+    if (CSearchResultDlg* results = CSearchResultDlg::Instance(m_context)) results->hide();
     for (CFindBuddyDlg* find : {m_findDlg.data(), m_modalFindDlg.data()})
         if (find) find->hide();
 }
@@ -130,11 +131,11 @@ std::optional<QString> CVeskWindowFactory::RunSmsQuiet(QWidget* parent, const QS
 
 std::unique_ptr<IUpdateProgressDialog>
 CVeskWindowFactory::CreateUpdateProgressDialog(QWidget* parent) {
-    return std::make_unique<CUpdateProgressDlg>(parent);
+    return std::make_unique<CUpdateProgressDlg>(m_context, parent);
 }
 
 bool CVeskWindowFactory::RunSettings(QWidget* parent, int page, bool* leftPage) {
-    CSettingDlg dialog(parent);
+    CSettingDlg dialog(m_context, parent);
     dialog.m_page = page;
     const bool confirmed = dialog.exec() == QDialog::Accepted;
     if (leftPage) *leftPage = dialog.LeftOpeningPage();
@@ -143,7 +144,7 @@ bool CVeskWindowFactory::RunSettings(QWidget* parent, int page, bool* leftPage) 
 
 std::optional<GatewayLoginInput> CVeskWindowFactory::RunGatewayLogin(QWidget* parent, int kind) {
     (void)parent; // owned by the desktop, like the drift window that asks for it
-    CGatewayLoginDlg dialog(nullptr);
+    CGatewayLoginDlg dialog(m_context, nullptr);
     dialog.m_gatewayKind = kind;
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     // The password as typed, for the registration itself: no fixed field of
@@ -151,25 +152,30 @@ std::optional<GatewayLoginInput> CVeskWindowFactory::RunGatewayLogin(QWidget* pa
     GatewayLoginInput login{dialog.User(), dialog.Password(), 0};
     dialog.ForgetPassword();
     if (kind == kJidKindQq) {
-        if (dialog.Invisible()) login.options |= VESK_REGISTER_INVISIBLE;
-        if (dialog.Groups()) login.options |= VESK_REGISTER_GROUP;
+        if (dialog.Invisible()) login.options |= kGatewayInvisible;
+        if (dialog.Groups()) login.options |= kGatewayGroups;
     }
     return login;
 }
 
 std::optional<QString> CVeskWindowFactory::RunChangePassword(QWidget* parent) {
-    CChangePwdDlg dialog(parent);
+    CChangePwdDlg dialog(m_context, parent);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return dialog.NewPassword();
 }
 
 void CVeskWindowFactory::RunSmsInvite(QWidget* parent) {
-    CSmsInviteDlg dialog(parent);
+    CSmsInviteDlg dialog(m_context, parent);
     dialog.exec();
 }
 
-void CVeskWindowFactory::ShowInfo(QWidget* parent, int page) {
-    CInfoDlg dialog(parent);
-    dialog.m_mode = page;
+// The dialog's modes are the pages' numbers.
+static_assert(kInfoIntroduction == int(InfoPage::Introduction) &&
+              kInfoVoiceHelp == int(InfoPage::VoiceHelp) &&
+              kInfoPictureHelp == int(InfoPage::PictureHelp) && kInfoAbout == int(InfoPage::About));
+
+void CVeskWindowFactory::ShowInfo(QWidget* parent, InfoPage page) {
+    CInfoDlg dialog(m_context, parent);
+    dialog.m_mode = int(page);
     dialog.exec();
 }

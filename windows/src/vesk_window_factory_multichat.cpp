@@ -16,5 +16,5 @@ IMultiChatWindow* CVeskWindowFactory::CreateMultiChatWindow(const std::string& c
 }
 
 void CVeskWindowFactory::OpenChatHistory(const std::string& buddyId) {
-    CChatHistoryDlg::Open(buddyId);
+    CChatHistoryDlg::Open(m_context, buddyId);
 }

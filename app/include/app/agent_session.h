@@ -93,6 +93,44 @@ class CAgentSession {
     // The library's display name of an identifier.
     QString NameOf(const std::string& identifier);
 
+    // --- Search, contacts, profiles and SMS (dialogs and history) --------------
+
+    // The kinds of buddy search (the library's numbers).
+    static constexpr int kSearchCity = 1;
+    static constexpr int kSearchBirthday = 2;
+    static constexpr int kSearchAgeSex = 3;
+    static constexpr int kSearchCityAgeSex = 4;
+    // A buddy search of one of those types; empty criteria are left out. The
+    // answer comes to the main window as a search result. False when there is
+    // no agent or the library refused it.
+    bool SearchBuddies(int type, int city, const std::string& birthday, const std::string& age,
+                       const std::string& sex);
+    // Adds the full identifier to the group and asks him for his consent with
+    // the note; false when the request did not go out.
+    bool AddContact(const std::string& group, const std::string& identifier,
+                    const std::string& note);
+    // Asks the service for the full identifier's profile; the answer comes to
+    // the main window. False when it did not go out.
+    bool RequestProfile(const std::string& identifier);
+    // The name the agent knows for a full identifier (his roster name, else
+    // the identifier), or the own name for an empty one; empty without agent.
+    QString LookupName(const std::string& identifier);
+    // The address of the identifier's portrait page; empty while unknown.
+    QString PortraitUrl(const std::string& identifier);
+    // The own profile as the service stores it (UTF-8 texts).
+    struct OwnVcard {
+        std::string nickname;
+        std::string sex; // carried as the postcode
+        std::string birthday;
+        std::string mood;
+        int icon = 0;
+    };
+    // Sends the own profile; false when it did not go out.
+    bool SetOwnProfile(const OwnVcard& vcard);
+    // An invitation by SMS to the phone number, signed with the name; false
+    // when it did not go out.
+    bool SendSmsInvitation(const std::string& number, const std::string& name);
+
   private:
     friend class CClientApp;
     friend struct CoreBridge;

@@ -11,6 +11,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <string>
@@ -45,6 +46,12 @@ class IAppContext {
     virtual SystemSetting& Settings() = 0;
     // Writes the settings as they are.
     virtual bool WriteSettings() = 0;
+    // Puts the autostart entry in line with the settings.
+    virtual void ApplyAutoStart() = 0;
+    // Stores the remembered accounts with the logged-in one's state.
+    virtual void SaveLoginState() = 0;
+    // Phone numbers invited by SMS during this run.
+    virtual QStringList& InvitedNumbers() = 0;
     virtual ChatCharFormat& CharFormat() = 0;
     // Stores the chat font and keeps it as the one new windows start with.
     virtual int SaveCharFormat(const ChatCharFormat* format) = 0;

@@ -171,11 +171,11 @@ class CClientApp : public QApplication, public IAppContext {
     int LoadInbox(const std::string& number);
     void LoadUnreadMessages();
     int LoadCharFormat();
-    void ApplyAutoStart();
+    void ApplyAutoStart() override;
     // A blank-free copy of a file to send, under "tempdir/"; the path itself
     // when its name has no blank.
     QString MakeSafeFilePath(const QString& path);
-    void SaveLoginState();
+    void SaveLoginState() override;
 
     // An agent exists and its own session's status is 1.
     bool IsLoggedIn();
@@ -195,6 +195,7 @@ class CClientApp : public QApplication, public IAppContext {
     UnreadList& Unread() override { return m_unreadList; }
     SystemSetting& Settings() override { return m_setting; }
     bool WriteSettings() override { return WriteSystemSetting(); }
+    QStringList& InvitedNumbers() override { return m_invitedNumbers; }
     ChatCharFormat& CharFormat() override { return m_charFormat; }
     int SaveCharFormat(const ChatCharFormat* format) override;
     std::vector<SearchPage>& SearchPages() override { return g_searchPages; }

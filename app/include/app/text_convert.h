@@ -15,6 +15,7 @@
 #include <string_view>
 
 class QFontMetrics;
+struct InboxMessage;
 struct vesk_msg;
 
 QByteArray ToGbk(const QString& text);
@@ -80,6 +81,7 @@ bool CanTerminalReceive(int messageKind, int terminalType);
 // A one-line preview of a message: a voice message's length ("%d.%d 秒"),
 // nothing for a voice link, else the body.
 QString FormatMessagePreview(const vesk_msg* message);
+QString FormatMessagePreview(const InboxMessage& message);
 // The identifier is the message's sender or one of its receivers (exact).
 bool IsMessageParty(const vesk_msg* message, const char* identifier);
 

@@ -102,11 +102,23 @@ class IMultiChatWindow {
     virtual void StartInvite() = 0;
 };
 
+// The QQ gateway's registration options (the library's bits).
+constexpr int kGatewayInvisible = 1;
+constexpr int kGatewayGroups = 2;
+
 // What the gateway log-in dialog hands back when the user confirmed it.
 struct GatewayLoginInput {
     QString user;
     QString password;
-    int options = 0; // VESK_REGISTER_* for the QQ gateway
+    int options = 0; // kGateway* bits for the QQ gateway
+};
+
+// The pages of the information dialog.
+enum class InfoPage {
+    Introduction = 0, // what is it
+    VoiceHelp = 1,
+    PictureHelp = 2,
+    About = 3,
 };
 
 // The update progress dialog as the update download drives it: a modal run,
@@ -225,9 +237,8 @@ class CWindowFactory {
     }
     // The SMS invitation dialog, modal; it sends the invitations itself.
     virtual void RunSmsInvite(QWidget* parent) { (void)parent; }
-    // The information dialog, modal, on page 0 (what is it), 1 (voice), 2
-    // (pictures) or 3 (about).
-    virtual void ShowInfo(QWidget* parent, int page) {
+    // The information dialog, modal, on the page.
+    virtual void ShowInfo(QWidget* parent, InfoPage page) {
         (void)parent;
         (void)page;
     }

@@ -2,6 +2,8 @@
 // the small text and file helpers the windows share.
 #include "app/text_convert.h"
 
+#include "app/agent_session.h"
+
 #include "vesksrc/vesk_msg.h"
 
 #include <QFile>
@@ -81,21 +83,32 @@ bool CanTerminalReceive(int messageKind, int terminalType) {
     }
 }
 
-QString FormatMessagePreview(const vesk_msg* message) {
-    if (!message) return QString();
-    const int kind = vesk_msg_get_type(message);
-    if (kind == VESK_MSG_KIND_VOICE || kind == VESK_MSG_KIND_VOICE_COMPLETE) {
-        const int hundredths = vesk_msg_get_length(message);
+namespace {
+
+// The body is asked for only when the preview is the body.
+template <class Body> QString Preview(int kind, int hundredths, const QString& text, Body body) {
+    if (kind == VESK_MSG_KIND_VOICE || kind == VESK_MSG_KIND_VOICE_COMPLETE)
         return VoiceLength(hundredths / 100, hundredths / 10 % 10);
-    }
     if (kind == VESK_MSG_KIND_AMR) {
-        const char* text = vesk_msg_get_text(message);
-        if (std::strstr(text, "http://")) return QString();
+        if (text.contains(QLatin1String("http://"))) return QString();
         // A recorded file at 4.75 kbit/s: 130 bytes every 200 ms.
-        const uint64_t ms = uint64_t(GetFileLength(QString::fromUtf8(text))) * 200 / 130;
+        const uint64_t ms = uint64_t(GetFileLength(text)) * 200 / 130;
         return VoiceLength(int(ms / 1000), int(ms / 100 % 10));
     }
-    return QString::fromUtf8(vesk_msg_get_body(message));
+    return body();
+}
+
+} // namespace
+
+QString FormatMessagePreview(const vesk_msg* message) {
+    if (!message) return QString();
+    return Preview(vesk_msg_get_type(message), vesk_msg_get_length(message),
+                   QString::fromUtf8(vesk_msg_get_text(message)),
+                   [message] { return QString::fromUtf8(vesk_msg_get_body(message)); });
+}
+
+QString FormatMessagePreview(const InboxMessage& message) {
+    return Preview(message.kind, message.length, message.link, [&message] { return message.body; });
 }
 
 bool IsMessageParty(const vesk_msg* message, const char* identifier) {

@@ -360,16 +360,16 @@ void CMainCommands::OnCommand(int id) {
         m_host.SetOwnStatus(id);
         break;
     case kCmdHelpWhatIs:
-        windows.ShowInfo(m_host.Window(), 0);
+        windows.ShowInfo(m_host.Window(), InfoPage::Introduction);
         break;
     case kCmdHelpPictures:
-        windows.ShowInfo(m_host.Window(), 2);
+        windows.ShowInfo(m_host.Window(), InfoPage::PictureHelp);
         break;
     case kCmdHelpVoice:
-        windows.ShowInfo(m_host.Window(), 1);
+        windows.ShowInfo(m_host.Window(), InfoPage::VoiceHelp);
         break;
     case kCmdAbout:
-        windows.ShowInfo(m_host.Window(), 3);
+        windows.ShowInfo(m_host.Window(), InfoPage::About);
         break;
     case kCmdDeleteAttachmentLine:
         ClearAttachment();

@@ -2,6 +2,7 @@
 // suffixes, terminal capabilities, previews and the small text helpers.
 #include "app/text_convert.h"
 
+#include "app/agent_session.h"
 #include "testsupport/tempdir.h"
 #include "vesksrc/vesk_msg.h"
 
@@ -197,6 +198,8 @@ TEST(Previews, ByMessageKind) {
         m.text = c.text;
         m.body = c.body;
         EXPECT_EQ(FormatMessagePreview(&m), c.preview) << c.kind;
+        EXPECT_EQ(FormatMessagePreview(CAgentSession::CopyMessage(nullptr, &m)), c.preview)
+            << c.kind;
     }
     EXPECT_TRUE(FormatMessagePreview(nullptr).isEmpty());
 }

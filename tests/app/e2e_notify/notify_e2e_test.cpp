@@ -53,7 +53,7 @@ class Factory : public maintest::RecordingFactory {
     using RecordingFactory::RecordingFactory;
     std::unique_ptr<IUpdateProgressDialog> CreateUpdateProgressDialog(QWidget* parent) override {
         ++progressDialogs;
-        auto dialog = std::make_unique<CUpdateProgressDlg>(parent);
+        auto dialog = std::make_unique<CUpdateProgressDlg>(theApp(), parent);
         // Every position the bar takes, however fast the package comes.
         if (auto* bar =
                 dialog->findChild<QProgressBar*>(ControlName(CUpdateProgressDlg::kIdProgress)))

@@ -354,7 +354,9 @@ struct Factory : CWindowFactory {
     }
     std::optional<QString> RunChangePassword(QWidget*) override { return newPassword; }
     void RunSmsInvite(QWidget*) override { log.push_back("invite"); }
-    void ShowInfo(QWidget*, int page) override { log.push_back("info " + std::to_string(page)); }
+    void ShowInfo(QWidget*, InfoPage page) override {
+        log.push_back("info " + std::to_string(int(page)));
+    }
     std::optional<QString> RunSmsQuiet(QWidget*, const QString& choice) override {
         log.push_back("quiet preselected " + choice.toStdString());
         return quietChoice;

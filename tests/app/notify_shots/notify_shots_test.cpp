@@ -177,7 +177,7 @@ TEST_F(Shots, QuietPeriodDialog) {
 }
 
 TEST_F(Shots, UpdateProgressAtAQuarter) {
-    CUpdateProgressDlg dialog;
+    CUpdateProgressDlg dialog(theApp());
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     dialog.SetProgress(512 * 1024, 2048 * 1024);

@@ -230,7 +230,7 @@ TEST_F(SettingsSession, TheProfileOfTheSettingsWindowIsWhatAPeerReadsBack) {
 
 TEST_F(SettingsSession, AnUploadedPortraitShowsInThePaneAndATooLargeOneSendsNothing) {
     LogIn();
-    CSettingDlg dialog;
+    CSettingDlg dialog(theApp());
     dialog.m_page = kSettingPersonal;
     dialog.show();
     CVeskHtmlView* pane = dialog.PortraitView();
@@ -366,7 +366,7 @@ TEST_F(SettingsSession, GatewayLoginsReachTheServiceWithTheirFlagsAndTheNamesCom
 
     // Opened again, each shows its user name; QQ keeps its options.
     for (int kind : {kJidKindQq, kJidKindMsn}) {
-        CGatewayLoginDlg again;
+        CGatewayLoginDlg again(theApp());
         again.m_gatewayKind = kind;
         again.show();
         EXPECT_EQ(again.findChild<QLineEdit*>(ControlName(kIdGatewayUser))->text(),
@@ -407,7 +407,7 @@ TEST_F(SettingsSession, AChangedPasswordLogsInTheOldIsRefusedAndAPortraitGoesUpA
     ASSERT_TRUE(ServiceLogged("10001 changed the password"));
 
     // The upload authenticates with the new password, at once.
-    CSettingDlg dialog;
+    CSettingDlg dialog(theApp());
     dialog.m_page = kSettingPersonal;
     dialog.show();
     const QString picture = app().m_appDir + QStringLiteral("face.png");

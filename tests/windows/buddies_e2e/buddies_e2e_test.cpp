@@ -225,7 +225,7 @@ class BuddySearch : public ::testing::Test {
         return out;
     }
 
-    CSearchResultDlg* Results() const { return CSearchResultDlg::Instance(); }
+    CSearchResultDlg* Results() const { return CSearchResultDlg::Instance(theApp()); }
     QStringList Rows() const {
         QStringList out;
         if (!Results()) return out;

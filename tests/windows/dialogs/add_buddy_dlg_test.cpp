@@ -64,7 +64,7 @@ class AddBuddy : public ::testing::Test {
 };
 
 TEST_F(AddBuddy, NumberTakesTenDigitsNoteFortyCharacters) {
-    CAddBuddyDlg dlg;
+    CAddBuddyDlg dlg(theApp());
     dlg.show();
     auto* number = Find<QLineEdit>(&dlg, kIdAddNumber);
     auto* note = Find<QLineEdit>(&dlg, kIdAddNote);
@@ -95,7 +95,7 @@ TEST_F(AddBuddy, NumberTakesTenDigitsNoteFortyCharacters) {
 }
 
 TEST_F(AddBuddy, APrefilledNumberIsShownWhole) {
-    CAddBuddyDlg dlg;
+    CAddBuddyDlg dlg(theApp());
     dlg.m_number = QStringLiteral("13800138000"); // eleven digits
     dlg.show();
     EXPECT_EQ(Find<QLineEdit>(&dlg, kIdAddNumber)->text(), QStringLiteral("13800138000"));
@@ -105,7 +105,7 @@ TEST_F(AddBuddy, APrefilledNumberIsShownWhole) {
 
 TEST_F(AddBuddy, EmptyInputKeepsTheDialogOpen) {
     MessageBoxes boxes;
-    CAddBuddyDlg dlg;
+    CAddBuddyDlg dlg(theApp());
     dlg.show();
     Find<QPushButton>(&dlg, kIdAddOk)->click();
     ASSERT_TRUE(testsupport::WaitUntil([&] { return !boxes.Texts().isEmpty(); }, 2000));
@@ -114,7 +114,7 @@ TEST_F(AddBuddy, EmptyInputKeepsTheDialogOpen) {
 
     // With only special groups the list is empty and the group is refused.
     dialogtest::FillRoster({{QStringLiteral("陌生人"), {}}, {QStringLiteral("黑名单"), {}}});
-    CAddBuddyDlg bare;
+    CAddBuddyDlg bare(theApp());
     bare.m_number = QStringLiteral("20001");
     bare.show();
     EXPECT_EQ(Find<CSkinComboBox>(&bare, kIdAddGroup)->count(), 0);

@@ -141,7 +141,7 @@ class BuddyInfo : public ::testing::Test {
 };
 
 TEST_F(BuddyInfo, ServiceBuddyAsksAndTakesOnlyItsOwnAnswer) {
-    CBuddyInfoDlg dlg;
+    CBuddyInfoDlg dlg(theApp());
     Open(dlg, QStringLiteral("20001"), QStringLiteral("我的好友"));
     EXPECT_EQ(CBuddyInfoDlg::Registered(), &dlg);
     const std::vector<std::string> asked = {
@@ -175,7 +175,7 @@ TEST_F(BuddyInfo, ServiceBuddyAsksAndTakesOnlyItsOwnAnswer) {
 
 TEST_F(BuddyInfo, ARegisteredWindowThatIsGoneIsForgotten) {
     {
-        CBuddyInfoDlg dlg;
+        CBuddyInfoDlg dlg(theApp());
         Open(dlg, QStringLiteral("20001@vesk"), QString());
         EXPECT_EQ(CBuddyInfoDlg::Registered(), &dlg);
     }
@@ -193,14 +193,14 @@ TEST_F(BuddyInfo, GatewayBuddiesShowNumberAndRosterNameWithoutARequest) {
     ASSERT_EQ(vesk_contacts_update(vesk_agent_get_groups(agent.Agent()), q, "jabber:iq:roster"), 0);
     iks_delete(q);
 
-    CBuddyInfoDlg qq;
+    CBuddyInfoDlg qq(theApp());
     Open(qq, QStringLiteral("123456@qq.vesk"), QStringLiteral("QQ"));
     EXPECT_EQ(qq.FieldText(kIdInfoNumber), QStringLiteral("123456"));
     EXPECT_EQ(qq.FieldText(kIdInfoNickname), QStringLiteral("小企鹅"));
     Shot(&qq, QStringLiteral("buddy_info_qq"));
     qq.hide();
 
-    CBuddyInfoDlg msn;
+    CBuddyInfoDlg msn(theApp());
     Open(msn, QStringLiteral("bob%example.com@msn.vesk"), QStringLiteral("MSN"));
     EXPECT_EQ(msn.FieldText(kIdInfoNumber), QStringLiteral("bob@example.com"));
     EXPECT_EQ(msn.FieldText(kIdInfoNickname), QStringLiteral("bob%example.com"));
@@ -216,7 +216,7 @@ TEST_F(BuddyInfo, OwnNumberShowsTheOwnProfileAndItsRefill) {
     app.m_own.region = QStringLiteral("深圳");
     app.m_own.birthday = QStringLiteral("1980-05-17");
     app.m_own.mood = QStringLiteral("在线");
-    CBuddyInfoDlg dlg;
+    CBuddyInfoDlg dlg(theApp());
     Open(dlg, QStringLiteral("10001@vesk"), QStringLiteral("我的好友"));
     EXPECT_TRUE(dlg.IsOwnNumber());
     EXPECT_EQ(dlg.FieldText(kIdInfoNumber), QStringLiteral("10001"));
@@ -237,7 +237,7 @@ TEST_F(BuddyInfo, OwnNumberShowsTheOwnProfileAndItsRefill) {
 }
 
 TEST_F(BuddyInfo, SpaceBarDoesNothingAndReturnCloses) {
-    CBuddyInfoDlg dlg;
+    CBuddyInfoDlg dlg(theApp());
     Open(dlg, QStringLiteral("20001@vesk"), QString());
     auto* back = dialogtest::Find<QPushButton>(&dlg, kIdInfoBack);
     ASSERT_TRUE(back);

@@ -53,7 +53,7 @@ TEST(RequestAnswerCode, WhatEachAnswerSends) {
 TEST(BuddyRequest, PreselectsAgreeAndAddBackAndOpensTheProfile) {
     dialogtest::UseBuiltSkin();
     dialogtest::RecordingAgent agent;
-    CBuddyRequestDlg dlg;
+    CBuddyRequestDlg dlg(theApp());
     dlg.m_requester = QStringLiteral("20001");
     dlg.m_message = QStringLiteral("我是你的大学同学小红，还记得我吗？<b>请加我为好友</b>，谢谢！");
     dlg.show();

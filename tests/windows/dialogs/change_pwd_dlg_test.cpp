@@ -65,7 +65,7 @@ class ChangePassword : public AppFixture {
   protected:
     CChangePwdDlg& Open() {
         theApp().m_curPassword = QStringLiteral("111111");
-        m_dialog = std::make_unique<CChangePwdDlg>();
+        m_dialog = std::make_unique<CChangePwdDlg>(theApp());
         m_dialog->show();
         return *m_dialog;
     }

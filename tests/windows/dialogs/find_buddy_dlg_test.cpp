@@ -164,7 +164,7 @@ TEST(SearchRequests, EachModeSendsItsStanza) {
         const auto request = BuildSearchRequest(c.mode, c.own, c.custom, 2007);
         ASSERT_EQ(request.has_value(), c.stanza != nullptr) << c.name;
         if (!request) continue;
-        ASSERT_TRUE(SendSearchRequest(agent.Agent(), *request)) << c.name;
+        ASSERT_TRUE(SendSearchRequest(theApp().Session(), *request)) << c.name;
         const auto sent = agent.Take();
         ASSERT_EQ(sent.size(), 1u) << c.name;
         std::string expected = head + c.stanza;
@@ -284,7 +284,7 @@ TEST_F(FindWindow, CustomModeOffersTheChosenProvincesCitiesAndSendsTheChosenReco
     Find<QPushButton>(dlg, kIdFindSearch)->click();
     EXPECT_EQ(m_agent.Take(), std::vector<std::string>{
                                   Query("<HLR_CITY>999</HLR_CITY><age>16-22</age><sex>女</sex>")});
-    CSearchResultDlg* results = CSearchResultDlg::Instance();
+    CSearchResultDlg* results = CSearchResultDlg::Instance(theApp());
     ASSERT_TRUE(results);
     EXPECT_TRUE(results->isVisible());
     EXPECT_EQ(results->m_pFindDlg.data(), dlg);
@@ -352,7 +352,7 @@ TEST_F(FindWindow, SameBirthdayWithoutAValidBirthdaySendsNothing) {
     ASSERT_TRUE(testsupport::WaitUntil([&] { return !boxes.Texts().isEmpty(); }, 2000));
     EXPECT_EQ(boxes.Last(), BirthdayUnknownText());
     EXPECT_TRUE(m_agent.Take().empty());
-    EXPECT_EQ(CSearchResultDlg::Instance(), nullptr);
+    EXPECT_EQ(CSearchResultDlg::Instance(theApp()), nullptr);
 }
 
 TEST_F(FindWindow, MoreResendsTheSearchBeingBrowsed) {
@@ -403,7 +403,7 @@ TEST_F(FindWindow, FateSearchRunsWindowModalOnceAndLeavesTheResultsUsable) {
                                                      .arg(n - 5)
                                                      .arg(n + 5)
                                                      .toStdString())});
-        CSearchResultDlg* results = CSearchResultDlg::Instance();
+        CSearchResultDlg* results = CSearchResultDlg::Instance(theApp());
         ASSERT_TRUE(results);
         EXPECT_TRUE(results->isVisible());
         EXPECT_TRUE(results->isWindow());

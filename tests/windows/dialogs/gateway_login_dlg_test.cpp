@@ -129,7 +129,7 @@ TEST_F(GatewayFile, AFailedSaveKeepsTheOldFile) {
 class GatewayDialog : public GatewayFile {
   protected:
     CGatewayLoginDlg& Open(int kind) {
-        m_dialog = std::make_unique<CGatewayLoginDlg>();
+        m_dialog = std::make_unique<CGatewayLoginDlg>(theApp());
         m_dialog->m_gatewayKind = kind;
         m_dialog->show();
         return *m_dialog;

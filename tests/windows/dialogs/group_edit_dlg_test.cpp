@@ -77,7 +77,7 @@ class GroupEdit : public ::testing::Test {
 
 TEST_F(GroupEdit, RenameTakesTwentyCharactersAndRefusesAnEmptyName) {
     MessageBoxes boxes;
-    CGroupEditDlg dlg;
+    CGroupEditDlg dlg(theApp());
     dlg.m_mode = kEditRenameGroup;
     dlg.m_oldText = QStringLiteral("同事");
     dlg.show();
@@ -98,7 +98,7 @@ TEST_F(GroupEdit, RenameTakesTwentyCharactersAndRefusesAnEmptyName) {
 }
 
 TEST_F(GroupEdit, MoveListsOrdinaryGroupsAndLabelsABlockedBuddyByNumber) {
-    CGroupEditDlg dlg;
+    CGroupEditDlg dlg(theApp());
     dlg.m_mode = kEditMoveBuddy;
     dlg.m_oldText = QStringLiteral("20001");
     dlg.m_newText = QStringLiteral("黑名单");
@@ -119,7 +119,7 @@ TEST_F(GroupEdit, MoveListsOrdinaryGroupsAndLabelsABlockedBuddyByNumber) {
 TEST_F(GroupEdit, MoveWithOnlySpecialGroupsRefusesAndCreateHidesTheOldName) {
     MessageBoxes boxes;
     dialogtest::FillRoster({{QStringLiteral("QQ"), {}}, {QStringLiteral("黑名单"), {}}});
-    CGroupEditDlg move;
+    CGroupEditDlg move(theApp());
     move.m_mode = kEditMoveBuddy;
     move.show();
     EXPECT_EQ(Find<CSkinComboBox>(&move, kIdEditGroup)->count(), 0);
@@ -129,7 +129,7 @@ TEST_F(GroupEdit, MoveWithOnlySpecialGroupsRefusesAndCreateHidesTheOldName) {
     EXPECT_TRUE(move.isVisible());
     move.reject();
 
-    CGroupEditDlg create;
+    CGroupEditDlg create(theApp());
     create.m_mode = kEditCreateGroup;
     create.show();
     EXPECT_FALSE(Find<QLineEdit>(&create, kIdEditOld)->isVisible());
@@ -141,7 +141,7 @@ TEST_F(GroupEdit, MoveWithOnlySpecialGroupsRefusesAndCreateHidesTheOldName) {
     Find<QPushButton>(&create, kIdEditOk)->click();
     EXPECT_EQ(create.m_newText, QStringLiteral("新朋友"));
 
-    CGroupEditDlg nick;
+    CGroupEditDlg nick(theApp());
     nick.m_mode = kEditNickname;
     nick.m_oldText = QStringLiteral("小红");
     nick.show();

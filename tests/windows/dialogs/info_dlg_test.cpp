@@ -70,7 +70,7 @@ TEST_F(InfoDialog, ShowsTheTextOfItsModeAndClosesWithBack) {
             EXPECT_EQ(d.size(), QSize(280, 150));
             d.findChild<QPushButton*>(ControlName(kIdInfoReturn))->click();
         },
-        [&] { factory.ShowInfo(nullptr, kInfoAbout); }));
+        [&] { factory.ShowInfo(nullptr, InfoPage::About); }));
     EXPECT_EQ(shown, InfoText(kInfoAbout, theApp().m_service));
 }
 

@@ -52,7 +52,7 @@ TEST_F(Invite, TreeLeavesOutPendingParticipantsAndTheBlacklist) {
 
 TEST_F(Invite, LimitHoldsForMouseAndKeyboardAndTheAnswerIsInTreeOrder) {
     MessageBoxes boxes;
-    CInviteBuddyDlg dlg;
+    CInviteBuddyDlg dlg(theApp());
     dlg.m_participants = {"20003@vesk"};
     dlg.m_participantCount = 18;
     dlg.show();
@@ -102,7 +102,7 @@ TEST_F(Invite, LimitHoldsForMouseAndKeyboardAndTheAnswerIsInTreeOrder) {
 }
 
 TEST_F(Invite, GroupPictureFollowsTheExpandedState) {
-    CInviteBuddyDlg dlg;
+    CInviteBuddyDlg dlg(theApp());
     dlg.show();
     QTreeWidgetItem* work = dlg.Tree()->topLevelItem(1);
     const auto picture = [&] { return work->data(0, Qt::UserRole + 1).toInt(); };

@@ -144,7 +144,7 @@ class Results : public ::testing::Test {
         m_factory.ShowFindBuddy(nullptr, kFindCustom);
         Find<QPushButton>(m_factory.FindWindow(), kIdFindSearch)->click();
         m_search = m_agent.Take();
-        m_results = CSearchResultDlg::Instance();
+        m_results = CSearchResultDlg::Instance(theApp());
         ASSERT_TRUE(m_results);
     }
     void TearDown() override {

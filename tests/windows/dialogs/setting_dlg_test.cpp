@@ -184,7 +184,7 @@ class SettingWindow : public AppFixture {
     }
 
     CSettingDlg& Open(int page) {
-        m_dialog = std::make_unique<CSettingDlg>();
+        m_dialog = std::make_unique<CSettingDlg>(theApp());
         m_dialog->m_page = page;
         m_dialog->show();
         return *m_dialog;

@@ -120,7 +120,7 @@ TEST_F(SmsInvite, AnInvitationThatDidNotGoOutIsNotCounted) {
 }
 
 TEST_F(SmsInvite, TheNumberEditTakesDigitsOnly) {
-    CSmsInviteDlg dialog;
+    CSmsInviteDlg dialog(theApp());
     dialog.show();
     auto* number = dialog.findChild<QLineEdit*>(ControlName(kIdSmsNumber));
     // Whatever a paste brings along, only its digits stay.

@@ -60,7 +60,7 @@ class BoxAnswerer : public QObject {
 using UpdateProgress = SkinFixture;
 
 TEST_F(UpdateProgress, TheBarIn64Bits) {
-    CUpdateProgressDlg dialog;
+    CUpdateProgressDlg dialog(theApp());
     struct Case {
         int64_t done, total;
         int position;
@@ -91,7 +91,7 @@ TEST_F(UpdateProgress, StoppingNeedsTheUsersYes) {
         {"the download ended while asking, then stopped", {kIdOk}, true, kIdCancel},
     };
     for (const Case& c : cases) {
-        CUpdateProgressDlg dialog;
+        CUpdateProgressDlg dialog(theApp());
         size_t next = 0;
         BoxAnswerer answerer([&](const QString& text) -> int {
             EXPECT_EQ(text, kStopQuestion);

@@ -625,7 +625,7 @@ TEST_F(ChatEndToEnd, AFileGoesOutWhileThePortraitIsUploaded) {
     const QString chosen = QString::fromStdString(work.write("plan.txt", "the plan").string());
 
     // The settings window's upload button, its file named in the file dialog.
-    CSettingDlg settings;
+    CSettingDlg settings(theApp());
     settings.m_page = kSettingPersonal;
     settings.show();
     EXPECT_TRUE(WhileShown<QFileDialog>(

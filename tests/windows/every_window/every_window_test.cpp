@@ -81,13 +81,13 @@ TEST_F(EveryWindow, EveryButtonTakesAClickAndEveryTextFits) {
          [&] { return dialog(new CMultiChatDlg(theApp(), "10001-1700000000-1", true), plain); },
          {}},
         {"history",
-         [&] { return static_cast<QWidget*>(Made(CChatHistoryDlg::Open("10002@vesk"))); },
+         [&] { return static_cast<QWidget*>(Made(CChatHistoryDlg::Open(theApp(), "10002@vesk"))); },
          {}},
-        {"add buddy", [&] { return dialog(new CAddBuddyDlg, plain); }, {}},
-        {"invite", [&] { return dialog(new CInviteBuddyDlg, plain); }, {}},
+        {"add buddy", [&] { return dialog(new CAddBuddyDlg(theApp()), plain); }, {}},
+        {"invite", [&] { return dialog(new CInviteBuddyDlg(theApp()), plain); }, {}},
         {"buddy request",
          [&] {
-             return dialog(new CBuddyRequestDlg, [](CBuddyRequestDlg& d) {
+             return dialog(new CBuddyRequestDlg(theApp()), [](CBuddyRequestDlg& d) {
                  d.m_requester = QStringLiteral("10003");
                  d.m_message = QStringLiteral("我是老王，加我为好友吧");
              });
@@ -95,7 +95,7 @@ TEST_F(EveryWindow, EveryButtonTakesAClickAndEveryTextFits) {
          {}},
         {"rename group",
          [&] {
-             return dialog(new CGroupEditDlg, [](CGroupEditDlg& d) {
+             return dialog(new CGroupEditDlg(theApp()), [](CGroupEditDlg& d) {
                  d.m_mode = 1;
                  d.m_oldText = QStringLiteral("我的好友");
              });
@@ -103,7 +103,7 @@ TEST_F(EveryWindow, EveryButtonTakesAClickAndEveryTextFits) {
          {}},
         {"move to group",
          [&] {
-             return dialog(new CGroupEditDlg, [](CGroupEditDlg& d) {
+             return dialog(new CGroupEditDlg(theApp()), [](CGroupEditDlg& d) {
                  d.m_mode = 2;
                  d.m_oldText = QStringLiteral("Bob");
              });
@@ -111,29 +111,29 @@ TEST_F(EveryWindow, EveryButtonTakesAClickAndEveryTextFits) {
          {}},
         {"buddy profile",
          [&] {
-             return dialog(new CBuddyInfoDlg,
+             return dialog(new CBuddyInfoDlg(theApp()),
                            [](CBuddyInfoDlg& d) { d.m_buddyId = QStringLiteral("10002@vesk"); });
          },
          {}},
         {"own profile",
          [&] {
-             return dialog(new CBuddyInfoDlg,
+             return dialog(new CBuddyInfoDlg(theApp()),
                            [](CBuddyInfoDlg& d) { d.m_buddyId = QStringLiteral("10001@vesk"); });
          },
          {}},
-        {"information", [&] { return dialog(new CInfoDlg, plain); }, {}},
-        {"about", [&] { return dialog(new CInfoDlg, [](CInfoDlg& d) { d.m_mode = 3; }); }, {}},
+        {"information", [&] { return dialog(new CInfoDlg(theApp()), plain); }, {}},
+        {"about", [&] { return dialog(new CInfoDlg(theApp()), [](CInfoDlg& d) { d.m_mode = 3; }); }, {}},
         {"do not disturb", [&] { return dialog(new CSmsQuietDlg, plain); }, {}},
-        {"sms invitation", [&] { return dialog(new CSmsInviteDlg, plain); }, {}},
-        {"change password", [&] { return dialog(new CChangePwdDlg, plain); }, {}},
+        {"sms invitation", [&] { return dialog(new CSmsInviteDlg(theApp()), plain); }, {}},
+        {"change password", [&] { return dialog(new CChangePwdDlg(theApp()), plain); }, {}},
         {"gateway login",
          [&] {
-             return dialog(new CGatewayLoginDlg, [](CGatewayLoginDlg& d) { d.m_gatewayKind = 3; });
+             return dialog(new CGatewayLoginDlg(theApp()), [](CGatewayLoginDlg& d) { d.m_gatewayKind = 3; });
          },
          {}},
-        {"find buddy", [&] { return dialog(new CFindBuddyDlg, plain); }, {}},
-        {"search results", [&] { return dialog(new CSearchResultDlg, plain); }, {}},
-        {"update progress", [&] { return dialog(new CUpdateProgressDlg, plain); }, {}},
+        {"find buddy", [&] { return dialog(new CFindBuddyDlg(theApp()), plain); }, {}},
+        {"search results", [&] { return dialog(new CSearchResultDlg(theApp()), plain); }, {}},
+        {"update progress", [&] { return dialog(new CUpdateProgressDlg(theApp()), plain); }, {}},
         {"system message",
          [&] {
              return dialog(new CSysMsgDlg, [](CSysMsgDlg& d) {
@@ -149,11 +149,11 @@ TEST_F(EveryWindow, EveryButtonTakesAClickAndEveryTextFits) {
                  plain);
          },
          {}},
-        {"settings, personal", [&] { return dialog(new CSettingDlg, plain); },
+        {"settings, personal", [&] { return dialog(new CSettingDlg(theApp()), plain); },
          [](QWidget* w) { static_cast<CSettingDlg*>(w)->OnPersonalPage(); }},
-        {"settings, system", [&] { return dialog(new CSettingDlg, plain); },
+        {"settings, system", [&] { return dialog(new CSettingDlg(theApp()), plain); },
          [](QWidget* w) { static_cast<CSettingDlg*>(w)->OnSystemPage(); }},
-        {"settings, permissions", [&] { return dialog(new CSettingDlg, plain); },
+        {"settings, permissions", [&] { return dialog(new CSettingDlg(theApp()), plain); },
          [](QWidget* w) { static_cast<CSettingDlg*>(w)->OnPermissionPage(); }},
     };
     for (const Window& window : windows) {

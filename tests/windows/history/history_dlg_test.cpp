@@ -55,7 +55,7 @@ class HistoryWindow : public HistoryAgent {
         HistoryAgent::TearDown();
     }
     CChatHistoryDlg* Open(const std::string& id = "10002@vesk") {
-        window = CChatHistoryDlg::Open(id);
+        window = CChatHistoryDlg::Open(theApp(), id);
         return window.data();
     }
     QTreeWidgetItem* TreeItem(const QString& text) const {
@@ -107,7 +107,7 @@ TEST_F(HistoryWindow, TheTreeMarksTheBuddyAndTheListShowsHisMessages) {
     Open();
     window->show();
     // Opened once: a second request only raises it.
-    EXPECT_EQ(CChatHistoryDlg::Open("10003@vesk"), window.data());
+    EXPECT_EQ(CChatHistoryDlg::Open(theApp(), "10003@vesk"), window.data());
     EXPECT_EQ(window->m_selectedId, "10002@vesk");
 
     QTreeWidget* tree = window->Tree();
@@ -226,6 +226,31 @@ TEST_F(HistoryWindow, DeletingABuddysHistoryTellsEveryHolderAndSavesTheInbox) {
     EXPECT_TRUE(std::filesystem::exists(dir / "data/carol.amr"));
     EXPECT_EQ(Message(1), carolVoice);
     delete chat.data();
+}
+
+// Rows name their messages by id: once another window removed them, a
+// click or a double click on a row that is still listed finds nothing.
+TEST_F(HistoryWindow, RowsOfMessagesRemovedElsewhereShowAndPlayNothing) {
+    Open();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.data()));
+    const int voice = RowOf(QStringLiteral("3.5 秒"));
+    ASSERT_GE(voice, 0);
+    QWidget* rows = window->List()->viewport();
+    const auto rowCentre = [&](int row) {
+        return window->List()->visualItemRect(window->List()->topLevelItem(row)).center();
+    };
+    testsupport::ClickAt(rows, rowCentre(0));
+    EXPECT_FALSE(window->MessageEdit()->document()->toPlainText().isEmpty());
+
+    EXPECT_EQ(RemoveInboxMessagesOf("10002@vesk"), 5);
+    testsupport::ClickAt(rows, rowCentre(0));
+    EXPECT_TRUE(window->MessageEdit()->document()->toPlainText().isEmpty());
+    QTest::mouseDClick(rows, Qt::LeftButton, {}, rowCentre(voice));
+    EXPECT_FALSE(VoicePlayback().IsPlaying());
+    EXPECT_EQ(output.starts, 0);
+    EXPECT_TRUE(launched.empty());
+    EXPECT_TRUE(window->MessageEdit()->document()->toPlainText().isEmpty());
 }
 
 TEST_F(HistoryWindow, VoicePlaysStopsAndAFailedOpenLeavesNothingPlaying) {

@@ -35,7 +35,7 @@ class InviteFactory : public CWindowFactory {
         *invited = answer;
         return true;
     }
-    void ShowInfo(QWidget*, int page) override { infoPages.push_back(page); }
+    void ShowInfo(QWidget*, InfoPage page) override { infoPages.push_back(int(page)); }
     bool accept = true;
     std::vector<int> infoPages;
     std::vector<InviteCandidate> answer;

@@ -56,7 +56,7 @@ class HistoryShot : public history_test::HistoryAgent {};
 
 TEST_F(HistoryShot, AnExpandedGroupTheMarkedBuddyAndRowsOfEveryKind) {
     if (!HasX()) GTEST_SKIP() << "needs an X server";
-    CChatHistoryDlg* window = CChatHistoryDlg::Open("10002@vesk");
+    CChatHistoryDlg* window = CChatHistoryDlg::Open(theApp(), "10002@vesk");
     ASSERT_NE(window, nullptr);
     window->List()->setCurrentItem(window->List()->topLevelItem(0));
     window->ShowSelectedMessage(0);

@@ -93,7 +93,7 @@ class Shots : public ::testing::Test {
 
 TEST_F(Shots, SettingsWindowPages) {
     std::vector<QImage> shots;
-    CSettingDlg dialog;
+    CSettingDlg dialog(theApp());
     dialog.m_page = kSettingPersonal;
     shots.push_back(Grab(dialog));
     dialog.OnSystemPage();
@@ -126,12 +126,12 @@ TEST_F(Shots, ProxyPageForEachType) {
 TEST_F(Shots, SmallDialogs) {
     std::vector<QImage> shots;
     {
-        CGatewayLoginDlg msn;
+        CGatewayLoginDlg msn(theApp());
         msn.m_gatewayKind = kJidKindMsn;
         shots.push_back(Grab(msn));
     }
     {
-        CGatewayLoginDlg qq;
+        CGatewayLoginDlg qq(theApp());
         qq.m_gatewayKind = kJidKindQq;
         qq.show();
         qq.findChild<QLineEdit*>(ControlName(kIdGatewayUser))->setText(QStringLiteral("123456"));
@@ -139,11 +139,11 @@ TEST_F(Shots, SmallDialogs) {
         shots.push_back(Grab(qq));
     }
     {
-        CChangePwdDlg pwd;
+        CChangePwdDlg pwd(theApp());
         shots.push_back(Grab(pwd));
     }
     {
-        CSmsInviteDlg sms;
+        CSmsInviteDlg sms(theApp());
         sms.show();
         sms.findChild<QLineEdit*>(ControlName(kIdSmsNumber))
             ->setText(QStringLiteral("13800138000"));
@@ -162,7 +162,7 @@ TEST_F(Shots, MoveGroupAndBuddyRequest) {
     roster.AddGroup(QStringLiteral("同事"), 0);
     std::vector<QImage> shots;
     {
-        CGroupEditDlg move;
+        CGroupEditDlg move(theApp());
         move.m_mode = 2;
         move.m_oldText = QStringLiteral("小红");
         move.m_newText = QStringLiteral("我的好友");
@@ -170,7 +170,7 @@ TEST_F(Shots, MoveGroupAndBuddyRequest) {
         testsupport::ExpectWindowLooksRight(&move);
     }
     {
-        CBuddyRequestDlg request;
+        CBuddyRequestDlg request(theApp());
         request.m_requester = QStringLiteral("10003");
         request.m_message = QStringLiteral("我是老王，我们在同一个部门，请加我为好友，谢谢！");
         shots.push_back(Grab(request));
@@ -183,7 +183,7 @@ TEST_F(Shots, MoveGroupAndBuddyRequest) {
 TEST_F(Shots, InformationTexts) {
     std::vector<QImage> shots;
     for (int mode : {kInfoIntroduction, kInfoVoiceHelp, kInfoAbout, kInfoPromotion}) {
-        CInfoDlg info;
+        CInfoDlg info(theApp());
         info.m_mode = mode;
         shots.push_back(Grab(info));
     }

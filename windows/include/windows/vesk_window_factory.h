@@ -49,7 +49,7 @@ class CVeskWindowFactory : public CWindowFactory {
     std::optional<GatewayLoginInput> RunGatewayLogin(QWidget* parent, int kind) override;
     std::optional<QString> RunChangePassword(QWidget* parent) override;
     void RunSmsInvite(QWidget* parent) override;
-    void ShowInfo(QWidget* parent, int page) override;
+    void ShowInfo(QWidget* parent, InfoPage page) override;
 
     // The main window's own find window while it exists.
     CFindBuddyDlg* FindWindow() const;

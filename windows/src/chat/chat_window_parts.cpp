@@ -52,13 +52,13 @@ void ShowChatHelpMenu(QWidget* owner, QPoint global, const std::function<void(in
 bool RunChatHelpCommand(QWidget* owner, int id) {
     switch (id) {
     case kCmdHelpIntroduction:
-        WindowFactory().ShowInfo(owner, 0);
+        WindowFactory().ShowInfo(owner, InfoPage::Introduction);
         return true;
     case kCmdHelpVoice:
-        WindowFactory().ShowInfo(owner, 1);
+        WindowFactory().ShowInfo(owner, InfoPage::VoiceHelp);
         return true;
     case kCmdHelpPictures:
-        WindowFactory().ShowInfo(owner, 2);
+        WindowFactory().ShowInfo(owner, InfoPage::PictureHelp);
         return true;
     case kCmdHelpGuide:
         OpenWebLink(theApp().m_service.guideUrl);

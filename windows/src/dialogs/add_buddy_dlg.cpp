@@ -1,6 +1,6 @@
 #include "dialogs/add_buddy_dlg.h"
 
-#include "app/client_app.h"
+#include "app/app_context.h"
 #include "dialogs/buddy_dialog_rules.h"
 #include "dialogs/dialog_parts.h"
 #include "uikit/colorref.h"
@@ -29,7 +29,8 @@ QLineEdit* MakeEdit(QWidget* parent, int id, const QRect& frame) {
 
 } // namespace
 
-CAddBuddyDlg::CAddBuddyDlg(QWidget* parent) : CSkinDialog(parent) {
+CAddBuddyDlg::CAddBuddyDlg(IAppContext& context, QWidget* parent)
+    : CSkinDialog(parent), m_context(context) {
     SetPaintMode(kPaintBlit);
     setWindowTitle(QStringLiteral("添加好友"));
 }
@@ -60,7 +61,7 @@ bool CAddBuddyDlg::OnInitDialog() {
     m_groupCombo->setObjectName(ControlName(kIdAddGroup));
     m_groupCombo->setGeometry(76, 82, 120, 16);
     m_groupCombo->SetColor(0xB5A0A1);
-    m_groupCombo->addItems(SelectableGroups(theApp().m_roster));
+    m_groupCombo->addItems(SelectableGroups(m_context.Roster()));
     m_groupCombo->setCurrentIndex(m_groupCombo->count() > 0 ? 0 : -1);
     m_numberEdit->setFocus();
     return true;
@@ -70,7 +71,7 @@ void CAddBuddyDlg::OnOK() {
     m_number = m_numberEdit->text();
     m_group = m_groupCombo->currentText();
     m_note = m_noteEdit->text().left(kAddNoteLimit);
-    if (!RefuseInput(this, CheckAddBuddy(m_number, m_group))) accept();
+    if (!RefuseInput(m_context, this, CheckAddBuddy(m_number, m_group))) accept();
 }
 
 void CAddBuddyDlg::paintEvent(QPaintEvent* event) {

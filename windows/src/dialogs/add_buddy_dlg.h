@@ -6,13 +6,14 @@
 
 #include <QString>
 
+class IAppContext;
 class CSkinComboBox;
 class QLineEdit;
 
 class CAddBuddyDlg : public CSkinDialog {
     Q_OBJECT
   public:
-    explicit CAddBuddyDlg(QWidget* parent = nullptr);
+    explicit CAddBuddyDlg(IAppContext& context, QWidget* parent = nullptr);
     ~CAddBuddyDlg() override;
 
     // The number to show when the dialog opens, and the answer once confirmed.
@@ -30,6 +31,8 @@ class CAddBuddyDlg : public CSkinDialog {
     QLineEdit* m_numberEdit = nullptr;
     QLineEdit* m_noteEdit = nullptr;
     CSkinComboBox* m_groupCombo = nullptr;
+
+    IAppContext& m_context;
 };
 
 constexpr int kIdAddOk = 1054;

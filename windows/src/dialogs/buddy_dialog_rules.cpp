@@ -1,6 +1,6 @@
 #include "dialogs/buddy_dialog_rules.h"
 
-#include "app/client_app.h"
+#include "app/app_context.h"
 #include "uikit/control_ids.h"
 #include "uikit/skin_message_box.h"
 
@@ -26,9 +26,10 @@ bool IsBlank(const QString& text) {
     return text.trimmed().isEmpty();
 }
 
-bool RefuseInput(QWidget* dialog, const std::optional<InputRefusal>& refusal) {
+bool RefuseInput(IAppContext& context, QWidget* dialog,
+                 const std::optional<InputRefusal>& refusal) {
     if (!refusal) return false;
-    theApp().DoMessageBox(refusal->text, refusal->icon);
+    context.MessageBox(refusal->text, refusal->icon);
     if (QWidget* focus = dialog->findChild<QWidget*>(ControlName(refusal->focusId)))
         focus->setFocus();
     return true;

@@ -34,10 +34,11 @@ constexpr int kIdAddNumber = 1055;
 constexpr int kIdAddGroup = 1057;
 constexpr int kIdAddNote = 1132;
 
+class IAppContext;
 class QWidget;
 // Shows a refusal (when there is one) and gives its control the focus; true
 // when the input was refused.
-bool RefuseInput(QWidget* dialog, const std::optional<InputRefusal>& refusal);
+bool RefuseInput(IAppContext& context, QWidget* dialog, const std::optional<InputRefusal>& refusal);
 
 // The add-buddy confirmation: an empty number, then an empty group, refused.
 std::optional<InputRefusal> CheckAddBuddy(const QString& number, const QString& group);

@@ -1,16 +1,14 @@
 #include "dialogs/buddy_info_dlg.h"
 
+#include "app/agent_session.h"
+#include "app/app_context.h"
 #include "app/bridge_payloads.h"
-#include "app/client_app.h"
-#include "dialogs/bridge_callbacks.h"
 #include "dialogs/buddy_info_rules.h"
 #include "dialogs/dialog_parts.h"
 #include "dialogs/identifiers.h"
 #include "uikit/colorref.h"
 #include "uikit/control_ids.h"
 #include "uikit/skin_button.h"
-#include "vesksrc/vesk_api.h"
-#include "vesksrc/vesk_requests.h"
 
 #include <QLineEdit>
 #include <QPainter>
@@ -41,7 +39,8 @@ void Colour(QWidget* w) {
 
 } // namespace
 
-CBuddyInfoDlg::CBuddyInfoDlg(QWidget* parent) : CSkinDialog(parent) {
+CBuddyInfoDlg::CBuddyInfoDlg(IAppContext& context, QWidget* parent)
+    : CSkinDialog(parent), m_context(context) {
     SetPaintMode(kPaintBlit);
     setWindowTitle(QStringLiteral("查看资料"));
     for (int id : kFieldIds) {
@@ -78,7 +77,7 @@ QString CBuddyInfoDlg::FieldText(int id) const {
 }
 
 bool CBuddyInfoDlg::IsOwnNumber() const {
-    const QString own = theApp().m_own.jid;
+    const QString own = m_context.Own().jid;
     return !own.isEmpty() && JidDomainType(m_buddyId) == kJidKindVesk &&
            StripJidDomain(m_buddyId) == own;
 }
@@ -130,22 +129,12 @@ void CBuddyInfoDlg::RequestProfile() {
     }
     // A gateway buddy: his number and roster name, nothing is asked.
     Field(kIdInfoNumber)->setText(target.number);
-    QString rosterName;
-    if (vesk_agent* agent = theApp().m_pAgent) {
-        AgentLock lock(theApp().m_agentLock);
-        const QByteArray id = m_buddyId.toUtf8();
-        if (const char* name = vesk_agent_lookup_name(agent, nullptr, id.constData()))
-            rosterName = QString::fromUtf8(name);
-    }
+    const QString rosterName = m_context.Session().LookupName(m_buddyId.toStdString());
     Field(kIdInfoNickname)->setText(GatewayNickname(m_buddyId, rosterName));
 }
 
 void CBuddyInfoDlg::SendRequest() {
-    vesk_agent* agent = theApp().m_pAgent;
-    if (!agent) return;
-    const QByteArray id = m_requestId.toUtf8();
-    AgentLock lock(theApp().m_agentLock);
-    vesk_agent_get_vcard(agent, id.constData(), BuddyInfoCallback());
+    m_context.Session().RequestProfile(m_requestId.toStdString());
 }
 
 int CBuddyInfoDlg::OnProfileResult(const BuddyProfilePayload* profile) {
@@ -167,14 +156,14 @@ int CBuddyInfoDlg::OnProfileResult(const BuddyProfilePayload* profile) {
 }
 
 void CBuddyInfoDlg::FillOwnProfile() {
-    const CClientApp& app = theApp();
-    Field(kIdInfoNumber)->setText(app.m_own.jid);
-    Field(kIdInfoNickname)->setText(app.m_own.nick);
-    Field(kIdInfoSex)->setText(app.m_own.gender);
-    Field(kIdInfoAge)->setText(QString::number(app.m_own.age));
-    Field(kIdInfoRegion)->setText(app.m_own.region);
-    Field(kIdInfoBirthday)->setText(app.m_own.birthday);
-    m_mood->setPlainText(app.m_own.mood);
+    const OwnProfile& own = m_context.Own();
+    Field(kIdInfoNumber)->setText(own.jid);
+    Field(kIdInfoNickname)->setText(own.nick);
+    Field(kIdInfoSex)->setText(own.gender);
+    Field(kIdInfoAge)->setText(QString::number(own.age));
+    Field(kIdInfoRegion)->setText(own.region);
+    Field(kIdInfoBirthday)->setText(own.birthday);
+    m_mood->setPlainText(own.mood);
 }
 
 void CBuddyInfoDlg::OnOwnProfileChanged() {

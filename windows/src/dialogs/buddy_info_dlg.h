@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QString>
 
+class IAppContext;
 class QLineEdit;
 class QPlainTextEdit;
 struct BuddyProfilePayload;
@@ -14,7 +15,7 @@ struct BuddyProfilePayload;
 class CBuddyInfoDlg : public CSkinDialog {
     Q_OBJECT
   public:
-    explicit CBuddyInfoDlg(QWidget* parent = nullptr);
+    explicit CBuddyInfoDlg(IAppContext& context, QWidget* parent = nullptr);
     ~CBuddyInfoDlg() override;
 
     // Set by the caller before the run: the full identifier with its domain
@@ -52,6 +53,8 @@ class CBuddyInfoDlg : public CSkinDialog {
     bool m_waiting = false;
     int m_resends = 0;
     QPlainTextEdit* m_mood = nullptr;
+
+    IAppContext& m_context;
 };
 
 // Control ids of the profile dialog.

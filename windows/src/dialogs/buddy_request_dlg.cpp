@@ -26,7 +26,8 @@ QFont UnderlinedFont() {
 
 } // namespace
 
-CBuddyRequestDlg::CBuddyRequestDlg(QWidget* parent) : CSkinDialog(parent) {
+CBuddyRequestDlg::CBuddyRequestDlg(IAppContext& context, QWidget* parent)
+    : CSkinDialog(parent), m_context(context) {
     SetPaintMode(kPaintNineGrid);
     setWindowTitle(QStringLiteral("好友请求"));
     setMouseTracking(true);
@@ -101,7 +102,7 @@ void CBuddyRequestDlg::mouseMoveEvent(QMouseEvent* event) {
 void CBuddyRequestDlg::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton &&
         ProfileLinkRect().contains(event->position().toPoint())) {
-        CBuddyInfoDlg info(this);
+        CBuddyInfoDlg info(m_context, this);
         info.m_buddyId = m_requester;
         info.exec();
         return;

@@ -6,12 +6,13 @@
 
 #include <QString>
 
+class IAppContext;
 class CSkinRadioGroup;
 
 class CBuddyRequestDlg : public CSkinDialog {
     Q_OBJECT
   public:
-    explicit CBuddyRequestDlg(QWidget* parent = nullptr);
+    explicit CBuddyRequestDlg(IAppContext& context, QWidget* parent = nullptr);
     ~CBuddyRequestDlg() override;
 
     // Set by the caller: the requester's number without domain and his text.
@@ -37,6 +38,7 @@ class CBuddyRequestDlg : public CSkinDialog {
     QRect LineRect(int line) const;
 
     CSkinRadioGroup* m_answers = nullptr;
+    IAppContext& m_context;
 };
 
 constexpr int kIdRequestAnswers = 1251;

@@ -1,6 +1,6 @@
 #include "dialogs/change_pwd_dlg.h"
 
-#include "app/client_app.h"
+#include "app/app_context.h"
 #include "dialogs/dialog_parts.h"
 #include "uikit/colorref.h"
 #include "uikit/skin_button.h"
@@ -23,7 +23,8 @@ QRect EditFrame(int row) {
 
 } // namespace
 
-CChangePwdDlg::CChangePwdDlg(QWidget* parent) : CSkinDialog(parent), m_font(KitFont(14)) {
+CChangePwdDlg::CChangePwdDlg(IAppContext& context, QWidget* parent)
+    : CSkinDialog(parent), m_context(context), m_font(KitFont(14)) {
     setObjectName(QStringLiteral("ChangePwdDlg"));
     setWindowTitle(QStringLiteral("修改密码"));
     SetPaintMode(kPaintBlit);
@@ -59,13 +60,13 @@ void CChangePwdDlg::OnOkButton() {
     m_newPassword = m_edits[1]->text();
     m_confirmPassword = m_edits[2]->text();
     const std::optional<PwdRefusal> refusal = CheckPasswordChange(
-        m_oldPassword, m_newPassword, m_confirmPassword, theApp().m_curPassword);
+        m_oldPassword, m_newPassword, m_confirmPassword, m_context.CurrentPassword());
     if (!refusal) {
         accept();
         return;
     }
     m_newPassword.clear();
-    theApp().DoMessageBox(refusal->message, kMbOk | kMbIconExclamation);
+    m_context.MessageBox(refusal->message, kMbOk | kMbIconExclamation);
     switch (refusal->focus) {
     case PwdFocus::Old:
         m_edits[0]->setFocus();

@@ -7,6 +7,7 @@
 
 #include <QFont>
 
+class IAppContext;
 class CSkinButton;
 class QLineEdit;
 
@@ -19,7 +20,7 @@ constexpr int kIdPwdConfirm = 1107;
 class CChangePwdDlg : public CSkinDialog {
     Q_OBJECT
   public:
-    explicit CChangePwdDlg(QWidget* parent = nullptr);
+    explicit CChangePwdDlg(IAppContext& context, QWidget* parent = nullptr);
     ~CChangePwdDlg() override;
 
     void OnOkButton();
@@ -34,6 +35,7 @@ class CChangePwdDlg : public CSkinDialog {
     QString m_oldPassword;
     QString m_newPassword;
     QString m_confirmPassword;
+    IAppContext& m_context;
     QFont m_font;
     QLineEdit* m_edits[3] = {};
 };

@@ -1,6 +1,6 @@
 #include "dialogs/find_buddy_dlg.h"
 
-#include "app/client_app.h"
+#include "app/app_context.h"
 #include "dialogs/dialog_parts.h"
 #include "dialogs/search_result_dlg.h"
 #include "uikit/colorref.h"
@@ -57,9 +57,8 @@ void Select(CSkinComboBox* combo, const QString& text) {
     if (combo->isEditable()) combo->setEditText(combo->itemText(i));
 }
 
-OwnSearchProfile OwnSearchFields() {
-    const CClientApp& app = theApp();
-    return {app.m_own.gender, app.m_own.birthday, app.m_own.birthYear, app.m_own.city};
+OwnSearchProfile OwnSearchFields(const OwnProfile& own) {
+    return {own.gender, own.birthday, own.birthYear, own.city};
 }
 
 int CurrentYear() {
@@ -68,7 +67,8 @@ int CurrentYear() {
 
 } // namespace
 
-CFindBuddyDlg::CFindBuddyDlg(QWidget* parent) : CSkinDialog(parent) {
+CFindBuddyDlg::CFindBuddyDlg(IAppContext& context, QWidget* parent)
+    : CSkinDialog(parent), m_context(context) {
     SetPaintMode(kPaintBlit);
 }
 
@@ -93,10 +93,10 @@ bool CFindBuddyDlg::OnInitDialog() {
     CreateControls();
     CSkinDialog::OnInitDialog();
     FillProvinces();
-    m_hlrList = ReadHlrList(theApp().m_appDir);
+    m_hlrList = ReadHlrList(m_context.ProgramFolder());
     OnProvinceChanged();
     // The custom mode starts with the other sex and the youngest adults.
-    m_keptSex = OppositeSex(theApp().m_own.gender);
+    m_keptSex = OppositeSex(m_context.Own().gender);
     m_keptAge = kDefaultAge;
     Select(m_sex, m_keptSex);
     Select(m_age, m_keptAge);
@@ -198,11 +198,11 @@ void CFindBuddyDlg::ShowModeFields() {
         w->setEnabled(enabled);
         w->show();
     };
-    const CClientApp& app = theApp();
+    const OwnProfile& own = m_context.Own();
     switch (m_searchMode) {
     case kFindFate: {
-        Select(m_sex, OppositeSex(app.m_own.gender));
-        const auto range = FateAgeRange(app.m_own.birthYear, CurrentYear());
+        Select(m_sex, OppositeSex(own.gender));
+        const auto range = FateAgeRange(own.birthYear, CurrentYear());
         m_age->setEditText(range ? QStringLiteral("%1-%2").arg(range->first).arg(range->second)
                                  : kAny);
         place(m_sex, 0, false);
@@ -222,11 +222,11 @@ void CFindBuddyDlg::ShowModeFields() {
         place(m_city, 3, true);
         break;
     case kFindSameCity:
-        m_region->setText(app.m_own.region);
+        m_region->setText(own.region);
         place(m_region, 0, false);
         break;
     case kFindBirthday: {
-        const QString& birthday = app.m_own.birthday;
+        const QString& birthday = own.birthday;
         const int month = m_month->findText(birthday.mid(5, 2));
         m_month->setCurrentIndex(month >= 0 ? month : 0);
         const int day = m_day->findText(birthday.mid(8, 2));
@@ -265,27 +265,28 @@ std::optional<SearchRequest> CFindBuddyDlg::CurrentRequest() const {
         if (index >= 0 && index < int(m_hlrList.size()))
             custom.cityNumber = m_hlrList[std::size_t(index)].cityNumber;
     }
-    return BuildSearchRequest(m_searchMode, OwnSearchFields(), custom, CurrentYear());
+    return BuildSearchRequest(m_searchMode, OwnSearchFields(m_context.Own()), custom,
+                              CurrentYear());
 }
 
 void CFindBuddyDlg::OnSearch() {
     const std::optional<SearchRequest> request = CurrentRequest();
     if (!request) {
         if (m_searchMode == kFindBirthday)
-            theApp().DoMessageBox(BirthdayUnknownText(), kMbIconExclamation);
+            m_context.MessageBox(BirthdayUnknownText(), kMbIconExclamation);
         return;
     }
-    CSearchResultDlg* results = CSearchResultDlg::Create();
+    CSearchResultDlg* results = CSearchResultDlg::Create(m_context);
     results->FreePages();
     results->show();
     results->raise();
     results->m_pFindDlg = this;
     m_sentRequest = request;
-    SendSearchRequest(theApp().m_pAgent, *request);
+    SendSearchRequest(m_context.Session(), *request);
 }
 
 void CFindBuddyDlg::OnSearchMore() {
-    if (m_sentRequest) SendSearchRequest(theApp().m_pAgent, *m_sentRequest);
+    if (m_sentRequest) SendSearchRequest(m_context.Session(), *m_sentRequest);
 }
 
 void CFindBuddyDlg::OnCancelButton() {

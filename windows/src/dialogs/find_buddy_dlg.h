@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+class IAppContext;
 class CSkinComboBox;
 class CSkinRadioGroup;
 class QLineEdit;
@@ -18,7 +19,7 @@ class QLineEdit;
 class CFindBuddyDlg : public CSkinDialog {
     Q_OBJECT
   public:
-    explicit CFindBuddyDlg(QWidget* parent = nullptr);
+    explicit CFindBuddyDlg(IAppContext& context, QWidget* parent = nullptr);
     ~CFindBuddyDlg() override;
 
     // 1, 4, 5 or 6 (search_request.h); another number changes only the mode.
@@ -70,6 +71,8 @@ class CFindBuddyDlg : public CSkinDialog {
     CSkinComboBox* m_month = nullptr;
     CSkinComboBox* m_day = nullptr;
     QLineEdit* m_region = nullptr;
+
+    IAppContext& m_context;
 };
 
 constexpr int kIdFindSearch = 1061;

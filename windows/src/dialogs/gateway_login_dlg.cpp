@@ -1,6 +1,6 @@
 #include "dialogs/gateway_login_dlg.h"
 
-#include "app/client_app.h"
+#include "app/app_context.h"
 #include "dialogs/dialog_parts.h"
 #include "uikit/colorref.h"
 #include "uikit/control_ids.h"
@@ -24,7 +24,8 @@ constexpr int kFieldBytes = 63;
 
 } // namespace
 
-CGatewayLoginDlg::CGatewayLoginDlg(QWidget* parent) : CSkinDialog(parent), m_font(KitFont(14)) {
+CGatewayLoginDlg::CGatewayLoginDlg(IAppContext& context, QWidget* parent)
+    : CSkinDialog(parent), m_context(context), m_font(KitFont(14)) {
     setObjectName(QStringLiteral("GatewayLoginDlg"));
     SetPaintMode(kPaintBlit);
     m_account = GatewayAccountFromBytes({});
@@ -35,7 +36,7 @@ CGatewayLoginDlg::~CGatewayLoginDlg() {
 }
 
 QString CGatewayLoginDlg::AccountPath() const {
-    return GatewayAccountPath(theApp().m_appDir, theApp().m_own.jid);
+    return GatewayAccountPath(m_context.ProgramFolder(), m_context.Own().jid);
 }
 
 bool CGatewayLoginDlg::OnInitDialog() {
@@ -86,13 +87,13 @@ void CGatewayLoginDlg::OnOkButton() {
     // The password goes to the gateway exactly as typed.
     const QString password = m_passwordEdit->text();
     if (user.isEmpty()) {
-        theApp().DoMessageBox(QStringLiteral("用户名不能为空"), kMbOk | kMbIconExclamation);
+        m_context.MessageBox(QStringLiteral("用户名不能为空"), kMbOk | kMbIconExclamation);
         return;
     }
     if (password.isEmpty()) {
-        theApp().DoMessageBox(m_gatewayKind == kJidKindQq ? QStringLiteral("QQ密码不能为空")
-                                                          : QStringLiteral("MSN密码不能为空"),
-                              kMbOk | kMbIconExclamation);
+        m_context.MessageBox(m_gatewayKind == kJidKindQq ? QStringLiteral("QQ密码不能为空")
+                                                         : QStringLiteral("MSN密码不能为空"),
+                             kMbOk | kMbIconExclamation);
         return;
     }
     m_user = user;

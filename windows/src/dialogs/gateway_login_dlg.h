@@ -9,6 +9,7 @@
 
 #include <QFont>
 
+class IAppContext;
 class CSkinCheckBox;
 class QLineEdit;
 
@@ -22,7 +23,7 @@ constexpr int kIdGatewayGroups = 1110;
 class CGatewayLoginDlg : public CSkinDialog {
     Q_OBJECT
   public:
-    explicit CGatewayLoginDlg(QWidget* parent = nullptr);
+    explicit CGatewayLoginDlg(IAppContext& context, QWidget* parent = nullptr);
     ~CGatewayLoginDlg() override;
 
     // 1 MSN or 3 QQ; set before the dialog runs.
@@ -50,6 +51,7 @@ class CGatewayLoginDlg : public CSkinDialog {
     GatewayAccount m_account;
     QString m_user;
     QString m_password;
+    IAppContext& m_context;
     QFont m_font;
     QLineEdit* m_userEdit = nullptr;
     QLineEdit* m_passwordEdit = nullptr;

@@ -1,6 +1,6 @@
 #include "dialogs/group_edit_dlg.h"
 
-#include "app/client_app.h"
+#include "app/app_context.h"
 #include "dialogs/buddy_dialog_rules.h"
 #include "dialogs/dialog_parts.h"
 #include "uikit/colorref.h"
@@ -21,7 +21,8 @@ const QRect kNewFrame(QPoint(81, 83), QPoint(180, 100));
 
 } // namespace
 
-CGroupEditDlg::CGroupEditDlg(QWidget* parent) : CSkinDialog(parent) {
+CGroupEditDlg::CGroupEditDlg(IAppContext& context, QWidget* parent)
+    : CSkinDialog(parent), m_context(context) {
     SetPaintMode(kPaintBlit);
 }
 
@@ -58,7 +59,7 @@ bool CGroupEditDlg::OnInitDialog() {
     m_groupCombo->SetColor(kFrameColor);
     if (m_mode == kEditMoveBuddy) {
         m_newEdit->setEnabled(false);
-        m_groupCombo->addItems(SelectableGroups(theApp().m_roster));
+        m_groupCombo->addItems(SelectableGroups(m_context.Roster()));
         m_groupCombo->setCurrentIndex(m_groupCombo->count() > 0 ? 0 : -1);
         m_groupCombo->setFocus();
     } else {
@@ -74,7 +75,7 @@ void CGroupEditDlg::OnOK() {
     m_oldText = m_oldEdit->text();
     if (m_mode != kEditMoveBuddy) m_newText = m_newEdit->text().left(kGroupNameLimit);
     m_groupChoice = m_groupCombo->currentText();
-    if (!RefuseInput(this, CheckGroupEdit(m_mode, m_newText, m_groupChoice))) accept();
+    if (!RefuseInput(m_context, this, CheckGroupEdit(m_mode, m_newText, m_groupChoice))) accept();
 }
 
 void CGroupEditDlg::paintEvent(QPaintEvent* event) {

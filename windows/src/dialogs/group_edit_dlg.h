@@ -7,13 +7,14 @@
 
 #include <QString>
 
+class IAppContext;
 class CSkinComboBox;
 class QLineEdit;
 
 class CGroupEditDlg : public CSkinDialog {
     Q_OBJECT
   public:
-    explicit CGroupEditDlg(QWidget* parent = nullptr);
+    explicit CGroupEditDlg(IAppContext& context, QWidget* parent = nullptr);
     ~CGroupEditDlg() override;
 
     // Set by the caller before the run; read on OK (m_newText in modes 1, 3
@@ -33,6 +34,8 @@ class CGroupEditDlg : public CSkinDialog {
     QLineEdit* m_oldEdit = nullptr;
     QLineEdit* m_newEdit = nullptr;
     CSkinComboBox* m_groupCombo = nullptr;
+
+    IAppContext& m_context;
 };
 
 constexpr int kIdEditOk = 1112;

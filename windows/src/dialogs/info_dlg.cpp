@@ -1,6 +1,6 @@
 #include "dialogs/info_dlg.h"
 
-#include "app/client_app.h"
+#include "app/app_context.h"
 #include "dialogs/dialog_parts.h"
 #include "uikit/skin_button.h"
 
@@ -14,7 +14,8 @@ const QRect kTextRect = Ltrb(15, 45, 260, 145);
 
 } // namespace
 
-CInfoDlg::CInfoDlg(QWidget* parent) : CSkinDialog(parent), m_font(NoteFont()) {
+CInfoDlg::CInfoDlg(IAppContext& context, QWidget* parent)
+    : CSkinDialog(parent), m_context(context), m_font(NoteFont()) {
     setObjectName(QStringLiteral("InfoDlg"));
     setWindowTitle(QStringLiteral("Talvex"));
     SetPaintMode(kPaintBlit);
@@ -28,7 +29,7 @@ CInfoDlg::~CInfoDlg() = default;
 
 bool CInfoDlg::OnInitDialog() {
     CSkinDialog::OnInitDialog();
-    m_text = InfoText(m_mode, theApp().m_service);
+    m_text = InfoText(m_mode, m_context.Service());
     CentreDialog(this);
     return true;
 }

@@ -7,6 +7,7 @@
 
 #include <QFont>
 
+class IAppContext;
 class CSkinButton;
 
 constexpr int kIdInfoReturn = 1139;
@@ -14,7 +15,7 @@ constexpr int kIdInfoReturn = 1139;
 class CInfoDlg : public CSkinDialog {
     Q_OBJECT
   public:
-    explicit CInfoDlg(QWidget* parent = nullptr);
+    explicit CInfoDlg(IAppContext& context, QWidget* parent = nullptr);
     ~CInfoDlg() override;
 
     // Set before the dialog runs.
@@ -27,6 +28,7 @@ class CInfoDlg : public CSkinDialog {
 
   private:
     QString m_text;
+    IAppContext& m_context;
     QFont m_font;
     CSkinButton* m_back = nullptr;
 };

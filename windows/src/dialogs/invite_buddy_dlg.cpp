@@ -1,6 +1,6 @@
 #include "dialogs/invite_buddy_dlg.h"
 
-#include "app/client_app.h"
+#include "app/app_context.h"
 #include "dialogs/buddy_dialog_rules.h"
 #include "dialogs/dialog_parts.h"
 #include "uikit/colorref.h"
@@ -20,7 +20,8 @@ constexpr int kPictureRole = Qt::UserRole + 1;
 
 } // namespace
 
-CInviteBuddyDlg::CInviteBuddyDlg(QWidget* parent) : CSkinDialog(parent) {
+CInviteBuddyDlg::CInviteBuddyDlg(IAppContext& context, QWidget* parent)
+    : CSkinDialog(parent), m_context(context) {
     SetPaintMode(kPaintBlit);
     setWindowTitle(QStringLiteral("邀请好友加入"));
     for (const char* file : {"SkinBmp\\vesk-online.bmp", "SkinBmp\\male-S.bmp",
@@ -64,7 +65,7 @@ bool CInviteBuddyDlg::OnInitDialog() {
 void CInviteBuddyDlg::FillTree() {
     m_filling = true;
     m_tree->clear();
-    for (const InviteGroup& group : InviteTree(theApp().m_roster, m_participants)) {
+    for (const InviteGroup& group : InviteTree(m_context.Roster(), m_participants)) {
         auto* root = new QTreeWidgetItem(m_tree, {group.name});
         root->setFlags(Qt::ItemIsEnabled); // a group is never ticked
         for (const InviteBuddy& buddy : group.buddies) {
@@ -102,7 +103,7 @@ void CInviteBuddyDlg::OnItemChanged(QTreeWidgetItem* item, int column) {
     m_filling = true;
     item->setCheckState(0, Qt::Unchecked);
     m_filling = false;
-    theApp().DoMessageBox(QStringLiteral("最多可邀请20位好友！"), kMbIconExclamation);
+    m_context.MessageBox(QStringLiteral("最多可邀请20位好友！"), kMbIconExclamation);
 }
 
 void CInviteBuddyDlg::OnExpandedChanged(QTreeWidgetItem* item) {

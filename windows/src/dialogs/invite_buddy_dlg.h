@@ -9,13 +9,14 @@
 #include <string>
 #include <vector>
 
+class IAppContext;
 class QTreeWidget;
 class QTreeWidgetItem;
 
 class CInviteBuddyDlg : public CSkinDialog {
     Q_OBJECT
   public:
-    explicit CInviteBuddyDlg(QWidget* parent = nullptr);
+    explicit CInviteBuddyDlg(IAppContext& context, QWidget* parent = nullptr);
     ~CInviteBuddyDlg() override;
 
     // Filled by the caller before the run: the chat's participants.
@@ -40,6 +41,8 @@ class CInviteBuddyDlg : public CSkinDialog {
     QTreeWidget* m_tree = nullptr;
     CImageList m_images;
     bool m_filling = false;
+
+    IAppContext& m_context;
 };
 
 constexpr int kIdInviteTree = 1236;

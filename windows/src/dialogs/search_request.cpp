@@ -1,9 +1,7 @@
 #include "dialogs/search_request.h"
 
-#include "app/client_app.h"
-#include "dialogs/bridge_callbacks.h"
+#include "app/agent_session.h"
 #include "dialogs/hlr_list.h"
-#include "vesksrc/vesk_search.h"
 
 #include <QDate>
 
@@ -74,26 +72,26 @@ std::optional<SearchRequest> BuildSearchRequest(int mode, const OwnSearchProfile
     SearchRequest r;
     switch (mode) {
     case kFindCustom:
-        r.type = VESK_SEARCH_CITY_AGE_SEX;
+        r.type = CAgentSession::kSearchCityAgeSex;
         r.city = custom.cityNumber > 0 ? custom.cityNumber : kHlrDefaultCity;
         if (custom.sex != kAny) r.sex = Criterion(custom.sex);
         if (!custom.age.isEmpty() && custom.age != kAny) r.age = Criterion(custom.age);
         return r;
     case kFindFate: {
-        r.type = VESK_SEARCH_AGE_SEX;
+        r.type = CAgentSession::kSearchAgeSex;
         r.sex = Criterion(OppositeSex(own.gender));
         // No age at all rather than one computed from an unknown birth year.
         if (const auto range = FateAgeRange(own.birthYear, currentYear)) r.age = RangeText(*range);
         return r;
     }
     case kFindSameCity:
-        r.type = VESK_SEARCH_CITY;
+        r.type = CAgentSession::kSearchCity;
         r.city = own.city;
         return r;
     case kFindBirthday: {
         const auto monthDay = BirthdayMonthDay(own.birthday);
         if (!monthDay) return std::nullopt;
-        r.type = VESK_SEARCH_BIRTHDAY;
+        r.type = CAgentSession::kSearchBirthday;
         r.birthday = QStringLiteral("%1-%2")
                          .arg(monthDay->first, 2, 10, QLatin1Char('0'))
                          .arg(monthDay->second, 2, 10, QLatin1Char('0'))
@@ -109,10 +107,7 @@ QString BirthdayUnknownText() {
     return QStringLiteral("您的资料中还没有生日，无法进行同生日速配。");
 }
 
-bool SendSearchRequest(vesk_agent* agent, const SearchRequest& request) {
-    if (!agent) return false;
-    auto text = [](const QByteArray& t) { return t.isEmpty() ? nullptr : t.constData(); };
-    AgentLock lock(theApp().m_agentLock);
-    return vesk_agent_search(agent, request.type, request.city, text(request.birthday),
-                             text(request.age), text(request.sex), SearchResultCallback()) == 0;
+bool SendSearchRequest(CAgentSession& session, const SearchRequest& request) {
+    return session.SearchBuddies(request.type, request.city, request.birthday.toStdString(),
+                                 request.age.toStdString(), request.sex.toStdString());
 }

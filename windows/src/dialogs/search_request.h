@@ -9,7 +9,7 @@
 #include <optional>
 #include <utility>
 
-struct vesk_agent;
+class CAgentSession;
 
 // The find window's modes (its m_searchMode).
 enum FindMode {
@@ -39,7 +39,7 @@ struct CustomSelections {
     int cityNumber = 0; // the chosen record's number; 0 when none was chosen
 };
 
-// One request as vesk_agent_search takes it; empty texts are left out.
+// One request as the library's search takes it; empty texts are left out.
 struct SearchRequest {
     int type = 0; // 1 same city, 2 birthday, 3 age and sex, 4 custom
     int city = 0;
@@ -72,6 +72,6 @@ std::optional<SearchRequest> BuildSearchRequest(int mode, const OwnSearchProfile
 // The message the same-birthday search shows when the own birthday is unknown.
 QString BirthdayUnknownText();
 
-// Sends the request under the agent lock with the application's result
-// callback; false when the library refused it.
-bool SendSearchRequest(vesk_agent* agent, const SearchRequest& request);
+// Sends the request; the answer comes to the main window. False when there
+// is no agent or the library refused it.
+bool SendSearchRequest(CAgentSession& session, const SearchRequest& request);

@@ -1,6 +1,8 @@
 #include "dialogs/search_result_dlg.h"
 
-#include "app/client_app.h"
+#include "app/agent_session.h"
+#include "app/app_context.h"
+#include "app/roster_model.h"
 #include "dialogs/add_buddy_dlg.h"
 #include "dialogs/buddy_dialog_rules.h"
 #include "dialogs/buddy_info_dlg.h"
@@ -12,7 +14,6 @@
 #include "uikit/skin_button.h"
 #include "uikit/skin_list_ctrl.h"
 #include "uikit/skin_message_box.h"
-#include "vesksrc/vesk_requests.h"
 
 #include <QPainter>
 
@@ -26,8 +27,8 @@ const QString kChooseSomeone = QStringLiteral("请选择一个用户");
 
 } // namespace
 
-CSearchResultDlg::CSearchResultDlg(QWidget* parent)
-    : CSkinDialog(parent), m_pager(theApp().g_searchPages) {
+CSearchResultDlg::CSearchResultDlg(IAppContext& context, QWidget* parent)
+    : CSkinDialog(parent), m_context(context), m_pager(context.SearchPages()) {
     SetPaintMode(kPaintBlit);
     setWindowTitle(QStringLiteral("查找结果"));
     m_images.AddFile(QStringLiteral("SkinBmp\\vesk-online.bmp"), 0xFF00FF);
@@ -57,14 +58,14 @@ CSearchResultDlg::CSearchResultDlg(QWidget* parent)
 
 CSearchResultDlg::~CSearchResultDlg() = default;
 
-CSearchResultDlg* CSearchResultDlg::Instance() {
-    return qobject_cast<CSearchResultDlg*>(theApp().m_searchResultWnd.get());
+CSearchResultDlg* CSearchResultDlg::Instance(IAppContext& context) {
+    return qobject_cast<CSearchResultDlg*>(context.SearchResultWindow().get());
 }
 
-CSearchResultDlg* CSearchResultDlg::Create() {
-    if (CSearchResultDlg* existing = Instance()) return existing;
-    theApp().m_searchResultWnd = std::make_unique<CSearchResultDlg>();
-    return Instance();
+CSearchResultDlg* CSearchResultDlg::Create(IAppContext& context) {
+    if (CSearchResultDlg* existing = Instance(context)) return existing;
+    context.SearchResultWindow() = std::make_unique<CSearchResultDlg>(context);
+    return Instance(context);
 }
 
 bool CSearchResultDlg::OnInitDialog() {
@@ -105,15 +106,15 @@ void CSearchResultDlg::UpdateButtons() {
 }
 
 void CSearchResultDlg::ShowResults() {
-    if (!theApp().g_searchPages.empty()) ShowPage(theApp().g_searchPages.size() - 1);
+    if (!m_context.SearchPages().empty()) ShowPage(m_context.SearchPages().size() - 1);
 }
 
 int CSearchResultDlg::ShowPage(std::size_t pos) {
     if (!m_pager.ShowPage(pos)) return -1;
     m_list->setUpdatesEnabled(false);
     m_list->clear();
-    const SearchPage& page = theApp().g_searchPages[pos];
-    for (const ResultRow& row : BuildResultRows(page, theApp().m_own.jid)) {
+    const SearchPage& page = m_context.SearchPages()[pos];
+    for (const ResultRow& row : BuildResultRows(page, m_context.Own().jid)) {
         auto* item =
             new QTreeWidgetItem(m_list, {row.number, row.nickname, row.sex, row.age, row.area});
         for (int i = 2; i < 5; ++i)
@@ -128,7 +129,7 @@ int CSearchResultDlg::ShowPage(std::size_t pos) {
 }
 
 void CSearchResultDlg::FreePages() {
-    theApp().g_searchPages.clear();
+    m_context.SearchPages().clear();
     m_pager.Reset();
     m_list->clear();
     UpdateButtons();
@@ -164,7 +165,7 @@ QString CSearchResultDlg::SelectedNumber() {
     if (m_list->topLevelItemCount() == 0) return QString();
     const QList<QTreeWidgetItem*> selected = m_list->selectedItems();
     if (selected.isEmpty()) {
-        theApp().DoMessageBox(kChooseSomeone, kMbIconExclamation);
+        m_context.MessageBox(kChooseSomeone, kMbIconExclamation);
         return QString();
     }
     return selected.first()->text(0);
@@ -173,7 +174,7 @@ QString CSearchResultDlg::SelectedNumber() {
 void CSearchResultDlg::OnDetails() {
     const QString number = SelectedNumber();
     if (number.isEmpty()) return;
-    CBuddyInfoDlg info(this);
+    CBuddyInfoDlg info(m_context, this);
     info.m_buddyId = number;
     info.exec();
 }
@@ -181,35 +182,27 @@ void CSearchResultDlg::OnDetails() {
 void CSearchResultDlg::OnAddBuddy() {
     const QString number = SelectedNumber();
     if (number.isEmpty()) return;
-    CAddBuddyDlg add(this);
+    CAddBuddyDlg add(m_context, this);
     add.m_number = number;
     if (add.exec() != QDialog::Accepted) return;
-    CClientApp& app = theApp();
     QString refusal;
     if (const auto r = CheckAddBuddy(add.m_number, add.m_group))
         refusal = r->text;
-    else if (app.m_roster.FindInGroups(add.m_number, 2))
+    else if (m_context.Roster().FindInGroups(add.m_number, 2))
         refusal = QStringLiteral("您要添加的好友已经存在了");
     if (!refusal.isEmpty()) {
-        app.DoMessageBox(refusal, kMbIconExclamation);
+        m_context.MessageBox(refusal, kMbIconExclamation);
         return;
     }
-    const QByteArray group = add.m_group.toUtf8();
-    const QByteArray id = AppendJidDomain(add.m_number).toUtf8();
-    const QByteArray note = add.m_note.toUtf8();
-    int rc = -1;
-    if (app.m_pAgent) {
-        AgentLock lock(app.m_agentLock);
-        rc = vesk_agent_add_contact(app.m_pAgent, group.constData(), id.constData(), "",
-                                    note.constData());
-    }
-    if (rc != 0) {
-        app.DoMessageBox(QStringLiteral("发送请求失败，请稍后再试。"), kMbIconExclamation);
+    if (!m_context.Session().AddContact(add.m_group.toStdString(),
+                                        AppendJidDomain(add.m_number).toStdString(),
+                                        add.m_note.toStdString())) {
+        m_context.MessageBox(QStringLiteral("发送请求失败，请稍后再试。"), kMbIconExclamation);
         return;
     }
     // The server learns the group with its first member.
-    app.m_roster.TakeOutEmptyGroup(add.m_group);
-    app.DoMessageBox(QStringLiteral("已经发送请求，等待对方验证"), kMbIconInformation);
+    m_context.Roster().TakeOutEmptyGroup(add.m_group);
+    m_context.MessageBox(QStringLiteral("已经发送请求，等待对方验证"), kMbIconInformation);
 }
 
 void CSearchResultDlg::OnClose() {

@@ -10,6 +10,7 @@
 
 #include <QPointer>
 
+class IAppContext;
 class CFindBuddyDlg;
 class CSkinButton;
 class CSkinListCtrl;
@@ -17,13 +18,13 @@ class CSkinListCtrl;
 class CSearchResultDlg : public CSkinDialog {
     Q_OBJECT
   public:
-    explicit CSearchResultDlg(QWidget* parent = nullptr);
+    explicit CSearchResultDlg(IAppContext& context, QWidget* parent = nullptr);
     ~CSearchResultDlg() override;
 
     // The program's one results window, or null before the first search.
-    static CSearchResultDlg* Instance();
+    static CSearchResultDlg* Instance(IAppContext& context);
     // Makes it (owned by the application object) when it does not exist.
-    static CSearchResultDlg* Create();
+    static CSearchResultDlg* Create(IAppContext& context);
 
     // A new page arrived: the newest page is shown.
     void ShowResults();
@@ -57,6 +58,7 @@ class CSearchResultDlg : public CSkinDialog {
     // selected, or quietly when the list is empty.
     QString SelectedNumber();
 
+    IAppContext& m_context;
     CSearchPager m_pager;
     CSkinListCtrl* m_list = nullptr;
     CImageList m_images;

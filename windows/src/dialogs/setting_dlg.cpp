@@ -1,6 +1,8 @@
 #include "dialogs/setting_dlg.h"
 
-#include "app/client_app.h"
+#include "app/agent_session.h"
+#include "app/app_context.h"
+#include "app/system_setting.h"
 #include "app/text_convert.h"
 #include "app/vesk_html_view.h"
 #include "dialogs/dialog_parts.h"
@@ -13,8 +15,6 @@
 #include "uikit/skin_combo_box.h"
 #include "uikit/skin_message_box.h"
 #include "uikit/small_controls.h"
-#include "vesksrc/vesk_requests.h"
-#include "vesksrc/vesk_search.h"
 #include "windows/transfer_state.h"
 
 #include <QDateEdit>
@@ -74,7 +74,8 @@ CSkinCheckBox* MakeOption(QWidget* parent, int id, const QString& text, bool che
 
 } // namespace
 
-CSettingDlg::CSettingDlg(QWidget* parent) : CSkinDialog(parent), m_font(KitFont(14)) {
+CSettingDlg::CSettingDlg(IAppContext& context, QWidget* parent)
+    : CSkinDialog(parent), m_context(context), m_font(KitFont(14)) {
     setObjectName(QStringLiteral("SettingDlg"));
     SetPaintMode(kPaintBlit);
     setFont(m_font);
@@ -183,7 +184,7 @@ void CSettingDlg::CreatePersonalControls() {
 }
 
 void CSettingDlg::CreateOptionControls() {
-    const SystemSetting& s = theApp().m_setting;
+    const SystemSetting& s = m_context.Settings();
     m_autoStart = MakeOption(this, kIdSettingAutoStart, QStringLiteral("开机自动运行"),
                              s.bAutoStart != 0, 70);
     m_onTop =
@@ -205,42 +206,37 @@ void CSettingDlg::CreateOptionControls() {
 }
 
 void CSettingDlg::FillPersonalPage() {
-    const CClientApp& app = theApp();
+    const OwnProfile& own = m_context.Own();
     m_filling = true;
-    m_number->setText(app.m_own.jid);
-    m_nickname->setText(CutToGbkBytes(app.m_own.nick, kNicknameBytes));
-    const int portrait = m_portrait->findData(app.m_own.portrait);
+    m_number->setText(own.jid);
+    m_nickname->setText(CutToGbkBytes(own.nick, kNicknameBytes));
+    const int portrait = m_portrait->findData(own.portrait);
     m_portrait->setCurrentIndex(portrait >= 0 ? portrait : 0);
-    m_sex->setCurrentIndex(app.m_own.gender == QStringLiteral("女") ? 1 : 0);
+    m_sex->setCurrentIndex(own.gender == QStringLiteral("女") ? 1 : 0);
     m_sex->setEditText(m_sex->itemText(m_sex->currentIndex()));
-    const int region = m_region->findText(app.m_own.region);
+    const int region = m_region->findText(own.region);
     m_region->setCurrentIndex(region);
     // A region the list does not know is shown as it is.
-    if (region < 0) m_region->setEditText(app.m_own.region);
+    if (region < 0) m_region->setEditText(own.region);
     m_region->setEnabled(false);
-    m_mood->setPlainText(CutToGbkBytes(app.m_own.mood, kMoodBytes));
-    const QDate birthday(app.m_own.birthYear, app.m_own.birthMonth, app.m_own.birthDay);
+    m_mood->setPlainText(CutToGbkBytes(own.mood, kMoodBytes));
+    const QDate birthday(own.birthYear, own.birthMonth, own.birthDay);
     m_birthday->setDate(birthday.isValid() ? birthday : QDate(2000, 1, 1));
     m_dateTouched = false;
     m_filling = false;
 }
 
 void CSettingDlg::ShowOwnPortrait() {
-    CClientApp& app = theApp();
-    if (!app.m_own.portraitPath.isEmpty()) {
+    const OwnProfile& own = m_context.Own();
+    if (!own.portraitPath.isEmpty()) {
         m_portraitView->SetPageMode(CVeskHtmlView::kModeLocal);
-        m_portraitView->SetPicturePath(app.m_own.portraitPath);
+        m_portraitView->SetPicturePath(own.portraitPath);
         m_portraitView->NavigateResource(kPortraitPageId);
         return;
     }
-    std::string id = app.m_own.jid.toStdString();
+    std::string id = own.jid.toStdString();
     AppendJidDomain(id);
-    QString address;
-    {
-        AgentLock lock(app.m_agentLock);
-        if (app.m_pAgent)
-            address = QString::fromUtf8(vesk_agent_portrait_url(app.m_pAgent, id.c_str()));
-    }
+    const QString address = m_context.Session().PortraitUrl(id);
     if (!address.isEmpty()) m_portraitView->Navigate2(address);
 }
 
@@ -312,8 +308,8 @@ void CSettingDlg::ShowPermissionControls(bool show) {
 }
 
 void CSettingDlg::OnApply() {
-    CClientApp& app = theApp();
     if (m_page == kSettingPersonal) {
+        const OwnProfile& own = m_context.Own();
         PersonalInput in;
         in.nickname = m_nickname->text();
         in.sex = m_sex->currentText();
@@ -321,18 +317,16 @@ void CSettingDlg::OnApply() {
         in.portrait = m_portrait->GetSelectedData();
         in.date = m_birthday->date();
         in.dateTouched = m_dateTouched;
-        in.storedBirthday = app.m_own.birthday;
-        in.birthdayKnown = QDate(app.m_own.birthYear, app.m_own.birthMonth, app.m_own.birthDay).isValid();
+        in.storedBirthday = own.birthday;
+        in.birthdayKnown = QDate(own.birthYear, own.birthMonth, own.birthDay).isValid();
         const PersonalCheck check = CheckPersonalPage(in);
         if (!check.refusal.isEmpty()) {
-            app.DoMessageBox(check.refusal, kMbOk | kMbIconExclamation);
+            m_context.MessageBox(check.refusal, kMbOk | kMbIconExclamation);
             return;
         }
         const VcardArguments& v = check.vcard;
-        AgentLock lock(app.m_agentLock);
-        if (app.m_pAgent)
-            vesk_agent_set_vcard(app.m_pAgent, v.nickname.constData(), v.sex.constData(),
-                                 v.birthday.constData(), v.mood.constData(), v.icon);
+        m_context.Session().SetOwnProfile({v.nickname.toStdString(), v.sex.toStdString(),
+                                           v.birthday.toStdString(), v.mood.toStdString(), v.icon});
     }
 
     OptionInput options;
@@ -342,13 +336,14 @@ void CSettingDlg::OnApply() {
     options.onlineSound = m_onlineSound->IsChecked();
     options.refuseStranger = m_refuseStranger->IsChecked();
     options.addPolicyIndex = m_addPolicy->SelectedIndex();
-    if (ApplyOptions(options, &app.m_setting)) app.ApplyAutoStart();
+    if (ApplyOptions(options, &m_context.Settings())) m_context.ApplyAutoStart();
 
-    if (!app.WriteSystemSetting()) {
-        app.DoMessageBox(QStringLiteral("对不起，保存系统设置失败"), kMbOk | kMbIconExclamation);
+    if (!m_context.WriteSettings()) {
+        m_context.MessageBox(QStringLiteral("对不起，保存系统设置失败"),
+                             kMbOk | kMbIconExclamation);
         return;
     }
-    app.SaveLoginState();
+    m_context.SaveLoginState();
     accept();
 }
 
@@ -366,7 +361,7 @@ void CSettingDlg::OnUploadPortrait() {
 void CSettingDlg::UploadPortraitFile(const QString& path) {
     if (g_transferBusy || path.isEmpty()) return;
     if (PortraitTooLarge(QFileInfo(path).size())) {
-        theApp().DoMessageBox(QStringLiteral("请选择小于100k的头像！"), kMbOk | kMbIconInformation);
+        m_context.MessageBox(QStringLiteral("请选择小于100k的头像！"), kMbOk | kMbIconInformation);
         return;
     }
     StartPortraitUpload(path);

@@ -8,6 +8,7 @@
 
 #include <QFont>
 
+class IAppContext;
 class CPortraitComboBox;
 class CSkinButton;
 class CSkinCheckBox;
@@ -42,7 +43,7 @@ constexpr int kIdSettingPortraitView = 11010;
 class CSettingDlg : public CSkinDialog {
     Q_OBJECT
   public:
-    explicit CSettingDlg(QWidget* parent = nullptr);
+    explicit CSettingDlg(IAppContext& context, QWidget* parent = nullptr);
     ~CSettingDlg() override;
 
     // 1 personal or 3 system; set before the window runs.
@@ -83,6 +84,7 @@ class CSettingDlg : public CSkinDialog {
     void PaintPersonalPage(QPainter& p);
     void PaintPageFrame(QPainter& p);
 
+    IAppContext& m_context;
     QFont m_font;
     bool m_filling = false;
     bool m_dateTouched = false;

@@ -1,11 +1,11 @@
 #include "dialogs/sms_invite_dlg.h"
 
-#include "app/client_app.h"
+#include "app/agent_session.h"
+#include "app/app_context.h"
 #include "dialogs/dialog_parts.h"
 #include "uikit/colorref.h"
 #include "uikit/skin_button.h"
 #include "uikit/skin_message_box.h"
-#include "vesksrc/vesk_requests.h"
 
 #include <QLineEdit>
 #include <QPainter>
@@ -20,7 +20,8 @@ constexpr std::uint32_t kFrameColor = 0xB5A0A1;
 
 } // namespace
 
-CSmsInviteDlg::CSmsInviteDlg(QWidget* parent) : CSkinDialog(parent), m_font(KitFont(14)) {
+CSmsInviteDlg::CSmsInviteDlg(IAppContext& context, QWidget* parent)
+    : CSkinDialog(parent), m_context(context), m_font(KitFont(14)) {
     setObjectName(QStringLiteral("SmsInviteDlg"));
     setWindowTitle(QStringLiteral("邀请"));
     SetPaintMode(kPaintBlit);
@@ -52,23 +53,15 @@ void CSmsInviteDlg::OnSend() {
     m_phone = m_number->text();
     m_myName = m_name->text();
     if (const std::optional<SmsRefusal> refusal = CheckInvitation(m_phone, m_myName)) {
-        theApp().DoMessageBox(refusal->message, kMbOk | kMbIconExclamation);
+        m_context.MessageBox(refusal->message, kMbOk | kMbIconExclamation);
         (refusal->focus == SmsFocus::Number ? m_number : m_name)->setFocus();
         return;
     }
-    CClientApp& app = theApp();
-    if (!IsInvited(m_phone, app.m_invitedNumbers)) {
-        const QByteArray number = m_phone.toUtf8();
-        const QByteArray name = m_myName.toUtf8();
-        int sent = -1;
-        {
-            AgentLock lock(app.m_agentLock);
-            if (app.m_pAgent)
-                sent = vesk_agent_send_sms(app.m_pAgent, number.constData(), name.constData());
-        }
-        // Only an invitation that went out counts as made.
-        if (sent == 0) app.m_invitedNumbers.append(m_phone);
-    }
+    QStringList& invited = m_context.InvitedNumbers();
+    // Only an invitation that went out counts as made.
+    if (!IsInvited(m_phone, invited) &&
+        m_context.Session().SendSmsInvitation(m_phone.toStdString(), m_myName.toStdString()))
+        invited.append(m_phone);
     reject();
 }
 

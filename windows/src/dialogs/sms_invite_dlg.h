@@ -8,6 +8,7 @@
 
 #include <QFont>
 
+class IAppContext;
 class QLineEdit;
 
 constexpr int kIdSmsNumber = 1119;
@@ -18,7 +19,7 @@ constexpr int kIdSmsSend = 1122;
 class CSmsInviteDlg : public CSkinDialog {
     Q_OBJECT
   public:
-    explicit CSmsInviteDlg(QWidget* parent = nullptr);
+    explicit CSmsInviteDlg(IAppContext& context, QWidget* parent = nullptr);
     ~CSmsInviteDlg() override;
 
     // Checks, sends when the number is new, and closes as cancelled.
@@ -31,6 +32,7 @@ class CSmsInviteDlg : public CSkinDialog {
   private:
     QString m_phone;
     QString m_myName;
+    IAppContext& m_context;
     QFont m_font;
     QLineEdit* m_number = nullptr;
     QLineEdit* m_name = nullptr;

@@ -1,6 +1,6 @@
 #include "dialogs/update_progress_dlg.h"
 
-#include "app/client_app.h"
+#include "app/app_context.h"
 #include "uikit/control_ids.h"
 #include "uikit/skin_button.h"
 #include "uikit/skin_message_box.h"
@@ -23,7 +23,8 @@ int PercentOf(int64_t done, int64_t total) {
 
 } // namespace
 
-CUpdateProgressDlg::CUpdateProgressDlg(QWidget* parent) : CSkinDialog(parent) {
+CUpdateProgressDlg::CUpdateProgressDlg(IAppContext& context, QWidget* parent)
+    : CSkinDialog(parent), m_context(context) {
     SetPaintMode(kPaintBlit);
     resize(kSize);
     // The bar exists before the first report, whenever that comes.
@@ -83,8 +84,8 @@ void CUpdateProgressDlg::Finish() {
 void CUpdateProgressDlg::OnCancelUpdate() {
     if (m_asking) return;
     m_asking = true;
-    const int answer = theApp().DoMessageBox(QStringLiteral("您确定要停止自动升级吗？"),
-                                             kMbOkCancel | kMbIconQuestion);
+    const int answer = m_context.MessageBox(QStringLiteral("您确定要停止自动升级吗？"),
+                                            kMbOkCancel | kMbIconQuestion);
     m_asking = false;
     if (answer == kIdOk)
         done(kIdCancel);

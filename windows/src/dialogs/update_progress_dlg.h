@@ -5,6 +5,7 @@
 #include "app/window_factory.h"
 #include "uikit/skin_dialog.h"
 
+class IAppContext;
 class CSkinButton;
 class CSkinProgressCtrl;
 class QLabel;
@@ -15,7 +16,7 @@ class CUpdateProgressDlg : public CSkinDialog, public IUpdateProgressDialog {
     static constexpr int kIdCancelUpdate = 1179;
     static constexpr int kIdProgress = 1182;
 
-    explicit CUpdateProgressDlg(QWidget* parent = nullptr);
+    explicit CUpdateProgressDlg(IAppContext& context, QWidget* parent = nullptr);
     ~CUpdateProgressDlg() override;
 
     int Run() override;
@@ -41,4 +42,6 @@ class CUpdateProgressDlg : public CSkinDialog, public IUpdateProgressDialog {
     QLabel* m_text = nullptr;
     bool m_asking = false;
     bool m_finished = false;
+
+    IAppContext& m_context;
 };

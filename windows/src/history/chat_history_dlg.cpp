@@ -1,7 +1,10 @@
 #include "history/chat_history_dlg.h"
 
+#include "app/app_context.h"
 #include "app/client_app.h"
+#include "app/inbox_removal.h"
 #include "app/received_file.h"
+#include "app/roster_model.h"
 #include "app/text_convert.h"
 #include "app/window_factory.h"
 #include "chat/attachment_files.h"
@@ -15,8 +18,6 @@
 #include "uikit/skin_button.h"
 #include "uikit/skin_list_ctrl.h"
 #include "uikit/skin_message_box.h"
-#include "vesksrc/vesk_api.h"
-#include "vesksrc/vesk_msg.h"
 #include "voice/voice_file_player.h"
 
 #include <QApplication>
@@ -28,13 +29,15 @@
 #include <QTextDocument>
 #include <QTreeWidget>
 
+#include <unordered_set>
+
 namespace {
 
 constexpr int kIdRole = Qt::UserRole;          // a buddy's full identifier
 constexpr int kFaceRole = Qt::UserRole + 1;    // a buddy's face index
 constexpr int kGroupRole = Qt::UserRole + 2;   // a buddy's group name
 constexpr int kNumberRole = Qt::UserRole + 3;  // a buddy's number without domain
-constexpr int kMessageRole = Qt::UserRole;     // a row's message (checked before use)
+constexpr int kMessageRole = Qt::UserRole;     // a row's message id (looked up before use)
 constexpr int kPictureRole = Qt::UserRole + 1; // a row's picture index
 
 const QString kExportFailed = QStringLiteral("导出聊天记录失败！");
@@ -63,9 +66,10 @@ class CLinkOpener : public ITransferOwner {
   public:
     void OnTransferDone(const TransferResult& result) override {
         const QString local = QString::fromUtf8(result.result);
-        if (!local.isEmpty()) OpenReceivedFileOrSay(theApp().m_appDir, local);
+        if (!local.isEmpty()) OpenReceivedFileOrSay(m_programFolder, local);
     }
     void OnTransferProgress(int64_t, int64_t) override {}
+    QString m_programFolder;
 };
 
 CLinkOpener& LinkOpener() {
@@ -83,7 +87,8 @@ QFont SongFont(int pixels) {
 
 } // namespace
 
-CChatHistoryDlg::CChatHistoryDlg(QWidget* parent) : CSkinDialog(parent) {
+CChatHistoryDlg::CChatHistoryDlg(IAppContext& context, QWidget* parent)
+    : CSkinDialog(parent), m_context(context) {
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("historyWindow"));
@@ -112,18 +117,15 @@ CChatHistoryDlg::CChatHistoryDlg(QWidget* parent) : CSkinDialog(parent) {
     BuildControls();
     PlaceControls();
     SwallowSpaceBar(this);
-    AddInboxWatcher(this);
 }
 
-CChatHistoryDlg::~CChatHistoryDlg() {
-    RemoveInboxWatcher(this);
-}
+CChatHistoryDlg::~CChatHistoryDlg() = default;
 
 CChatHistoryDlg* CChatHistoryDlg::Instance() {
     return TheWindow().data();
 }
 
-CChatHistoryDlg* CChatHistoryDlg::Open(const std::string& buddyId) {
+CChatHistoryDlg* CChatHistoryDlg::Open(IAppContext& context, const std::string& buddyId) {
     if (CChatHistoryDlg* open = Instance()) {
         if (open->isMinimized()) open->showNormal();
         open->show();
@@ -131,7 +133,7 @@ CChatHistoryDlg* CChatHistoryDlg::Open(const std::string& buddyId) {
         open->activateWindow();
         return open;
     }
-    auto* window = new CChatHistoryDlg(nullptr);
+    auto* window = new CChatHistoryDlg(context, nullptr);
     TheWindow() = window;
     window->m_selectedId = buddyId;
     CentreDialog(window);
@@ -257,7 +259,7 @@ void CChatHistoryDlg::FillFriendTree() {
     m_tree->clear();
     m_contextItem = nullptr;
     QTreeWidgetItem* selected = nullptr;
-    for (const auto& group : theApp().m_roster.m_groupList) {
+    for (const auto& group : m_context.Roster().m_groupList) {
         auto* root = new QTreeWidgetItem(m_tree, {group->name});
         root->setIcon(0, m_treeImages.Picture(kHistoryGroupExpanded));
         for (const auto& buddy : group->buddies) {
@@ -357,12 +359,9 @@ void CChatHistoryDlg::OnCommand(int id) {
 void CChatHistoryDlg::FillMessageList() {
     m_list->setUpdatesEnabled(false);
     m_list->clear();
-    std::vector<HistoryEntry> entries;
-    {
-        CClientApp& app = theApp();
-        AgentLock lock(app.m_agentLock);
-        entries = ReadHistory(app.m_pAgent, m_selectedId);
-    }
+    CAgentSession& session = m_context.Session();
+    const std::vector<HistoryEntry> entries =
+        ReadHistory(session.InboxMessages(), m_selectedId, session.LookupName(std::string()));
     for (const HistoryEntry& e : entries) {
         // One line per row: the box below shows the message with its breaks.
         QString line = e.preview;
@@ -373,32 +372,22 @@ void CChatHistoryDlg::FillMessageList() {
         const int picture = HistoryPicture(HistoryCategory(e.kind));
         row->setIcon(0, m_listImages.Picture(picture));
         row->setData(0, kPictureRole, picture);
-        row->setData(0, kMessageRole, QVariant::fromValue<quintptr>(quintptr(e.message)));
+        row->setData(0, kMessageRole, QVariant::fromValue<quint64>(e.id));
     }
     m_list->setUpdatesEnabled(true);
 }
 
-vesk_msg* CChatHistoryDlg::RowMessage(int row) const {
+std::optional<InboxMessage> CChatHistoryDlg::RowMessage(int row) const {
     QTreeWidgetItem* item = row >= 0 ? m_list->topLevelItem(row) : nullptr;
-    if (!item) return nullptr;
-    auto* message = reinterpret_cast<vesk_msg*>(item->data(0, kMessageRole).value<quintptr>());
-    CClientApp& app = theApp();
-    AgentLock lock(app.m_agentLock);
-    if (!message || !app.m_pAgent || vesk_agent_inbox_index(app.m_pAgent, message) < 0)
-        return nullptr;
-    return message;
+    if (!item) return std::nullopt;
+    return m_context.Session().Message(item->data(0, kMessageRole).value<quint64>());
 }
 
 void CChatHistoryDlg::ShowSelectedMessage(int row) {
     m_messageBox->Clear();
-    vesk_msg* message = RowMessage(row);
+    const std::optional<InboxMessage> message = RowMessage(row);
     if (!message) return;
-    QString preview;
-    {
-        CClientApp& app = theApp();
-        AgentLock lock(app.m_agentLock);
-        preview = FormatMessagePreview(message);
-    }
+    const QString preview = FormatMessagePreview(*message);
     QTextCharFormat run;
     run.setForeground(QColor(Qt::black));
     for (const EmoticonRun& piece : SplitEmoticons(preview, EmoticonBreak::History)) {
@@ -410,19 +399,13 @@ void CChatHistoryDlg::ShowSelectedMessage(int row) {
 }
 
 void CChatHistoryDlg::OpenMessage(int row) {
-    vesk_msg* message = RowMessage(row);
+    const std::optional<InboxMessage> message = RowMessage(row);
     if (!message) return;
-    int kind = 0;
-    {
-        CClientApp& app = theApp();
-        AgentLock lock(app.m_agentLock);
-        kind = vesk_msg_get_type(message);
-    }
-    switch (HistoryOpenAction(HistoryCategory(kind))) {
+    switch (HistoryOpenAction(HistoryCategory(message->kind))) {
     case HistoryOpen::Nothing:
         return;
     case HistoryOpen::PlayOrOpen:
-        PlayOrOpen(message);
+        PlayOrOpen(*message);
         break;
     case HistoryOpen::Show:
         break;
@@ -430,34 +413,29 @@ void CChatHistoryDlg::OpenMessage(int row) {
     ShowSelectedMessage(row);
 }
 
-void CChatHistoryDlg::PlayOrOpen(vesk_msg* message) {
-    CClientApp& app = theApp();
-    int kind = 0;
-    QString link;
-    {
-        AgentLock lock(app.m_agentLock);
-        if (!app.m_pAgent || vesk_agent_inbox_index(app.m_pAgent, message) < 0) return;
-        kind = vesk_msg_get_type(message);
-        link = QString::fromUtf8(vesk_msg_get_text(message));
-    }
-    switch (HistoryPlayStep(kind, link)) {
+void CChatHistoryDlg::PlayOrOpen(const InboxMessage& message) {
+    const QString& folder = m_context.ProgramFolder();
+    const QString& link = message.link;
+    switch (HistoryPlayStep(message.kind, link)) {
     case HistoryPlay::Nothing:
         return;
     case HistoryPlay::Download: {
         // One transfer at a time in the program; a second request is dropped.
         CTransferCenter& center = CTransferCenter::Instance();
         if (center.Busy()) return;
+        CClientApp& app = theApp();
         auto run = PrepareFetch(app.m_pAgent, app.m_agentLock, link.toUtf8(), center.NextJob());
-        if (run)
-            m_downloadJob = center.Start(&LinkOpener(), TransferKind::DownloadOpen, std::move(run));
+        if (!run) return;
+        LinkOpener().m_programFolder = folder;
+        m_downloadJob = center.Start(&LinkOpener(), TransferKind::DownloadOpen, std::move(run));
         return;
     }
     case HistoryPlay::Open:
         // The opener confines the path to "data/" and refuses what would run.
-        OpenReceivedFileOrSay(app.m_appDir, link);
+        OpenReceivedFileOrSay(folder, link);
         return;
     case HistoryPlay::Play:
-        if (const auto path = ConfineToData(app.m_appDir, link)) PlayOrStop(*path);
+        if (const auto path = ConfineToData(folder, link)) PlayOrStop(*path);
         return;
     }
 }
@@ -477,19 +455,6 @@ uint32_t CChatHistoryDlg::DownloadJob() const {
                : 0;
 }
 
-void CChatHistoryDlg::OnInboxMessagesRemoving(const InboxMessageSet& messages) {
-    // Rows must not outlive their messages; the list is filled again after.
-    for (int i = m_list->topLevelItemCount() - 1; i >= 0; --i) {
-        const auto* m = reinterpret_cast<const vesk_msg*>(
-            m_list->topLevelItem(i)->data(0, kMessageRole).value<quintptr>());
-        if (messages.count(m)) delete m_list->takeTopLevelItem(i);
-    }
-}
-
-void CChatHistoryDlg::OnInboxMessagesRemoved() {
-    FillMessageList();
-}
-
 // --- Export and delete -----------------------------------------------------------
 
 QString CChatHistoryDlg::BuildExportText(QTreeWidgetItem* item) const {
@@ -497,18 +462,19 @@ QString CChatHistoryDlg::BuildExportText(QTreeWidgetItem* item) const {
     const auto buddyOf = [](const QTreeWidgetItem* child) {
         return ExportBuddy{child->text(0), child->data(0, kNumberRole).toString(), ItemId(child)};
     };
-    CClientApp& app = theApp();
-    AgentLock lock(app.m_agentLock);
+    CAgentSession& session = m_context.Session();
+    const std::vector<InboxMessage> inbox = session.InboxMessages();
+    const QString ownName = session.LookupName(std::string());
     if (IsBuddyItem(item)) {
         const ExportBuddy buddy = buddyOf(item);
         return ExportBuddyText(item->parent()->text(0), buddy,
-                               ReadHistory(app.m_pAgent, buddy.fullId));
+                               ReadHistory(inbox, buddy.fullId, ownName));
     }
     std::vector<ExportBuddy> buddies;
     std::vector<std::vector<HistoryEntry>> entries;
     for (int i = 0; i < item->childCount(); ++i) {
         buddies.push_back(buddyOf(item->child(i)));
-        entries.push_back(ReadHistory(app.m_pAgent, buddies.back().fullId));
+        entries.push_back(ReadHistory(inbox, buddies.back().fullId, ownName));
     }
     return ExportGroupText(item->text(0), buddies, entries);
 }
@@ -530,12 +496,17 @@ void CChatHistoryDlg::OnExport() {
     const QString path = ChooseExportPath();
     if (path.isEmpty()) return;
     if (!WriteExportFile(path, m_exportText))
-        theApp().DoMessageBox(kExportFailed, kMbIconExclamation);
+        m_context.MessageBox(kExportFailed, kMbIconExclamation);
 }
 
 void CChatHistoryDlg::OnDeleteHistory() {
     if (m_selectedId.empty()) return;
-    RemoveInboxMessagesOf(m_selectedId);
+    const std::vector<uint64_t> ids = HistoryIds(m_context.Session().InboxMessages(), m_selectedId);
+    const std::unordered_set<uint64_t> doomed(ids.begin(), ids.end());
+    if (!doomed.empty())
+        RemoveInboxMessages([&doomed](const vesk_msg* m) {
+            return doomed.count(CAgentSession::CopyMessage(nullptr, m).id) != 0;
+        });
     ClearChatDisplays();
     m_messageBox->Clear();
     FillMessageList();

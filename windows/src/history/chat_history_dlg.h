@@ -8,7 +8,6 @@
 // A window of its own (no parent, not modal, so the main window stays
 // usable), opened once: a second request only brings it to the front.
 
-#include "app/inbox_removal.h"
 #include "chat/chat_window_parts.h"
 #include "chat/transfer.h"
 #include "history/history_rules.h"
@@ -19,14 +18,15 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 class CChatRichEdit;
+class IAppContext;
 class CSkinButton;
 class CSkinListCtrl;
 class QTreeWidget;
 class QTreeWidgetItem;
-struct vesk_msg;
 
 enum HistoryControl {
     kIdHistoryMinimize = 1051,
@@ -36,15 +36,15 @@ enum HistoryControl {
     kIdHistoryMessage = 1118,
 };
 
-class CChatHistoryDlg : public CSkinDialog, public IInboxWatcher {
+class CChatHistoryDlg : public CSkinDialog {
     Q_OBJECT
   public:
-    explicit CChatHistoryDlg(QWidget* parent = nullptr);
+    explicit CChatHistoryDlg(IAppContext& context, QWidget* parent = nullptr);
     ~CChatHistoryDlg() override;
 
     // The program's one history window, made and shown with the buddy marked
     // the first time, only shown and raised while it is open.
-    static CChatHistoryDlg* Open(const std::string& buddyId);
+    static CChatHistoryDlg* Open(IAppContext& context, const std::string& buddyId);
     static CChatHistoryDlg* Instance();
 
     // The buddy whose messages are listed (full identifier); set before the
@@ -73,17 +73,13 @@ class CChatHistoryDlg : public CSkinDialog, public IInboxWatcher {
     QTreeWidgetItem* MarkedItem() const;
     // The export text for a tree item (empty for none).
     QString BuildExportText(QTreeWidgetItem* item) const;
-    // The message of a row, or null when it is gone from the inbox.
-    vesk_msg* RowMessage(int row) const;
+    // The message of a row as the inbox has it now; nothing once it is gone.
+    std::optional<InboxMessage> RowMessage(int row) const;
     const HistoryLayout& Layout() const { return m_layout; }
 
     // The save dialog of the export (tests replace it): the chosen path or empty.
     using SaveChooser = std::function<QString(const QString& suggestion)>;
     static void SetSaveChooser(SaveChooser chooser);
-
-    // IInboxWatcher
-    void OnInboxMessagesRemoving(const InboxMessageSet& messages) override;
-    void OnInboxMessagesRemoved() override;
 
     // The job of the fetch this window started while it runs, or 0. The
     // fetch outlives the window: its file is opened when it has come.
@@ -107,10 +103,11 @@ class CChatHistoryDlg : public CSkinDialog, public IInboxWatcher {
     void SelectTreeItem(QTreeWidgetItem* item);
     void SetMark(QTreeWidgetItem* item);
     void UpdateBuddyIcon(QTreeWidgetItem* item);
-    void PlayOrOpen(vesk_msg* message);
+    void PlayOrOpen(const InboxMessage& message);
     void PlayOrStop(const QString& path);
     QString ChooseExportPath();
 
+    IAppContext& m_context;
     QTreeWidget* m_tree = nullptr;
     CSkinListCtrl* m_list = nullptr;
     CChatRichEdit* m_messageBox = nullptr;

@@ -1,10 +1,8 @@
 #include "history/history_rules.h"
 
+#include "app/message_kinds.h"
 #include "app/store_files.h"
 #include "app/text_convert.h"
-
-#include "vesksrc/vesk_api.h"
-#include "vesksrc/vesk_msg.h"
 
 #include <QDateTime>
 
@@ -12,24 +10,24 @@
 
 int HistoryCategory(int kind) {
     switch (kind) {
-    case VESK_MSG_KIND_OTHER:
+    case kMsgKindOther:
         return 5;
-    case VESK_MSG_KIND_AMR:
-    case VESK_MSG_KIND_GSM:
-    case VESK_MSG_KIND_QCP:
-    case VESK_MSG_KIND_MP3:
-    case VESK_MSG_KIND_VOICE:
-    case VESK_MSG_KIND_VOICE_COMPLETE:
+    case kMsgKindAmr:
+    case kMsgKindGsm:
+    case kMsgKindQcp:
+    case kMsgKindMp3:
+    case kMsgKindVoice:
+    case kMsgKindVoiceComplete:
         return 1;
-    case VESK_MSG_KIND_GIF:
-    case VESK_MSG_KIND_PNG:
-    case VESK_MSG_KIND_JPG:
-    case VESK_MSG_KIND_BMP:
+    case kMsgKindGif:
+    case kMsgKindPng:
+    case kMsgKindJpg:
+    case kMsgKindBmp:
         return 2;
-    case VESK_MSG_KIND_3GP:
-    case VESK_MSG_KIND_MP4:
+    case kMsgKind3gp:
+    case kMsgKindMp4:
         return 3;
-    case VESK_MSG_KIND_TXT:
+    case kMsgKindTxt:
         return 4;
     default:
         return 0; // text, 2, and everything above 15
@@ -53,7 +51,7 @@ HistoryOpen HistoryOpenAction(int category) {
 
 HistoryPlay HistoryPlayStep(int kind, const QString& link) {
     if (link.isEmpty()) return HistoryPlay::Nothing;
-    const bool voice = kind == VESK_MSG_KIND_VOICE_COMPLETE;
+    const bool voice = kind == kMsgKindVoiceComplete;
     if (link.contains(QLatin1String("http://")))
         return voice ? HistoryPlay::Nothing : HistoryPlay::Download;
     if (!voice && !link.contains(QLatin1String(".amr"))) return HistoryPlay::Open;
@@ -69,28 +67,39 @@ QString HistoryDate(uint32_t secondsSince1970) {
         .arg(t.time().minute(), 2, 10, QLatin1Char('0'));
 }
 
-std::vector<HistoryEntry> ReadHistory(vesk_agent* agent, const std::string& identifier) {
+bool IsHistoryParty(const InboxMessage& message, const std::string& identifier) {
+    if (identifier.empty()) return false;
+    return message.sender == identifier ||
+           std::find(message.receivers.begin(), message.receivers.end(), identifier) !=
+               message.receivers.end();
+}
+
+std::vector<HistoryEntry> ReadHistory(const std::vector<InboxMessage>& inbox,
+                                      const std::string& identifier, const QString& ownName) {
     std::vector<HistoryEntry> entries;
-    if (!agent || identifier.empty()) return entries;
-    const int count = vesk_agent_inbox_count(agent);
-    for (int i = 0; i < count; ++i) {
-        const vesk_msg* m = vesk_agent_inbox_get(agent, i);
-        if (!m || !IsMessageParty(m, identifier.c_str())) continue;
+    const QString own = StripJidDomain(ownName);
+    for (const InboxMessage& m : inbox) {
+        if (!IsHistoryParty(m, identifier)) continue;
         HistoryEntry e;
-        e.message = m;
-        e.kind = vesk_msg_get_type(m);
-        e.flags = vesk_msg_get_flag(m);
-        const char* name = (e.flags & VESK_MSG_OWN)
-                               ? vesk_agent_lookup_name(agent, nullptr, nullptr)
-                               : vesk_agent_get_sender_name(agent, m);
-        e.sender = StripJidDomain(QString::fromUtf8(name ? name : ""));
-        e.date = HistoryDate(vesk_msg_get_recv_time(m));
+        e.id = m.id;
+        e.kind = m.kind;
+        e.flags = m.flags;
+        e.sender = (e.flags & kMsgFlagOwn) ? own : StripJidDomain(m.senderName);
+        e.date = HistoryDate(m.recvTime);
         e.preview = FormatMessagePreview(m);
-        e.body = QString::fromUtf8(vesk_msg_get_body(m));
-        e.link = QString::fromUtf8(vesk_msg_get_text(m));
+        e.body = m.body;
+        e.link = m.link;
         entries.push_back(std::move(e));
     }
     return entries;
+}
+
+std::vector<uint64_t> HistoryIds(const std::vector<InboxMessage>& inbox,
+                                 const std::string& identifier) {
+    std::vector<uint64_t> ids;
+    for (const InboxMessage& m : inbox)
+        if (IsHistoryParty(m, identifier)) ids.push_back(m.id);
+    return ids;
 }
 
 QString ExportRule() {

@@ -3,6 +3,8 @@
 // makes of its row and its double click, the texts of a row, the export text
 // of a buddy or a group, the layout, and the tree's pictures.
 
+#include "app/agent_session.h"
+
 #include <QByteArray>
 #include <QRect>
 #include <QSize>
@@ -11,9 +13,6 @@
 #include <cstdint>
 #include <string>
 #include <vector>
-
-struct vesk_agent;
-struct vesk_msg;
 
 // --- Categories ---------------------------------------------------------------
 
@@ -47,9 +46,9 @@ HistoryPlay HistoryPlayStep(int kind, const QString& link);
 // A row's "日期": the arrival time as local time, "%d/%d %d:%02d".
 QString HistoryDate(uint32_t secondsSince1970);
 
-// One inbox message of a buddy's history, copied under the agent lock.
+// One inbox message of a buddy's history.
 struct HistoryEntry {
-    const vesk_msg* message = nullptr; // checked against the inbox before any use
+    uint64_t id = 0; // the message, looked up again before any use
     int kind = 0;
     int flags = 0;
     QString sender;  // display name without domain; the own name for own messages
@@ -59,9 +58,15 @@ struct HistoryEntry {
     QString link; // the text (link or local path)
 };
 
-// The messages of which the identifier is sender or receiver, in inbox order.
-// The caller holds the agent lock.
-std::vector<HistoryEntry> ReadHistory(vesk_agent* agent, const std::string& identifier);
+// The identifier is the message's sender or one of its receivers (exact).
+bool IsHistoryParty(const InboxMessage& message, const std::string& identifier);
+// The messages of which the identifier is sender or receiver, in inbox order;
+// own messages show the own name.
+std::vector<HistoryEntry> ReadHistory(const std::vector<InboxMessage>& inbox,
+                                      const std::string& identifier, const QString& ownName);
+// The ids of those messages.
+std::vector<uint64_t> HistoryIds(const std::vector<InboxMessage>& inbox,
+                                 const std::string& identifier);
 
 // --- Export ----------------------------------------------------------------------
 
