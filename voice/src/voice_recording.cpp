@@ -1,5 +1,7 @@
 #include "voice/amr_record_thread.h"
 
+#include <vesksrc/vesk_msg.h>
+
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -131,8 +133,11 @@ int CVoiceRecording::EndVoiceFile(int send) {
             // The path is on the record before the window hears of it.
             if (record && !m_voicePath.empty())
                 m_stream->SetRecordText(record, m_voicePath.c_str());
+            // The window looks the message up by the library's id when it
+            // gets there; by then it may be gone.
+            const uint64_t id = record ? vesk_msg_get_id(record) : 0;
             if (voice::IRecordWindow* window = m_progressWindow.load())
-                window->PostRecordProgress(-1, reinterpret_cast<intptr_t>(record));
+                window->PostRecordProgress(-1, static_cast<intptr_t>(id));
         } else {
             FinishVoiceFile();
         }

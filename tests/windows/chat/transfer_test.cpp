@@ -2,7 +2,6 @@
 #include "app/window_messages.h"
 #include "chat/transfer.h"
 #include "chat_test_support.h"
-#include "windows/transfer_state.h"
 
 #include <algorithm>
 #include <atomic>
@@ -156,20 +155,19 @@ TEST_F(Transfers, ASecondTransferIsRefusedWhileOneRuns) {
     EXPECT_EQ(std::count(target.seen.begin(), target.seen.end(), WM_TRANSFER_DONE), 2);
 }
 
-TEST_F(Transfers, TheProgramsOneFlagIsShared) {
+TEST_F(Transfers, TheSlotIsBusyFromStartToResult) {
     Owner owner;
+    Owner other;
     auto gate = std::make_shared<Gate>();
-    // Another window's transfer (the settings' portrait upload) holds the flag.
-    g_transferBusy = true;
-    EXPECT_TRUE(center.Busy());
-    EXPECT_EQ(Start(owner, TransferKind::DownloadOpen, gate), 0u);
-    g_transferBusy = false;
+    EXPECT_FALSE(center.Busy());
     const uint32_t job = Start(owner, TransferKind::DownloadOpen, gate);
     ASSERT_NE(job, 0u);
-    EXPECT_TRUE(g_transferBusy);
+    EXPECT_TRUE(center.Busy());
+    // Another window's upload waits for it.
+    EXPECT_EQ(Start(other, TransferKind::Upload, std::make_shared<Gate>()), 0u);
     Release(*gate);
     ASSERT_TRUE(testsupport::WaitUntil([&] { return owner.done.size() == 1; }));
-    EXPECT_FALSE(g_transferBusy);
+    EXPECT_FALSE(center.Busy());
 }
 
 TEST_F(Transfers, ACancelledJobReportsNothing) {

@@ -3,6 +3,7 @@
 #include "app/client_app.h"
 #include "app/text_convert.h"
 #include "app/vesk_html_view.h"
+#include "chat/transfer.h"
 #include "dialogs/dialog_parts.h"
 #include "dialogs/portrait_upload.h"
 #include "uikit/colorref.h"
@@ -15,7 +16,6 @@
 #include "uikit/small_controls.h"
 #include "vesksrc/vesk_requests.h"
 #include "vesksrc/vesk_search.h"
-#include "windows/transfer_state.h"
 
 #include <QDateEdit>
 #include <QFileDialog>
@@ -354,7 +354,7 @@ void CSettingDlg::OnApply() {
 
 void CSettingDlg::OnUploadPortrait() {
     // Nothing to choose while a file or another portrait is on its way.
-    if (g_transferBusy || PortraitUploadRuns()) return;
+    if (CTransferCenter::Instance().Busy() || PortraitUploadRuns()) return;
     QFileDialog dialog(this);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFile);
@@ -364,12 +364,12 @@ void CSettingDlg::OnUploadPortrait() {
 }
 
 void CSettingDlg::UploadPortraitFile(const QString& path) {
-    if (g_transferBusy || path.isEmpty()) return;
+    if (CTransferCenter::Instance().Busy() || path.isEmpty()) return;
     if (PortraitTooLarge(QFileInfo(path).size())) {
         theApp().DoMessageBox(QStringLiteral("请选择小于100k的头像！"), kMbOk | kMbIconInformation);
         return;
     }
-    StartPortraitUpload(path);
+    StartPortraitUpload(theApp(), path);
 }
 
 void CSettingDlg::PaintPageFrame(QPainter& p) {

@@ -63,7 +63,7 @@ class CLinkOpener : public ITransferOwner {
   public:
     void OnTransferDone(const TransferResult& result) override {
         const QString local = QString::fromUtf8(result.result);
-        if (!local.isEmpty()) OpenReceivedFileOrSay(theApp().m_appDir, local);
+        if (!local.isEmpty()) OpenReceivedFileOrSay(theApp(), local);
     }
     void OnTransferProgress(int64_t, int64_t) override {}
 };
@@ -447,14 +447,14 @@ void CChatHistoryDlg::PlayOrOpen(vesk_msg* message) {
         // One transfer at a time in the program; a second request is dropped.
         CTransferCenter& center = CTransferCenter::Instance();
         if (center.Busy()) return;
-        auto run = PrepareFetch(app.m_pAgent, app.m_agentLock, link.toUtf8(), center.NextJob());
+        auto run = PrepareFetch(app.Session(), link.toUtf8(), center.NextJob());
         if (run)
             m_downloadJob = center.Start(&LinkOpener(), TransferKind::DownloadOpen, std::move(run));
         return;
     }
     case HistoryPlay::Open:
         // The opener confines the path to "data/" and refuses what would run.
-        OpenReceivedFileOrSay(app.m_appDir, link);
+        OpenReceivedFileOrSay(app, link);
         return;
     case HistoryPlay::Play:
         if (const auto path = ConfineToData(app.m_appDir, link)) PlayOrStop(*path);

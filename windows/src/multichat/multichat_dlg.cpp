@@ -78,7 +78,8 @@ CMultiChatDlg::CMultiChatDlg(const std::string& sessionName, bool ownSession, QW
 
 CMultiChatDlg::~CMultiChatDlg() {
     RemoveInboxWatcher(this);
-    if (FacePicker() && FacePicker()->parentWidget() == this) CloseFacePicker();
+    if (FacePicker(theApp()) && FacePicker(theApp())->parentWidget() == this)
+        CloseFacePicker(theApp());
 }
 
 void CMultiChatDlg::BuildControls() {
@@ -254,20 +255,20 @@ void CMultiChatDlg::OnCommand(int id) {
         theApp().DoMessageBox(kNoFiles, kMbOk | kMbIconStop);
         return;
     }
-    RunChatHelpCommand(this, id);
+    RunChatHelpCommand(theApp(), this, id);
 }
 
 void CMultiChatDlg::OnChangeFont() {
-    ChangeInputFont(this, m_input, m_defaultFormat, &m_userFormat);
+    ChangeInputFont(theApp(), this, m_input, m_defaultFormat, &m_userFormat);
     FocusInput();
 }
 
 void CMultiChatDlg::OnEmoticon() {
-    OpenPickerFor(this, m_emoticon, [this](bool chosen) { OnEmoticonPicked(chosen); });
+    OpenPickerFor(theApp(), this, m_emoticon, [this](bool chosen) { OnEmoticonPicked(chosen); });
 }
 
 void CMultiChatDlg::OnEmoticonPicked(bool chosen) {
-    InsertPickedEmoticon(m_input, chosen);
+    InsertPickedEmoticon(theApp(), m_input, chosen);
     FocusInput();
 }
 
@@ -459,17 +460,11 @@ void CMultiChatDlg::OnSend() {
     if (!AddressSend()) return;
 
     m_fontDesc = BuildFontDescription(IsFormatSet(m_userFormat) ? m_userFormat : m_defaultFormat);
-    const SendPiecesResult sent = SendTextPieces(
-        app.m_pAgent, app.m_agentLock, text, m_fontDesc, QString::fromStdString(m_sessionName),
-        [this](const QString& piece, vesk_msg*) { AppendOwnText(piece + QLatin1Char('\r')); });
-    {
-        AgentLock lock(app.m_agentLock);
-        if (app.m_pAgent) {
-            vesk_agent_contacts_clear_flags(app.m_pAgent);
-            // The next message of another window is not a reply of this one.
-            vesk_agent_set_chat_mode(app.m_pAgent, nullptr, VESK_CHAT_SELECTED);
-        }
-    }
+    // AddressSend marked the receivers; the next message of another window
+    // is no reply of this one.
+    const ChatSendResult sent = app.Session().SendChatText(
+        ChatText{{}, text, m_fontDesc, m_sessionName},
+        [this](const QString& piece) { AppendOwnText(piece + QLatin1Char('\r')); });
     if (sent.Failed()) {
         // What did not go out stays in the box for another try.
         app.DoMessageBox(kSendFailed, kMbOk | kMbIconExclamation);
