@@ -1,7 +1,5 @@
 #include "voice/amr_record_thread.h"
 
-#include <vesksrc/vesk_msg.h>
-
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -135,7 +133,7 @@ int CVoiceRecording::EndVoiceFile(int send) {
                 m_stream->SetRecordText(record, m_voicePath.c_str());
             // The window looks the message up by the library's id when it
             // gets there; by then it may be gone.
-            const uint64_t id = record ? vesk_msg_get_id(record) : 0;
+            const uint64_t id = record ? m_stream->RecordId(record) : 0;
             if (voice::IRecordWindow* window = m_progressWindow.load())
                 window->PostRecordProgress(-1, static_cast<intptr_t>(id));
         } else {
