@@ -10,6 +10,7 @@
 #include "app/text_convert.h"
 #include "app/vesk_html_view.h"
 #include "chat/chat_display.h"
+#include "chat/chat_palette.h"
 #include "chat/chat_text.h"
 #include "chat/emoticon_dlg.h"
 #include "chat/emoticons.h"
@@ -33,10 +34,7 @@
 
 namespace {
 
-constexpr uint32_t kBlack = 0x000000;
-constexpr uint32_t kBlue = 0xFF0000;
-constexpr uint32_t kGreen = 0x408000;
-constexpr uint32_t kFrameColor = 0xC69B75;
+using namespace chat_palette;
 // The attachment line's text shrinks to its box down to this size.
 constexpr int kAttachmentSmallestFont = 11;
 

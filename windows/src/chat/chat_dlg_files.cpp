@@ -8,6 +8,7 @@
 #include "app/received_file.h"
 #include "app/text_convert.h"
 #include "chat/attachment_files.h"
+#include "chat/chat_palette.h"
 #include "chat/chat_text.h"
 #include "chat/file_dialog_folder.h"
 #include "dialogs/portrait_upload.h"
@@ -27,7 +28,7 @@
 
 namespace {
 
-constexpr uint32_t kBlack = 0x000000;
+using namespace chat_palette;
 constexpr int64_t kMobileFileLimit = 1048576;
 constexpr int64_t kPortraitLimit = 102400;
 constexpr int kContentFile = 15;

@@ -5,6 +5,7 @@
 #include "app/agent_session.h"
 #include "app/app_context.h"
 #include "chat/attachment_files.h"
+#include "chat/chat_palette.h"
 #include "chat/chat_text.h"
 #include "chat/emoticon_dlg.h"
 #include "chat/emoticons.h"
@@ -18,8 +19,7 @@
 
 namespace {
 
-constexpr uint32_t kBlack = 0x000000;
-constexpr uint32_t kBlue = 0xFF0000;
+using namespace chat_palette;
 
 } // namespace
 

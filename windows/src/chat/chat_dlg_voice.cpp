@@ -1,6 +1,7 @@
 // The chat window's voice messages: push-to-talk with its 60-second limit,
 // the recorded length, sending the recording and the own voice echo.
 #include "chat/chat_dlg.h"
+#include "chat/chat_palette.h"
 
 #include "app/agent_session.h"
 #include "app/app_context.h"
@@ -15,7 +16,7 @@
 
 namespace {
 
-constexpr uint32_t kBlue = 0xFF0000;
+using namespace chat_palette;
 constexpr int kVoiceLimitMs = 60000;
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "app/received_file.h"
 #include "app/text_convert.h"
 #include "chat/chat_layout.h"
+#include "chat/chat_palette.h"
 #include "chat/chat_text.h"
 #include "chat/chat_window_parts.h"
 #include "chat/emoticon_dlg.h"
@@ -34,10 +35,7 @@
 
 namespace {
 
-constexpr uint32_t kBlack = 0x000000;
-constexpr uint32_t kBlue = 0xFF0000;
-constexpr uint32_t kGreen = 0x408000;
-constexpr uint32_t kFrameColor = 0xC69B75;
+using namespace chat_palette;
 constexpr int kIdRole = Qt::UserRole; // a participant's identifier
 
 const QString kEmptyText = QStringLiteral("发送内容不能为空");
