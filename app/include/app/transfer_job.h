@@ -40,6 +40,9 @@ class CTransferJob {
 
   private:
     CTransferJob(CAgentSession& session, vesk_agent* agent, vesk_transfer* transfer);
+    // Runs prepare(agent) under the lock; the job of the transfer it made.
+    template <class Prepare>
+    static std::unique_ptr<CTransferJob> Make(CAgentSession& session, Prepare prepare);
 
     CAgentSession& m_session;
     vesk_agent* m_agent;       // the agent it was prepared on

@@ -10,31 +10,35 @@ CTransferJob::~CTransferJob() {
     if (m_transfer) vesk_transfer_free(m_transfer);
 }
 
+template <class Prepare>
+std::unique_ptr<CTransferJob> CTransferJob::Make(CAgentSession& session, Prepare prepare) {
+    return session.Call([&](vesk_agent* agent) -> std::unique_ptr<CTransferJob> {
+        vesk_transfer* transfer = agent ? prepare(agent) : nullptr;
+        if (!transfer) return nullptr;
+        return std::unique_ptr<CTransferJob>(new CTransferJob(session, agent, transfer));
+    });
+}
+
 std::unique_ptr<CTransferJob>
 CTransferJob::PrepareUpload(CAgentSession& session, const QString& path, uint32_t progressWord) {
     const QByteArray utf8 = path.toUtf8();
-    return session.Call([&](vesk_agent* agent) -> std::unique_ptr<CTransferJob> {
-        vesk_transfer* t =
-            agent ? vesk_agent_upload_prepare(agent, utf8.constData(), progressWord) : nullptr;
-        return t ? std::unique_ptr<CTransferJob>(new CTransferJob(session, agent, t)) : nullptr;
+    return Make(session, [&](vesk_agent* agent) {
+        return vesk_agent_upload_prepare(agent, utf8.constData(), progressWord);
     });
 }
 
 std::unique_ptr<CTransferJob>
 CTransferJob::PrepareFetch(CAgentSession& session, const QByteArray& url, uint32_t progressWord) {
-    return session.Call([&](vesk_agent* agent) -> std::unique_ptr<CTransferJob> {
-        vesk_transfer* t =
-            agent ? vesk_agent_fetch_prepare(agent, url.constData(), progressWord) : nullptr;
-        return t ? std::unique_ptr<CTransferJob>(new CTransferJob(session, agent, t)) : nullptr;
+    return Make(session, [&](vesk_agent* agent) {
+        return vesk_agent_fetch_prepare(agent, url.constData(), progressWord);
     });
 }
 
 std::unique_ptr<CTransferJob> CTransferJob::PreparePortrait(CAgentSession& session,
                                                             const QString& path) {
     const QByteArray utf8 = path.toUtf8();
-    return session.Call([&](vesk_agent* agent) -> std::unique_ptr<CTransferJob> {
-        vesk_transfer* t = agent ? vesk_agent_portrait_prepare(agent, utf8.constData()) : nullptr;
-        return t ? std::unique_ptr<CTransferJob>(new CTransferJob(session, agent, t)) : nullptr;
+    return Make(session, [&](vesk_agent* agent) {
+        return vesk_agent_portrait_prepare(agent, utf8.constData());
     });
 }
 
