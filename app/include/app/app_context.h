@@ -65,4 +65,6 @@ class IAppContext {
     // A blank-free copy of a file to send, under "tempdir/"; the path itself
     // when its name has no blank.
     virtual QString MakeSafeFilePath(const QString& path) = 0;
+    // False, and says so, for a folder.
+    virtual bool CheckNotFolder(const QString& path) = 0;
 };

@@ -91,7 +91,7 @@ class CClientApp : public QApplication, public IAppContext {
     // the program ends here.
     void WinHelp();
     // False (after "暂时不支持文件夹类型") for a folder.
-    bool CheckNotFolder(const QString& path);
+    bool CheckNotFolder(const QString& path) override;
     void LoadTitleBitmaps();
     // The four status image lists: large male, small male, large female,
     // small female.

@@ -179,12 +179,7 @@ void CChatDlg::OnDropFiles(const QStringList& paths) {
             AcceptAttachment(path, false, false);
             continue;
         }
-        // Every folder is refused, whatever else is true of it.
-        if (QFileInfo(path).isDir())
-            m_context.MessageBox(QStringLiteral("暂时不支持文件夹类型"),
-                                 kMbOk | kMbIconExclamation);
-        else
-            AcceptAttachment(path, false, false);
+        if (m_context.CheckNotFolder(path)) AcceptAttachment(path, false, false);
     }
 }
 
