@@ -74,6 +74,10 @@ TEST(AgentVoiceStream, RecordingGoesOutAsBatchesOfTenFramesAndTwoEndPackets) {
     EXPECT_EQ(AudioLengths(), std::vector<int>({130, 130, 65, 0, 0}));
     stream.SetRecordText(record, "data/vesk20240305070809045.amr");
     EXPECT_STREQ(vesk_msg_get_text(record), "data/vesk20240305070809045.amr");
+    // The window is told the message's id.
+    EXPECT_NE(stream.RecordId(record), 0u);
+    EXPECT_EQ(stream.RecordId(record), vesk_msg_get_id(record));
+    EXPECT_EQ(stream.RecordId(nullptr), 0u);
     vesk_agent_free(agent);
 }
 

@@ -143,7 +143,12 @@ class Stream : public voice::IVoiceStream {
     void SetRecordText(vesk_msg* record, const char* path) override {
         m_journal.Add(std::string("text ") + path + (record == Record() ? "" : " (wrong record)"));
     }
+    // The window is told the record's id, never its address.
+    uint64_t RecordId(const vesk_msg* record) override {
+        return record == Record() ? kRecordId : 0;
+    }
     static vesk_msg* Record() { return reinterpret_cast<vesk_msg*>(&g_messageRecord); }
+    static constexpr uint64_t kRecordId = 4711;
 
     bool agent = true;
     bool live = false;
@@ -251,7 +256,7 @@ TEST_F(RecordThread, LiveRecordingStreamsAndNamesTheFileBeforeAnnouncingIt) {
     EXPECT_EQ(journal.All(),
               std::vector<std::string>({"begin", "feed 130", "feed 130", "feed 130", "feed 130",
                                         "end", "text " + path, "progress -1"}));
-    EXPECT_EQ(owner.ended, std::vector<intptr_t>({reinterpret_cast<intptr_t>(Stream::Record())}));
+    EXPECT_EQ(owner.ended, std::vector<intptr_t>({intptr_t(Stream::kRecordId)}));
     EXPECT_EQ(FileBytes().size(), 6u + 4u * 130u);
 }
 

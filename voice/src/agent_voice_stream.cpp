@@ -41,3 +41,8 @@ void CAgentVoiceStream::SetRecordText(vesk_msg* record, const char* path) {
     std::lock_guard<std::recursive_mutex> hold(m_agentLock);
     if (record && path) vesk_set_string(&record->text, path);
 }
+
+uint64_t CAgentVoiceStream::RecordId(const vesk_msg* record) {
+    std::lock_guard<std::recursive_mutex> hold(m_agentLock);
+    return record ? vesk_msg_get_id(record) : 0;
+}

@@ -131,8 +131,11 @@ int CVoiceRecording::EndVoiceFile(int send) {
             // The path is on the record before the window hears of it.
             if (record && !m_voicePath.empty())
                 m_stream->SetRecordText(record, m_voicePath.c_str());
+            // The window looks the message up by the library's id when it
+            // gets there; by then it may be gone.
+            const uint64_t id = record ? m_stream->RecordId(record) : 0;
             if (voice::IRecordWindow* window = m_progressWindow.load())
-                window->PostRecordProgress(-1, reinterpret_cast<intptr_t>(record));
+                window->PostRecordProgress(-1, static_cast<intptr_t>(id));
         } else {
             FinishVoiceFile();
         }

@@ -4,11 +4,11 @@
 #include "chat/chat_dlg.h"
 #include "chat/emoticon_dlg.h"
 #include "chat/transfer.h"
-#include "voice/voice_file_player.h"
 #include "dialogs/portrait_upload.h"
+#include "voice/voice_file_player.h"
 
 std::unique_ptr<IChatWindow> CVeskWindowFactory::CreateChatWindow(const BuddyRecord& buddy) {
-    return std::make_unique<CChatDlg>(buddy);
+    return std::make_unique<CChatDlg>(Context(), buddy);
 }
 
 bool CVeskWindowFactory::ForwardEvent(CAppEvent& event) {
@@ -17,13 +17,14 @@ bool CVeskWindowFactory::ForwardEvent(CAppEvent& event) {
 
 QWidget* CVeskWindowFactory::OpenEmoticonPicker(QWidget* owner, QPoint anchor,
                                                 std::function<void(const QString&)> picked) {
-    CEmoticonDlg* picker = OpenFacePicker(owner, anchor);
+    IAppContext& context = Context();
+    CEmoticonDlg* picker = OpenFacePicker(context, owner, anchor);
     if (!picker) return nullptr;
     QObject::connect(
         picker, &CEmoticonDlg::Picked, picker,
-        [picker, picked](bool chosen) {
+        [&context, picker, picked](bool chosen) {
             const QString picture = chosen ? picker->GetSelectedPath() : QString();
-            CloseFacePicker();
+            CloseFacePicker(context);
             if (picked) picked(picture);
         },
         Qt::QueuedConnection);

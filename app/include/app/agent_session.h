@@ -36,6 +36,30 @@ struct InboxMessage {
     QString style;    // the received font description (only from the arrival)
 };
 
+// --- Chat sending (chat windows) -------------------------------------------------
+
+// The kinds of InboxMessage::kind the chat windows tell apart.
+constexpr int kChatKindText = 1;
+constexpr int kChatKindAmr = 3;
+constexpr int kChatKindVoiceComplete = 11; // a voice message whose audio has arrived
+
+// One text of a chat window.
+struct ChatText {
+    // Marked for this send alone; empty: the contacts the caller marked
+    // already (the multi-person window addresses its session itself).
+    std::vector<std::string> receivers;
+    QString text;
+    QString style;         // the font description
+    std::string sessionId; // the multi-person session, empty for none
+};
+
+struct ChatSendResult {
+    int sent = 0;   // pieces that went out
+    int total = 0;  // pieces of the text
+    QString unsent; // the text of the pieces that did not go out
+    bool Failed() const { return sent < total; }
+};
+
 class CAgentSession {
   public:
     CAgentSession() = default;
@@ -115,7 +139,8 @@ class CAgentSession {
     // The name the agent knows for a full identifier (his roster name, else
     // the identifier), or the own name for an empty one; empty without agent.
     QString LookupName(const std::string& identifier);
-    // The address of the identifier's portrait page; empty while unknown.
+    // The address of the identifier's portrait page; empty while unknown or
+    // for no identifier.
     QString PortraitUrl(const std::string& identifier);
     // The own profile as the service stores it (UTF-8 texts).
     struct OwnVcard {
@@ -130,6 +155,26 @@ class CAgentSession {
     // An invitation by SMS to the phone number, signed with the name; false
     // when it did not go out.
     bool SendSmsInvitation(const std::string& number, const std::string& name);
+
+    // --- Chat sending (chat windows) ---------------------------------------------
+
+    // Cuts text into pieces of at most 600 or 601 GBK bytes that never split
+    // a character; the pieces keep the original characters.
+    static std::vector<QString> CutChatPieces(const QString& text);
+    // Sends the text piece by piece with its style and session id; the pending
+    // style, session id and contact marks never outlive the send, and the next
+    // message is no reply. Stops at the first piece the library refuses. echo
+    // gets each piece that went out, outside the lock.
+    ChatSendResult SendChatText(const ChatText& message,
+                                const std::function<void(const QString& piece)>& echo = {});
+    // Sends the uploaded file's address to the receivers as a file message;
+    // its copy, or nothing when it did not go out.
+    std::optional<InboxMessage> SendChatFile(const std::vector<std::string>& receivers,
+                                             const QByteArray& url);
+    // Marks the peer alone as the receiver of what the voice engine sends
+    // (push-to-talk), and clears the marks again.
+    void AddressChatPeer(const std::string& peer);
+    void ClearChatAddress();
 
   private:
     friend class CClientApp;

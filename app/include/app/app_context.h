@@ -67,4 +67,13 @@ class IAppContext {
     // Fetches the identifier's portrait and shows it as the own portrait (a
     // transfer on the calling thread: call it from a worker).
     virtual void RefreshAvatarViews(const std::string& identifier) = 0;
+
+    // --- Chat windows ---
+    // Messages that wait for their window, newest first.
+    virtual UnreadList& UnreadMessages() = 0;
+    // A blank-free copy of a file to send, under "tempdir/"; the path itself
+    // when its name has no blank.
+    virtual QString MakeSafeFilePath(const QString& path) = 0;
+    // False, and says so, for a folder.
+    virtual bool CheckNotFolder(const QString& path) = 0;
 };

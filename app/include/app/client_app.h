@@ -91,7 +91,7 @@ class CClientApp : public QApplication, public IAppContext {
     // the program ends here.
     void WinHelp();
     // False (after "暂时不支持文件夹类型") for a folder.
-    bool CheckNotFolder(const QString& path);
+    bool CheckNotFolder(const QString& path) override;
     void LoadTitleBitmaps();
     // The four status image lists: large male, small male, large female,
     // small female.
@@ -174,7 +174,7 @@ class CClientApp : public QApplication, public IAppContext {
     void ApplyAutoStart() override;
     // A blank-free copy of a file to send, under "tempdir/"; the path itself
     // when its name has no blank.
-    QString MakeSafeFilePath(const QString& path);
+    QString MakeSafeFilePath(const QString& path) override;
     void SaveLoginState() override;
 
     // An agent exists and its own session's status is 1.
@@ -203,6 +203,7 @@ class CClientApp : public QApplication, public IAppContext {
     QPointer<QWidget>& FacePicker() override { return m_pFacePicker; }
     void CloseFacePicker() override;
     void RefreshAvatarViews(const std::string& identifier) override;
+    UnreadList& UnreadMessages() override { return m_unreadList; }
 
     // The secret store of the passwords (the program's keychain unless a test
     // installs another); null means none is reachable.

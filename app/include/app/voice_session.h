@@ -14,7 +14,8 @@ class IRecordProgressTarget {
   public:
     virtual ~IRecordProgressTarget() = default;
     // flag 0: value is the recorded length in milliseconds; flag -1: value is
-    // the voice message the library made at the end of a live recording.
+    // the library's id of the voice message made at the end of a live
+    // recording (0 for none).
     virtual void OnRecordProgress(int flag, intptr_t value) = 0;
 };
 

@@ -69,7 +69,7 @@ QString CAgentSession::LookupName(const std::string& identifier) {
 
 QString CAgentSession::PortraitUrl(const std::string& identifier) {
     Hold hold(*this);
-    if (!m_agent) return QString();
+    if (!m_agent || identifier.empty()) return QString();
     const char* address = vesk_agent_portrait_url(m_agent, identifier.c_str());
     return QString::fromUtf8(address ? address : "");
 }

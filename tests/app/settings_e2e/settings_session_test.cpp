@@ -6,6 +6,7 @@
 #include "app/proxy_setting_dlg.h"
 #include "app/store_files.h"
 #include "app/vesk_html_view.h"
+#include "chat/transfer.h"
 #include "core/tls_channel.h"
 #include "dialogs/change_pwd_dlg.h"
 #include "dialogs/gateway_login_dlg.h"
@@ -23,7 +24,6 @@
 #include "uikit/small_controls.h"
 #include "vesksrc/vesk_profile.h"
 #include "vesksrc/vesk_requests.h"
-#include "windows/transfer_state.h"
 #include "windows/vesk_window_factory.h"
 
 #include <QDateEdit>
@@ -159,7 +159,6 @@ class SettingsSession : public apptest::CoreSessionFixture {
         m_secrets = store.get();
         app().SetSecretStore(std::move(store));
         InstallWindowFactory(&m_factory);
-        g_transferBusy = false;
         g_card = Card{};
     }
     void TearDown() override {
@@ -246,7 +245,7 @@ TEST_F(SettingsSession, AnUploadedPortraitShowsInThePaneAndATooLargeOneSendsNoth
     dialog.UploadPortraitFile(picture);
     ASSERT_TRUE(PortraitUploadRuns());
     // The portrait holds no file transfer back; a second portrait waits for it.
-    EXPECT_FALSE(g_transferBusy);
+    EXPECT_FALSE(CTransferCenter::Instance().Busy());
     QWidget* upload = dialog.findChild<QWidget*>(ControlName(kIdSettingUpload));
     ASSERT_NE(upload, nullptr);
     EXPECT_FALSE(WhileShown<QFileDialog>(
@@ -273,7 +272,7 @@ TEST_F(SettingsSession, AnUploadedPortraitShowsInThePaneAndATooLargeOneSendsNoth
     }
     const std::string before = m_service.log();
     dialog.UploadPortraitFile(big);
-    EXPECT_FALSE(g_transferBusy);
+    EXPECT_FALSE(CTransferCenter::Instance().Busy());
     EXPECT_EQ(m_boxes, QStringList{QStringLiteral("请选择小于100k的头像！")});
     PumpFor(300ms);
     EXPECT_EQ(m_service.log(), before);

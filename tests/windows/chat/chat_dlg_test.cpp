@@ -36,7 +36,7 @@ class ChatWindow : public ChatAgent {
   protected:
     void SetUp() override {
         ChatAgent::SetUp();
-        window = std::make_unique<CChatDlg>(Bob());
+        window = std::make_unique<CChatDlg>(theApp(), Bob());
         CChatDlg::SetFileChooser(
             [this](CChatDlg::FileQuestion q, const QString& s, const QString& e) {
                 asked.push_back({q, s, e});
@@ -57,7 +57,7 @@ class ChatWindow : public ChatAgent {
         r->sender = "10002@vesk";
         r->senderName = QStringLiteral("Bob");
         r->time = time ? time : LocalSeconds(3, 3, 9, 5);
-        r->message = message;
+        r->id = message ? vesk_msg_get_id(message) : 0;
         r->style = style;
         return r;
     }
@@ -143,25 +143,32 @@ TEST_F(ChatWindow, AnOwnMessageHeaderIsGreen) {
 TEST_F(ChatWindow, PendingRecordsOfThePeerAreShownOldestFirst) {
     UnreadList& list = theApp().m_unreadList;
     std::vector<vesk_msg*> mine;
-    // The list's head is the newest: push_front in arrival order.
+    std::vector<vesk_msg*> others;
+    // The list's head is the newest: push_front in arrival order. Only the
+    // peer's exact identifier is the peer's.
+    const char* const senders[] = {"10002@vesk", "10003@vesk", "10002@vesk",
+                                   "10002@VESK", "10002@vesk", "10002@vesk/pc"};
     for (int i = 0; i < 6; ++i) {
-        const bool peer = i % 2 == 0;
-        const std::string from = peer ? "10002@vesk" : "10003@vesk";
-        vesk_msg* m = Receive("<message from='" + from + "/pc' to='10001@vesk'><body>m" +
-                              std::to_string(i) + "</body></message>");
+        const bool peer = std::string(senders[i]) == "10002@vesk";
+        vesk_msg* m =
+            Receive(std::string("<message from='") + (i == 1 ? "10003" : "10002") +
+                    "@vesk/pc' to='10001@vesk'><body>m" + std::to_string(i) + "</body></message>");
         ASSERT_NE(m, nullptr);
         auto r = Record(m, QStringLiteral("m%1").arg(i));
-        r->sender = peer ? "10002@VESK" : from; // compared without case
-        if (peer) mine.push_back(m);
+        r->sender = senders[i];
+        (peer ? mine : others).push_back(m);
         list.push_front(std::move(r));
     }
     window->FlushPendingMessages();
     const QString text = Shown();
     EXPECT_LT(text.indexOf(QStringLiteral("m0")), text.indexOf(QStringLiteral("m2")));
     EXPECT_LT(text.indexOf(QStringLiteral("m2")), text.indexOf(QStringLiteral("m4")));
-    EXPECT_FALSE(text.contains(QStringLiteral("m1")));
+    for (const char* other : {"m1", "m3", "m5"})
+        EXPECT_FALSE(text.contains(QString::fromLatin1(other))) << other;
     for (vesk_msg* m : mine)
         EXPECT_TRUE(vesk_msg_get_flag(m) & VESK_MSG_READ);
+    for (vesk_msg* m : others)
+        EXPECT_FALSE(vesk_msg_get_flag(m) & VESK_MSG_READ);
     ASSERT_EQ(list.size(), 3u);
     EXPECT_EQ(list.front()->text, QStringLiteral("m5"));
     EXPECT_EQ(list.back()->text, QStringLiteral("m1"));
@@ -171,10 +178,8 @@ TEST_F(ChatWindow, AMessageGoneFromTheInboxIsShownWithoutItsRecord) {
     vesk_msg* m = Receive("<message from='10002@vesk/pc' to='10001@vesk'><body>x</body></message>");
     ASSERT_NE(m, nullptr);
     auto r = Record(m, QStringLiteral("x"));
-    {
-        AgentLock hold(theApp().m_agentLock);
-        vesk_agent_inbox_remove(agent, vesk_agent_inbox_index(agent, m));
-    }
+    theApp().Session().Call(
+        [&](vesk_agent* a) { vesk_agent_inbox_remove(a, vesk_agent_inbox_index(a, m)); });
     EXPECT_EQ(window->ShowReceivedMessage(r.get()), 0);
     const auto pictures = window->Display()->Pictures();
     ASSERT_EQ(pictures.size(), 1u);
@@ -393,7 +398,7 @@ TEST_F(ChatWindow, ADownloadThatBlocksEndsWithTheWindowAndWithTheProgram) {
         EXPECT_EQ(CTransferCenter::Instance().WorkerCount(), 0u);
         EXPECT_FALSE(CTransferCenter::Instance().Busy());
         QCoreApplication::sendPostedEvents();
-        if (!window) window = std::make_unique<CChatDlg>(Bob());
+        if (!window) window = std::make_unique<CChatDlg>(theApp(), Bob());
     }
 }
 
@@ -483,12 +488,12 @@ TEST_F(ChatWindow, RecordedLengthAndTheSixtySecondLimit) {
 TEST_F(ChatWindow, TheEmoticonPickerPutsItsPictureIntoTheInput) {
     window->show();
     window->OnEmoticon();
-    CEmoticonDlg* picker = FacePicker();
+    CEmoticonDlg* picker = FacePicker(theApp());
     ASSERT_NE(picker, nullptr);
     window->OnEmoticon(); // one picker only
-    EXPECT_EQ(FacePicker(), picker);
+    EXPECT_EQ(FacePicker(theApp()), picker);
     QTest::mouseClick(picker, Qt::LeftButton, Qt::NoModifier, QPoint(5 * 36 + 10, 10));
-    ASSERT_TRUE(testsupport::WaitUntil([] { return FacePicker() == nullptr; }));
+    ASSERT_TRUE(testsupport::WaitUntil([] { return FacePicker(theApp()) == nullptr; }));
     window->Input()->insertPlainText(QStringLiteral("!"));
     window->OnSend();
     const auto stanzas = Take();

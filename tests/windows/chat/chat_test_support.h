@@ -103,7 +103,7 @@ class ChatAgent : public ::testing::Test {
              "xmlns='jabber:client' id='1'>");
         sent.clear();
         CClientApp& app = theApp();
-        app.m_pAgent = agent;
+        app.Session().Install(agent);
         app.m_appDir = QString::fromStdString(dir.str()) + QLatin1Char('/');
         app.m_own.nick = QStringLiteral("Me");
         app.m_own.jid = QStringLiteral("10001");
@@ -119,10 +119,7 @@ class ChatAgent : public ::testing::Test {
         SetEventTarget(nullptr);
         CClientApp& app = theApp();
         app.m_unreadList.clear();
-        {
-            AgentLock hold(app.m_agentLock);
-            app.m_pAgent = nullptr;
-        }
+        app.Session().Release();
         vesk_agent_free(agent);
         g_sent = nullptr;
     }
@@ -135,8 +132,10 @@ class ChatAgent : public ::testing::Test {
         iks_delete(q);
     }
     void Feed(const std::string& text) {
-        AgentLock hold(theApp().m_agentLock);
-        vesk_agent_recv(agent, text.data(), static_cast<int>(text.size()));
+        // Under the session's lock, also before the session holds the agent.
+        theApp().Session().Call([&](vesk_agent*) {
+            vesk_agent_recv(agent, text.data(), static_cast<int>(text.size()));
+        });
     }
     // A message of the peer as the receive thread would file it; the record.
     vesk_msg* Receive(const std::string& stanza) {

@@ -47,7 +47,7 @@ class ChatVoice : public ChatAgent {
         b.fullId = "10002@vesk";
         b.status = 1;
         b.terminalType = 1;
-        window = std::make_unique<CChatDlg>(b);
+        window = std::make_unique<CChatDlg>(theApp(), b);
         window->show();
         talk = window->findChild<CSkinButton*>(ControlName(kIdChatTalk));
         ASSERT_NE(talk, nullptr);
@@ -161,11 +161,21 @@ TEST_F(ChatVoice, AnOnlinePeerWithoutVoiceIsRefused) {
 
 TEST_F(ChatVoice, ALiveRecordingsEndIsEchoedWithItsLength) {
     window->OnRecordProgress(0, 3400);
-    vesk_msg* own = Receive("<message to='10002@vesk'><body/></message>");
-    window->OnRecordProgress(-1, reinterpret_cast<intptr_t>(own));
+    // The library's record of the message, named by its id.
+    vesk_msg* own = Receive("<message from='10002@vesk/pc' to='10001@vesk'><body/></message>");
+    ASSERT_NE(own, nullptr);
+    window->OnRecordProgress(-1, static_cast<intptr_t>(vesk_msg_get_id(own)));
     const QString text = window->Display()->document()->toPlainText();
     EXPECT_TRUE(text.contains(QStringLiteral("语音信息[3.4 秒]"))) << text.toStdString();
     EXPECT_TRUE(window->AttachLine().isEmpty());
+    ASSERT_FALSE(window->Display()->Pictures().empty());
+    EXPECT_NE(window->Display()->Pictures().back().value, 0u);
+    // A message that is gone by then is echoed without its record.
+    window->OnRecordProgress(0, 1200);
+    window->OnRecordProgress(-1, static_cast<intptr_t>(vesk_msg_get_id(own) + 1000));
+    EXPECT_TRUE(
+        window->Display()->document()->toPlainText().contains(QStringLiteral("语音信息[1.2 秒]")));
+    EXPECT_EQ(window->Display()->Pictures().back().value, 0u);
 }
 
 } // namespace

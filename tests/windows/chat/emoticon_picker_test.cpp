@@ -1,3 +1,4 @@
+#include "app/client_app.h"
 #include "chat/emoticon_dlg.h"
 #include "chat/emoticons.h"
 #include "uikit/bitmap_file.h"
@@ -41,10 +42,10 @@ TEST(EmoticonPicker, OneAtATimeAndTheChoiceReachesTheOwner) {
     SetProgramFolder(QStringLiteral(VESK_PROGRAM_DIR));
     QWidget owner;
     owner.show();
-    CEmoticonDlg* picker = OpenFacePicker(&owner, QPoint(300, 400));
+    CEmoticonDlg* picker = OpenFacePicker(theApp(), &owner, QPoint(300, 400));
     ASSERT_NE(picker, nullptr);
-    EXPECT_EQ(FacePicker(), picker);
-    EXPECT_EQ(OpenFacePicker(&owner, QPoint(0, 0)), nullptr);
+    EXPECT_EQ(FacePicker(theApp()), picker);
+    EXPECT_EQ(OpenFacePicker(theApp(), &owner, QPoint(0, 0)), nullptr);
     EXPECT_EQ(picker->pos(), QPoint(192, 215));
     EXPECT_EQ(picker->size(), QSize(324, 180));
     QSignalSpy picked(picker, &CEmoticonDlg::Picked);
@@ -58,19 +59,19 @@ TEST(EmoticonPicker, OneAtATimeAndTheChoiceReachesTheOwner) {
     EXPECT_EQ(picker->SelectedIndex(), 20);
     EXPECT_EQ(picker->SelectedCode(), QStringLiteral("(K)"));
     EXPECT_EQ(picker->GetSelectedPath(), QStringLiteral("SmileFace\\5.1.gif"));
-    CloseFacePicker();
-    EXPECT_EQ(FacePicker(), nullptr);
+    CloseFacePicker(theApp());
+    EXPECT_EQ(FacePicker(theApp()), nullptr);
     EXPECT_EQ(picked.count(), 1); // closing after a choice says nothing more
-    CloseFacePicker();            // nothing open: nothing happens
+    CloseFacePicker(theApp());    // nothing open: nothing happens
 
     // Closing without a choice tells the owner so.
-    CEmoticonDlg* second = OpenFacePicker(&owner, QPoint(10, 10));
+    CEmoticonDlg* second = OpenFacePicker(theApp(), &owner, QPoint(10, 10));
     ASSERT_NE(second, nullptr);
     QSignalSpy closed(second, &CEmoticonDlg::Picked);
     second->hide();
     ASSERT_EQ(closed.count(), 1);
     EXPECT_FALSE(closed.at(0).at(0).toBool());
-    CloseFacePicker();
+    CloseFacePicker(theApp());
 }
 
 } // namespace

@@ -1,15 +1,18 @@
+#include "app/agent_session.h"
 #include "app/bridge_payloads.h"
+#include "app/transfer_job.h"
 #include "app/window_messages.h"
 #include "chat/transfer.h"
 #include "chat_test_support.h"
-#include "windows/transfer_state.h"
 
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -156,20 +159,19 @@ TEST_F(Transfers, ASecondTransferIsRefusedWhileOneRuns) {
     EXPECT_EQ(std::count(target.seen.begin(), target.seen.end(), WM_TRANSFER_DONE), 2);
 }
 
-TEST_F(Transfers, TheProgramsOneFlagIsShared) {
+TEST_F(Transfers, TheSlotIsBusyFromStartToResult) {
     Owner owner;
+    Owner other;
     auto gate = std::make_shared<Gate>();
-    // Another window's transfer (the settings' portrait upload) holds the flag.
-    g_transferBusy = true;
-    EXPECT_TRUE(center.Busy());
-    EXPECT_EQ(Start(owner, TransferKind::DownloadOpen, gate), 0u);
-    g_transferBusy = false;
+    EXPECT_FALSE(center.Busy());
     const uint32_t job = Start(owner, TransferKind::DownloadOpen, gate);
     ASSERT_NE(job, 0u);
-    EXPECT_TRUE(g_transferBusy);
+    EXPECT_TRUE(center.Busy());
+    // Another window's upload waits for it.
+    EXPECT_EQ(Start(other, TransferKind::Upload, std::make_shared<Gate>()), 0u);
     Release(*gate);
     ASSERT_TRUE(testsupport::WaitUntil([&] { return owner.done.size() == 1; }));
-    EXPECT_FALSE(g_transferBusy);
+    EXPECT_FALSE(center.Busy());
 }
 
 TEST_F(Transfers, ACancelledJobReportsNothing) {
@@ -304,6 +306,47 @@ TEST_F(Transfers, ResultsWithoutAMainWindowAreDropped) {
     center.StopAll();
     EXPECT_TRUE(owner.done.empty());
     EXPECT_EQ(center.WorkerCount(), 0u);
+}
+
+// The library's transfers as jobs of the session.
+class TransferJobs : public ChatAgent {};
+
+TEST_F(TransferJobs, NoneWithoutAnAgentAndACancelledOneFailsAtOnce) {
+    CAgentSession& session = theApp().Session();
+    vesk_agent* held = session.Release();
+    EXPECT_EQ(CTransferJob::PrepareFetch(session, "http://127.0.0.1:1/f/a.doc", 1), nullptr);
+    EXPECT_EQ(CTransferJob::PrepareUpload(session, QStringLiteral("/nowhere"), 1), nullptr);
+    EXPECT_EQ(CTransferJob::PreparePortrait(session, QStringLiteral("/nowhere")), nullptr);
+    session.Install(held);
+
+    auto fetch = CTransferJob::PrepareFetch(session, "http://127.0.0.1:1/f/a.doc", 7);
+    ASSERT_NE(fetch, nullptr);
+    fetch->Cancel();
+    // Run takes no lock: it ends while another thread holds the session's.
+    std::promise<void> holding;
+    std::promise<void> done;
+    std::thread holder([&] {
+        session.Call([&](vesk_agent*) {
+            holding.set_value();
+            done.get_future().wait();
+        });
+    });
+    holding.get_future().wait();
+    EXPECT_EQ(fetch->Run(), QByteArray());
+    done.set_value();
+    holder.join();
+}
+
+TEST_F(TransferJobs, AFailedPortraitUploadFinishesWithNothing) {
+    vesk_agent_set_upload_url(agent, "http://127.0.0.1:1/");
+    dir.write("face.png", "png");
+    auto upload = CTransferJob::PreparePortrait(theApp().Session(),
+                                                QString::fromStdString(dir.str() + "/face.png"));
+    ASSERT_NE(upload, nullptr);
+    EXPECT_EQ(upload->Run(), QByteArray());
+    EXPECT_EQ(upload->Finish(), std::string());
+    // Finished twice is still nothing.
+    EXPECT_EQ(upload->Finish(), std::string());
 }
 
 } // namespace

@@ -54,7 +54,7 @@ class ChatShots : public ChatAgent {
         r->sender = "10002@vesk";
         r->time =
             static_cast<uint32_t>(QDateTime(QDate(2024, 3, 3), QTime(9, 5)).toSecsSinceEpoch());
-        r->message = m;
+        r->id = m ? vesk_msg_get_id(m) : 0;
         r->style = QStringLiteral("<font name='宋体',size='240',color='16711680',bold='yes',"
                                   "italic='no',underline='no',strike-out='no'/>");
         return r;
@@ -85,7 +85,7 @@ TEST_F(ChatShots, TheChatWindowWithAHeaderAnOfferAVoiceLineTransferAndRecording)
     theApp().m_own.portrait = 2;
     theApp().m_own.portraitPath.clear();
     testsupport::MissingPictures missing;
-    auto window = std::make_unique<CChatDlg>(peer);
+    auto window = std::make_unique<CChatDlg>(theApp(), peer);
     window->move(40, 40);
     window->resize(560, 480);
 
@@ -140,7 +140,7 @@ TEST_F(ChatShots, TheEmoticonPickerWithItsHoverFrame) {
     QWidget owner;
     owner.setGeometry(300, 400, 200, 100);
     owner.show();
-    CEmoticonDlg* picker = OpenFacePicker(&owner, QPoint(400, 420));
+    CEmoticonDlg* picker = OpenFacePicker(theApp(), &owner, QPoint(400, 420));
     ASSERT_NE(picker, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(picker));
     // The move goes to the picker itself: other windows on the same screen
@@ -160,7 +160,7 @@ TEST_F(ChatShots, TheEmoticonPickerWithItsHoverFrame) {
     for (const QPoint at : {QPoint(74 + 16, 39), QPoint(74, 39 + 16), QPoint(74 + 32, 39 + 16),
                             QPoint(74 + 16, 39 + 32)})
         EXPECT_EQ(shot.pixelColor(at), QColor(0, 0, 255)) << at.x() << "," << at.y();
-    CloseFacePicker();
+    CloseFacePicker(theApp());
 }
 
 } // namespace

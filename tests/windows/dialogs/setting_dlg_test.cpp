@@ -1,4 +1,5 @@
 #include "app/vesk_html_view.h"
+#include "chat/transfer.h"
 #include "dialogs/portrait_upload.h"
 #include "dialogs/setting_dlg.h"
 #include "dialogs/setting_rules.h"
@@ -9,7 +10,6 @@
 #include "uikit/control_ids.h"
 #include "uikit/skin_combo_box.h"
 #include "uikit/small_controls.h"
-#include "windows/transfer_state.h"
 #include "windows/vesk_window_factory.h"
 
 #include <QDateEdit>
@@ -22,6 +22,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <future>
 
 namespace {
 
@@ -174,7 +175,6 @@ class SettingWindow : public AppFixture {
         app.m_own.birthMonth = 2;
         app.m_own.birthDay = 3;
         app.m_own.portraitPath.clear();
-        g_transferBusy = false;
         // The passwords go where the desktop keeps them.
         app.SetSecretStore(std::make_unique<CMemorySecretStore>());
     }
@@ -349,11 +349,30 @@ TEST_F(SettingWindow, ThePortraitUploadRefusesBigPicturesAndWaitsForOtherTransfe
     dialogtest::MessageBoxes boxes;
     m_dialog->UploadPortraitFile(big);
     EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("请选择小于100k的头像！")});
-    g_transferBusy = true;
+    // A chat window's download holds the program's transfer slot.
+    struct UntilCancelled : ITransferRun {
+        std::promise<void> cancelled;
+        std::shared_future<void> ends = cancelled.get_future().share();
+        QByteArray Run() override {
+            ends.wait();
+            return QByteArray();
+        }
+        void Cancel() override { cancelled.set_value(); }
+    };
+    struct Owner : ITransferOwner {
+        void OnTransferDone(const TransferResult&) override {}
+        void OnTransferProgress(int64_t, int64_t) override {}
+    } owner;
+    CTransferCenter& center = CTransferCenter::Instance();
+    const uint32_t job =
+        center.Start(&owner, TransferKind::DownloadOpen, std::make_unique<UntilCancelled>());
+    ASSERT_NE(job, 0u);
     m_dialog->UploadPortraitFile(fits);
     m_dialog->OnUploadPortrait();
     EXPECT_EQ(boxes.Texts().size(), 1);
-    g_transferBusy = false;
+    EXPECT_FALSE(PortraitUploadRuns());
+    center.Forget(&owner);
+    EXPECT_FALSE(center.Busy());
 }
 
 TEST_F(SettingWindow, AnUploadedPortraitShowsInTheOwnPanes) {
@@ -379,7 +398,7 @@ TEST_F(SettingWindow, AnUploadedPortraitShowsInTheOwnPanes) {
     QSignalSpy shown(view, &CVeskHtmlView::DownloadComplete);
     m_dialog->UploadPortraitFile(path);
     EXPECT_TRUE(PortraitUploadRuns());
-    EXPECT_FALSE(g_transferBusy);
+    EXPECT_FALSE(CTransferCenter::Instance().Busy());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !PortraitUploadRuns(); }, 10000));
     std::filesystem::current_path(old);
 

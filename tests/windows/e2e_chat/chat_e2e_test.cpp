@@ -60,13 +60,10 @@ class Router : public QObject, public IVoiceGlueHost {
     void SetProgressText(const QString&) override {}
     void DeliverMessage(std::unique_ptr<UnreadMessage> record) override {
         CClientApp& app = theApp();
-        if (window &&
-            QString::fromStdString(record->sender)
-                    .compare(QString::fromStdString(window->PeerId()), Qt::CaseInsensitive) == 0) {
+        // The main window's routing: the peer's exact identifier.
+        if (window && record->sender == window->PeerId()) {
             window->ShowReceivedMessage(*record);
-            AgentLock lock(app.m_agentLock);
-            if (record->message && vesk_agent_inbox_index(app.m_pAgent, record->message) >= 0)
-                vesk_msg_set_flag(record->message, VESK_MSG_READ);
+            app.Session().MarkRead(record->id);
             return;
         }
         app.m_unreadList.push_front(std::move(record));
@@ -84,14 +81,15 @@ class Router : public QObject, public IVoiceGlueHost {
         if (ev->Id() == WM_IM_MESSAGE) {
             auto* message = reinterpret_cast<vesk_msg*>(ev->LParam());
             auto record = std::make_unique<UnreadMessage>();
-            {
-                AgentLock lock(app.m_agentLock);
-                if (!app.m_pAgent || vesk_agent_inbox_index(app.m_pAgent, message) < 0) return true;
+            const bool held = app.Session().Call([&](vesk_agent* agent) {
+                if (!agent || vesk_agent_inbox_index(agent, message) < 0) return false;
                 record->text = QString::fromUtf8(vesk_msg_get_body(message));
                 record->sender = vesk_msg_get_sender(message);
                 record->time = vesk_msg_get_sent_time(message);
-                record->message = message;
-            }
+                record->id = vesk_msg_get_id(message);
+                return true;
+            });
+            if (!held) return true;
             if (const auto* style = ev->PayloadAs<MessageStylePayload>())
                 record->style = style->style;
             DeliverMessage(std::move(record));
@@ -145,7 +143,7 @@ class ChatEndToEnd : public ::testing::Test {
         peer.status = 1;
         peer.terminalType = 2;
         peer.voiceCapable = true;
-        window = std::make_unique<CChatDlg>(peer);
+        window = std::make_unique<CChatDlg>(theApp(), peer);
         router.window = window.get();
         window->FlushPendingMessages();
         window->ShowChatWindow(ChatShowMode::Normal);
@@ -177,9 +175,10 @@ class ChatEndToEnd : public ::testing::Test {
             if (std::chrono::steady_clock::now() - lastTick >= 50ms) {
                 lastTick = std::chrono::steady_clock::now();
                 CClientApp& a = theApp();
-                AgentLock lock(a.m_agentLock);
-                if (a.m_connMode == kConnHttpProxy) vesk_agent_keepalive(a.m_pAgent);
-                vesk_agent_tick(a.m_pAgent);
+                a.Session().Call([&](vesk_agent* agent) {
+                    if (a.m_connMode == kConnHttpProxy) vesk_agent_keepalive(agent);
+                    vesk_agent_tick(agent);
+                });
             }
             std::this_thread::sleep_for(2ms);
         }

@@ -151,11 +151,11 @@ TEST_F(ProgramChat, AnEmoticonFromThePickerReachesThePeerAsItsCode) {
     auto* button = window->findChild<CSkinButton*>(ControlName(kIdChatEmoticon));
     ASSERT_NE(button, nullptr);
     button->click();
-    CEmoticonDlg* picker = FacePicker();
+    CEmoticonDlg* picker = FacePicker(theApp());
     ASSERT_NE(picker, nullptr);
     QTest::mouseClick(picker, Qt::LeftButton, Qt::NoModifier,
                       emoticon_picker::CellRect(1).center());
-    ASSERT_TRUE(Until([] { return FacePicker() == nullptr; }, 5000, {&bob}));
+    ASSERT_TRUE(Until([] { return FacePicker(theApp()) == nullptr; }, 5000, {&bob}));
     window->Input()->insertPlainText(QStringLiteral("好的"));
     window->OnSend();
     ASSERT_TRUE(Until([&] { return !bob.messages.empty(); }, 10000, {&bob}));
@@ -188,16 +188,11 @@ TEST_F(ProgramChat, ABurstIntoTheOpenWindowIsFiledAndShownEachMessageOnceInOrder
     CClientApp& app = theApp();
     std::vector<int> filed;
     int unread = 0;
-    {
-        AgentLock lock(app.m_agentLock);
-        const int count = vesk_agent_inbox_count(app.m_pAgent);
-        for (int i = 0; i < count; ++i) {
-            vesk_msg* m = vesk_agent_inbox_get(app.m_pAgent, i);
-            const std::string body = vesk_msg_get_body(m) ? vesk_msg_get_body(m) : "";
-            if (body.rfind("burst ", 0) != 0) continue;
-            filed.push_back(std::atoi(body.c_str() + 6));
-            if (!(vesk_msg_get_flag(m) & VESK_MSG_READ)) ++unread;
-        }
+    for (const InboxMessage& m : app.Session().InboxMessages()) {
+        const std::string body = m.body.toStdString();
+        if (body.rfind("burst ", 0) != 0) continue;
+        filed.push_back(std::atoi(body.c_str() + 6));
+        if (!(m.flags & VESK_MSG_READ)) ++unread;
     }
     ASSERT_EQ(filed.size(), size_t(kBurst));
     for (int i = 0; i < kBurst; ++i)

@@ -75,7 +75,9 @@ TEST_F(EveryWindow, EveryButtonTakesAClickAndEveryTextFits) {
          },
          {}},
         {"chat",
-         [&] { return dialog(new CChatDlg(windows_test::Buddy("10002", "Bob", 1)), plain); },
+         [&] {
+             return dialog(new CChatDlg(theApp(), windows_test::Buddy("10002", "Bob", 1)), plain);
+         },
          {}},
         {"multi-person chat",
          [&] { return dialog(new CMultiChatDlg(theApp(), "10001-1700000000-1", true), plain); },

@@ -202,7 +202,7 @@ TEST_F(HistoryWindow, DeletingABuddysHistoryTellsEveryHolderAndSavesTheInbox) {
     unread(4, "10003@vesk");
     vesk_msg* carolVoice = Message(5);
     // An open chat window with Bob shows something.
-    QPointer<CChatDlg> chat = new CChatDlg(history_test::Buddy("10002", "Bob", 1));
+    QPointer<CChatDlg> chat = new CChatDlg(theApp(), history_test::Buddy("10002", "Bob", 1));
     UnreadMessage shown;
     shown.text = QStringLiteral("old talk");
     shown.message = Message(0);

@@ -344,7 +344,7 @@ TEST_F(MultiChatSession, OwnAndJoinedSessionsPiecesAndAFailedReplyAfterTheHistor
 
     // A chat window with Carol, then a bold font in the joined window.
     const BuddyRecord carol = *theApp().m_roster.FindBuddyById("10003@vesk");
-    auto chat = std::make_unique<CChatDlg>(carol);
+    auto chat = std::make_unique<CChatDlg>(theApp(), carol);
     SetChatFontChooser([](ChatCharFormat* f) {
         *f = DefaultChatFormat();
         f->dwEffects |= kCfeBold;

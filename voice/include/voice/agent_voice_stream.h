@@ -21,6 +21,7 @@ class CAgentVoiceStream : public voice::IVoiceStream {
     int Feed(const uint8_t* data, int length) override;
     vesk_msg* End() override;
     void SetRecordText(vesk_msg* record, const char* path) override;
+    uint64_t RecordId(const vesk_msg* record) override;
 
   private:
     std::recursive_mutex& m_agentLock;

@@ -25,7 +25,8 @@ class IRecordWindow {
     // state 1 when the recording thread starts, 0 when its object is gone.
     virtual void PostRecordThread(int state) = 0;
     // flag 0: value is the recorded length in milliseconds; flag -1: value is
-    // the voice message record at the end of a live recording.
+    // the library's id of the voice message at the end of a live recording
+    // (0 for none).
     virtual void PostRecordProgress(int flag, intptr_t value) = 0;
 };
 

@@ -24,6 +24,12 @@ class IVoiceStream {
     virtual vesk_msg* End() = 0;
     // Makes the recorded file's path the record's text.
     virtual void SetRecordText(vesk_msg* record, const char* path) = 0;
+    // The library's id of a record End returned (0 for none): what the
+    // window is told, as the record may be gone when it looks.
+    virtual uint64_t RecordId(const vesk_msg* record) {
+        (void)record;
+        return 0;
+    }
 };
 
 } // namespace voice

@@ -1,6 +1,6 @@
 #include "chat/attachment_files.h"
 
-#include "app/client_app.h"
+#include "app/app_context.h"
 #include "app/received_file.h"
 #include "uikit/skin_message_box.h"
 
@@ -19,11 +19,11 @@ bool CopyOver(const QString& source, const QString& target) {
     return QFile::copy(source, target);
 }
 
-bool OpenReceivedFileOrSay(const QString& appDir, const QString& path) {
-    const OpenRefusal refusal = OpenReceivedFile(appDir, path);
+bool OpenReceivedFileOrSay(IAppContext& context, const QString& path) {
+    const OpenRefusal refusal = OpenReceivedFile(context.ProgramFolder(), path);
     if (refusal == OpenRefusal::NotOpened) {
         // Otherwise a click on a received file would seem to do nothing.
-        theApp().DoMessageBox(
+        context.MessageBox(
             QStringLiteral("无法打开文件：%1\n系统中没有能打开这种文件的程序。").arg(path),
             kMbOk | kMbIconInformation);
     }

@@ -3,12 +3,14 @@
 // their own (chat_dlg_send.cpp, chat_dlg_files.cpp, chat_dlg_voice.cpp).
 #include "chat/chat_dlg.h"
 
-#include "app/client_app.h"
+#include "app/agent_session.h"
+#include "app/app_context.h"
 #include "app/link_finder.h"
 #include "app/received_file.h"
 #include "app/text_convert.h"
 #include "app/vesk_html_view.h"
 #include "chat/chat_display.h"
+#include "chat/chat_palette.h"
 #include "chat/chat_text.h"
 #include "chat/emoticon_dlg.h"
 #include "chat/emoticons.h"
@@ -19,9 +21,6 @@
 #include "uikit/control_ids.h"
 #include "uikit/skin_button.h"
 #include "uikit/skin_progress_ctrl.h"
-#include "vesksrc/vesk_api.h"
-#include "vesksrc/vesk_msg.h"
-#include "vesksrc/vesk_requests.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -35,16 +34,14 @@
 
 namespace {
 
-constexpr uint32_t kBlack = 0x000000;
-constexpr uint32_t kBlue = 0xFF0000;
-constexpr uint32_t kGreen = 0x408000;
-constexpr uint32_t kFrameColor = 0xC69B75;
+using namespace chat_palette;
 // The attachment line's text shrinks to its box down to this size.
 constexpr int kAttachmentSmallestFont = 11;
 
 } // namespace
 
-CChatDlg::CChatDlg(const BuddyRecord& peer, QWidget* parent) : CSkinDialog(parent), m_peer(peer) {
+CChatDlg::CChatDlg(IAppContext& context, const BuddyRecord& peer, QWidget* parent)
+    : CSkinDialog(parent), m_context(context), m_peer(peer) {
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setObjectName(QStringLiteral("chatWindow"));
     setAcceptDrops(true);
@@ -56,7 +53,7 @@ CChatDlg::CChatDlg(const BuddyRecord& peer, QWidget* parent) : CSkinDialog(paren
     m_arialUnderlined = m_arial;
     m_arialUnderlined.setUnderline(true);
     m_defaultFormat = DefaultChatFormat();
-    const ChatCharFormat& saved = theApp().m_charFormat;
+    const ChatCharFormat& saved = m_context.CharFormat();
     m_userFormat = IsFormatSet(saved) ? saved : ChatCharFormat{};
 
     m_frames.Keep(*this);
@@ -68,8 +65,8 @@ CChatDlg::CChatDlg(const BuddyRecord& peer, QWidget* parent) : CSkinDialog(paren
     PlaceControls();
 
     m_flashTimer.setSingleShot(true);
+    // A new own portrait reaches the own pane as every own portrait view.
     connect(&m_flashTimer, &QTimer::timeout, this, &CChatDlg::OnFlashTimer);
-    connect(&theApp(), &CClientApp::OwnPortraitChanged, this, &CChatDlg::ShowOwnPortrait);
 }
 
 CChatDlg::~CChatDlg() {
@@ -81,7 +78,8 @@ CChatDlg::~CChatDlg() {
     }
     if (CVoiceSession* voice = VoiceSession(); voice && voice->ProgressTarget() == this)
         voice->SetProgressTarget(nullptr);
-    if (FacePicker() && FacePicker()->parentWidget() == this) CloseFacePicker();
+    if (FacePicker(m_context) && FacePicker(m_context)->parentWidget() == this)
+        CloseFacePicker(m_context);
 }
 
 void CChatDlg::BuildControls() {
@@ -298,23 +296,18 @@ void CChatDlg::ShowOwnPortrait(const QString& localPath) {
 }
 
 void CChatDlg::ShowPortraits(bool own) {
-    CClientApp& app = theApp();
+    const OwnProfile& self = m_context.Own();
     CVeskHtmlView* pane = own ? m_ownPortraitView : m_peerPortraitView;
-    if (own && !app.m_own.portraitPath.isEmpty()) {
-        ShowOwnPortrait(app.m_own.portraitPath);
+    if (own && !self.portraitPath.isEmpty()) {
+        ShowOwnPortrait(self.portraitPath);
         return;
     }
-    std::string id = own ? app.m_own.jid.toStdString() : m_peer.fullId;
+    std::string id = own ? self.jid.toStdString() : m_peer.fullId;
     if (own) AppendJidDomain(id);
-    QString url;
-    {
-        AgentLock hold(app.m_agentLock);
-        if (app.m_pAgent && !id.empty())
-            url = QString::fromUtf8(vesk_agent_portrait_url(app.m_pAgent, id.c_str()));
-    }
+    const QString url = m_context.Session().PortraitUrl(id);
     // Without a portrait at the service the pane shows the face of the
     // portrait number, as the buddy list does.
-    pane->SetFace(own ? app.m_own.portrait : m_peer.face);
+    pane->SetFace(own ? self.portrait : m_peer.face);
     pane->SetPageMode(CVeskHtmlView::kModeRemote);
     if (url.isEmpty() || !pane->Navigate2(url)) pane->ShowFaceOrDefault();
 }
@@ -498,7 +491,7 @@ void CChatDlg::OnCommand(int id) {
         OnChangePortrait();
         break;
     case kCmdOwnProfile: {
-        std::string own = theApp().m_own.jid.toStdString();
+        std::string own = m_context.Own().jid.toStdString();
         AppendJidDomain(own);
         WindowFactory().RunBuddyInfo(own, QString());
         break;
@@ -507,39 +500,17 @@ void CChatDlg::OnCommand(int id) {
         WindowFactory().RunBuddyInfo(m_peer.fullId, m_peer.groupName);
         break;
     default:
-        RunChatHelpCommand(this, id);
+        RunChatHelpCommand(m_context, this, id);
         break;
     }
 }
 
 // Received messages.
 
-bool CChatDlg::MessageInInbox(vesk_msg* message) const {
-    if (!message) return false;
-    CClientApp& app = theApp();
-    AgentLock hold(app.m_agentLock);
-    return app.m_pAgent && vesk_agent_inbox_holds(app.m_pAgent, message);
-}
-
-CChatDlg::MessageView CChatDlg::ReadMessage(vesk_msg* message) const {
-    MessageView view;
-    if (!message) return view;
-    CClientApp& app = theApp();
-    AgentLock hold(app.m_agentLock);
-    if (!app.m_pAgent || !vesk_agent_inbox_holds(app.m_pAgent, message)) return view;
-    view.present = true;
-    view.kind = vesk_msg_get_type(message);
-    view.flags = vesk_msg_get_flag(message);
-    view.length = vesk_msg_get_length(message);
-    view.link = QString::fromUtf8(vesk_msg_get_text(message));
-    view.localPath = QString::fromUtf8(vesk_msg_local_path(app.m_pAgent, message));
-    return view;
-}
-
-uint32_t CChatDlg::AddItem(vesk_msg* message, int kind, const QString& link) {
+uint32_t CChatDlg::AddItem(uint64_t id, int kind, const QString& link) {
     const uint32_t key = m_nextItem++;
     if (m_nextItem == 0) m_nextItem = 1;
-    m_items[key] = DisplayItem{message, kind, link};
+    m_items[key] = DisplayItem{id, kind, link};
     return key;
 }
 
@@ -574,28 +545,32 @@ int CChatDlg::ShowReceivedMessage(const UnreadMessage* record) {
     if (!record) return -1;
     // The message's runs are laid out together.
     uikit::CAppendBatch batch;
-    const MessageView message = ReadMessage(record->message);
-    vesk_msg* msg = message.present ? record->message : nullptr;
+    // What is shown comes from the record; the message itself only tells
+    // whether it is still there and what it carries.
+    const std::optional<InboxMessage> message =
+        record->id ? m_context.Session().Message(record->id) : std::nullopt;
     AppendReceivedHeader(ReceivedHeader(m_peer.nickname, HeaderTime(LocalTime(record->time))),
-                         message.flags ? kGreen : kBlue);
+                         message && message->flags ? kGreen : kBlue);
     if (!record->style.isEmpty()) m_recvFontDesc = record->style;
-    if (!msg) {
+    if (!message) {
         AppendPicture(QStringLiteral("SmileFace\\0.bmp"), 0);
-    } else if (message.kind == VESK_MSG_KIND_VOICE_COMPLETE) {
-        AppendPicture(QStringLiteral("SmileFace\\2.bmp"), AddItem(msg, message.kind, message.link));
-    } else if (message.kind == VESK_MSG_KIND_TEXT) {
-        AppendPicture(QStringLiteral("SmileFace\\0.bmp"), AddItem(msg, message.kind, QString()));
+    } else if (message->kind == kChatKindVoiceComplete) {
+        AppendPicture(QStringLiteral("SmileFace\\2.bmp"),
+                      AddItem(message->id, message->kind, message->link));
+    } else if (message->kind == kChatKindText) {
+        AppendPicture(QStringLiteral("SmileFace\\0.bmp"),
+                      AddItem(message->id, message->kind, QString()));
     } else {
-        if (message.link.isEmpty()) {
+        if (message->link.isEmpty()) {
             ScrollToBottom();
             return 0;
         }
-        const uint32_t key = AddItem(msg, message.kind, message.link);
-        if (EndsWithAmr(message.link)) {
+        const uint32_t key = AddItem(message->id, message->kind, message->link);
+        if (EndsWithAmr(message->link)) {
             AppendPicture(QStringLiteral("SmileFace\\2.bmp"), key);
-            ShowVoiceLine(key, message.link);
+            ShowVoiceLine(key, message->link);
         } else {
-            ShowFileOffer(key, message.link);
+            ShowFileOffer(key, message->link);
         }
     }
     AppendWithEmoticons(record->text + QLatin1Char('\r'), false);
@@ -622,9 +597,8 @@ void CChatDlg::ShowVoiceLine(uint32_t key, const QString& link) {
         length.movePosition(QTextCursor::Right, QTextCursor::KeepAnchor, placeholder);
         length.setKeepPositionOnInsert(true);
         AppendPlain(QStringLiteral("]\r\n"), kBlue);
-        CClientApp& app = theApp();
         CTransferCenter& center = CTransferCenter::Instance();
-        auto run = PrepareFetch(app.m_pAgent, app.m_agentLock, link.toUtf8(), center.NextJob());
+        auto run = PrepareFetch(m_context.Session(), link.toUtf8(), center.NextJob());
         const uint32_t job = run ? center.Start(this, TransferKind::VoiceFetch, std::move(run),
                                                 QString(), QByteArray::number(key))
                                  : 0;
@@ -632,7 +606,8 @@ void CChatDlg::ShowVoiceLine(uint32_t key, const QString& link) {
         return;
     }
     int64_t size = 0;
-    if (const auto path = ConfineToData(theApp().m_appDir, link)) size = QFileInfo(*path).size();
+    if (const auto path = ConfineToData(m_context.ProgramFolder(), link))
+        size = QFileInfo(*path).size();
     AppendPlain(VoiceLengthText(VoiceFileMs(size)) + QStringLiteral("]\r\n"), kBlue);
 }
 
@@ -648,24 +623,18 @@ void CChatDlg::ShowFileOffer(uint32_t key, const QString& link) {
 }
 
 void CChatDlg::FlushPendingMessages() {
-    CClientApp& app = theApp();
-    UnreadList& list = app.m_unreadList;
+    UnreadList& list = m_context.UnreadMessages();
     // The records waiting are shown in one pass of the display.
     uikit::CAppendBatch batch;
-    const QString peer = QString::fromStdString(m_peer.fullId);
-    // Oldest (back) first; others stay in place and in order.
+    // Oldest (back) first; others stay in place and in order. The peer's
+    // records are those of exactly its identifier.
     for (auto it = list.end(); it != list.begin();) {
         --it;
         const UnreadMessage* record = it->get();
-        if (!record ||
-            QString::fromStdString(record->sender).compare(peer, Qt::CaseInsensitive) != 0)
-            continue;
+        if (!record || record->sender != m_peer.fullId) continue;
         ShowReceivedMessage(record);
-        if (record->message) {
-            AgentLock hold(app.m_agentLock);
-            if (app.m_pAgent && vesk_agent_inbox_holds(app.m_pAgent, record->message))
-                vesk_msg_set_flag(record->message, VESK_MSG_READ);
-        }
+        // A message that is gone is simply not marked.
+        if (record->id) m_context.Session().MarkRead(record->id);
         it = list.erase(it);
     }
 }

@@ -29,8 +29,9 @@ class CChatRichEdit;
 class CSkinButton;
 class CSkinProgressCtrl;
 class CVeskHtmlView;
+class IAppContext;
 class QLabel;
-struct vesk_msg;
+struct InboxMessage;
 
 // Control ids of the window (object names through ControlName).
 enum ChatControl {
@@ -74,7 +75,7 @@ class CChatDlg : public CSkinDialog,
                  public IRecordProgressTarget {
     Q_OBJECT
   public:
-    explicit CChatDlg(const BuddyRecord& peer, QWidget* parent = nullptr);
+    CChatDlg(IAppContext& context, const BuddyRecord& peer, QWidget* parent = nullptr);
     ~CChatDlg() override;
 
     // IChatWindow
@@ -101,6 +102,7 @@ class CChatDlg : public CSkinDialog,
     void OnTransferProgress(int64_t done, int64_t total) override;
 
     // The parts tests and neighbours look at.
+    IAppContext& Context() const { return m_context; }
     CChatRichEdit* Display() const { return m_display; }
     CChatRichEdit* Input() const { return m_input; }
     const ChatLayout& Layout() const { return m_layout; }
@@ -167,21 +169,12 @@ class CChatDlg : public CSkinDialog,
     void reject() override;
 
   private:
-    // What a picture of the display stands for: its message (checked against
-    // the inbox before use) and what the window showed of it.
+    // What a picture of the display stands for: its message (by the
+    // library's id; 0 for none) and what the window showed of it.
     struct DisplayItem {
-        vesk_msg* message = nullptr;
+        uint64_t id = 0;
         int kind = 0;
         QString link; // the message's link or local path
-    };
-    // A message as read from the library under the lock; empty without one.
-    struct MessageView {
-        bool present = false;
-        int kind = 0;
-        int flags = 0;
-        int length = 0;
-        QString link;
-        QString localPath; // "data/" and the link's file name
     };
     enum class Offer { Accept, SaveAs, Refuse };
 
@@ -194,22 +187,21 @@ class CChatDlg : public CSkinDialog,
     // Fills the own (true) or the peer's portrait pane.
     void ShowPortraits(bool own);
 
-    MessageView ReadMessage(vesk_msg* message) const;
-    bool MessageInInbox(vesk_msg* message) const;
-    uint32_t AddItem(vesk_msg* message, int kind, const QString& link);
+    uint32_t AddItem(uint64_t id, int kind, const QString& link);
     const DisplayItem* Item(uint32_t key) const;
 
     // Display appends.
     void AppendReceivedHeader(const QString& header, uint32_t colorRef);
     void AppendOwnHeader();
-    void AppendOwnText(const QString& text, vesk_msg* message, int kind);
+    // The own echo; with the message it stands for, its picture can be clicked.
+    void AppendOwnText(const QString& text, const InboxMessage* message = nullptr);
     void AppendWithEmoticons(const QString& text, bool own);
     void AppendPicture(const QString& relative, uint32_t key);
     void AppendPlain(const QString& text, uint32_t colorRef);
     void ScrollToBottom();
     void ShowVoiceLine(uint32_t key, const QString& link);
     void ShowFileOffer(uint32_t key, const QString& link);
-    void EchoOwnVoice(vesk_msg* message, const QString& length);
+    void EchoOwnVoice(const InboxMessage& message, const QString& length);
 
     // Attachments and transfers.
     bool CanSendFiles(bool askOffline);
@@ -233,9 +225,8 @@ class CChatDlg : public CSkinDialog,
     void SendVoice();
     void StartVoiceUpload();
     void OnVoiceUploaded(const QByteArray& url, const QString& length);
-    void MarkPeer();
-    void ClearMarks();
 
+    IAppContext& m_context;
     BuddyRecord m_peer;
     ChatLayout m_layout;
     CResizableFrames m_frames;

@@ -3,10 +3,12 @@
 // received-file menu, voice items of the display and the portrait upload.
 #include "chat/chat_dlg.h"
 
-#include "app/client_app.h"
+#include "app/agent_session.h"
+#include "app/app_context.h"
 #include "app/received_file.h"
 #include "app/text_convert.h"
 #include "chat/attachment_files.h"
+#include "chat/chat_palette.h"
 #include "chat/chat_text.h"
 #include "chat/file_dialog_folder.h"
 #include "dialogs/portrait_upload.h"
@@ -14,9 +16,6 @@
 #include "uikit/skin_button.h"
 #include "uikit/skin_message_box.h"
 #include "uikit/skin_progress_ctrl.h"
-#include "vesksrc/vesk_api.h"
-#include "vesksrc/vesk_msg.h"
-#include "vesksrc/vesk_requests.h"
 #include "voice/voice_file_player.h"
 
 #include <QCursor>
@@ -29,7 +28,7 @@
 
 namespace {
 
-constexpr uint32_t kBlack = 0x000000;
+using namespace chat_palette;
 constexpr int64_t kMobileFileLimit = 1048576;
 constexpr int64_t kPortraitLimit = 102400;
 constexpr int kContentFile = 15;
@@ -77,7 +76,7 @@ QString CChatDlg::ChooseFile(FileQuestion question, const QString& suggestion,
 QString CChatDlg::AbsoluteLocal(const QString& link) const {
     QString path = link;
     path.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return QDir::isRelativePath(path) ? theApp().m_appDir + path : path;
+    return QDir::isRelativePath(path) ? m_context.ProgramFolder() + path : path;
 }
 
 bool CChatDlg::TransferGroupVisible() const {
@@ -114,22 +113,23 @@ void CChatDlg::OnTransferProgress(int64_t done, int64_t total) {
 
 bool CChatDlg::CanSendFiles(bool askOffline) {
     if (CanTerminalReceive(kContentFile, m_peer.terminalType)) return true;
-    CClientApp& app = theApp();
     if (m_peer.status != 0) {
-        app.DoMessageBox(QStringLiteral("不能发送文件，对方终端类型不支持!"), kMbOk | kMbIconStop);
+        m_context.MessageBox(QStringLiteral("不能发送文件，对方终端类型不支持!"),
+                             kMbOk | kMbIconStop);
         return false;
     }
     if (!askOffline) return true;
-    return app.DoMessageBox(QStringLiteral("不在线用户，终端类型可能不支持接收文件，是否继续发送!"),
-                            kMbYesNo | kMbIconQuestion) == kIdYes;
+    return m_context.MessageBox(
+               QStringLiteral("不在线用户，终端类型可能不支持接收文件，是否继续发送!"),
+               kMbYesNo | kMbIconQuestion) == kIdYes;
 }
 
 bool CChatDlg::AcceptAttachment(const QString& path, bool fromDialog, bool checkFolder) {
     const QFileInfo info(path);
     if (checkFolder && info.isDir()) return false;
     if (m_peer.terminalType == 1 && info.size() >= kMobileFileLimit) {
-        theApp().DoMessageBox(QStringLiteral("对不起，您选择的文件大于1M."),
-                              kMbOk | kMbIconInformation);
+        m_context.MessageBox(QStringLiteral("对不起，您选择的文件大于1M."),
+                             kMbOk | kMbIconInformation);
         if (fromDialog) DropAttachment();
         update();
         return false;
@@ -149,9 +149,8 @@ void CChatDlg::DropAttachment() {
 }
 
 void CChatDlg::OnSendFile() {
-    CClientApp& app = theApp();
     if (CTransferCenter::Instance().Busy()) {
-        app.DoMessageBox(QStringLiteral("请等待当前附件传送完毕!"), kMbOk | kMbIconStop);
+        m_context.MessageBox(QStringLiteral("请等待当前附件传送完毕!"), kMbOk | kMbIconStop);
         return;
     }
     if (!CanSendFiles(true)) return;
@@ -161,41 +160,39 @@ void CChatDlg::OnSendFile() {
 }
 
 void CChatDlg::OnDropFiles(const QStringList& paths) {
-    CClientApp& app = theApp();
     for (const QString& path : paths) {
         if (m_peer.terminalType == 1 && QFileInfo(path).size() >= kMobileFileLimit) {
-            app.DoMessageBox(QStringLiteral("对不起，您选择的文件大于1M."),
-                             kMbOk | kMbIconInformation);
+            m_context.MessageBox(QStringLiteral("对不起，您选择的文件大于1M."),
+                                 kMbOk | kMbIconInformation);
             continue;
         }
         if (!CanTerminalReceive(kContentFile, m_peer.terminalType)) {
             if (m_peer.status != 0) {
-                app.DoMessageBox(QStringLiteral("不能发送文件，对方终端类型不支持!"),
-                                 kMbOk | kMbIconStop);
+                m_context.MessageBox(QStringLiteral("不能发送文件，对方终端类型不支持!"),
+                                     kMbOk | kMbIconStop);
                 return;
             }
-            if (app.DoMessageBox(
+            if (m_context.MessageBox(
                     QStringLiteral("不在线用户，终端类型可能不支持接收文件，是否继续发送!"),
                     kMbYesNo | kMbIconQuestion) != kIdYes)
                 return;
             AcceptAttachment(path, false, false);
             continue;
         }
-        if (app.CheckNotFolder(path)) AcceptAttachment(path, false, false);
+        if (m_context.CheckNotFolder(path)) AcceptAttachment(path, false, false);
     }
 }
 
 void CChatDlg::StartAttachmentUpload() {
-    CClientApp& app = theApp();
     // A name with blanks goes as a blank-free copy in "tempdir/"; when the copy
     // fails the upload finds no file and the send fails.
-    m_attachPath = app.MakeSafeFilePath(m_attachPath);
+    m_attachPath = m_context.MakeSafeFilePath(m_attachPath);
     m_attachName = QFileInfo(m_attachPath).fileName();
     CTransferCenter& center = CTransferCenter::Instance();
-    auto run = PrepareUpload(app.m_pAgent, app.m_agentLock, m_attachPath, center.NextJob());
+    auto run = PrepareUpload(m_context.Session(), m_attachPath, center.NextJob());
     const uint32_t job = run ? center.Start(this, TransferKind::Upload, std::move(run)) : 0;
     if (job == 0) {
-        app.DoMessageBox(QStringLiteral("发送失败！"), kMbOk | kMbIconExclamation);
+        m_context.MessageBox(QStringLiteral("发送失败！"), kMbOk | kMbIconExclamation);
         update();
         return;
     }
@@ -208,8 +205,7 @@ void CChatDlg::StartAttachmentUpload() {
 bool CChatDlg::StartDownload(TransferKind kind, const QString& link, const QString& target) {
     CTransferCenter& center = CTransferCenter::Instance();
     if (center.Busy()) return false;
-    CClientApp& app = theApp();
-    auto run = PrepareFetch(app.m_pAgent, app.m_agentLock, link.toUtf8(), center.NextJob());
+    auto run = PrepareFetch(m_context.Session(), link.toUtf8(), center.NextJob());
     const uint32_t job = run ? center.Start(this, kind, std::move(run), target) : 0;
     if (job == 0) return false;
     m_downloadJob = job;
@@ -261,7 +257,8 @@ void CChatDlg::OnTransferDone(const TransferResult& result) {
         QTextCursor length = pending->second.length;
         m_pendingVoice.erase(pending);
         const QString local = QString::fromUtf8(result.result);
-        const auto path = local.isEmpty() ? std::nullopt : ConfineToData(theApp().m_appDir, local);
+        const auto path =
+            local.isEmpty() ? std::nullopt : ConfineToData(m_context.ProgramFolder(), local);
         if (!path) return;
         if (length.hasSelection())
             length.insertText(VoiceLengthText(VoiceFileMs(QFileInfo(*path).size())),
@@ -275,30 +272,19 @@ void CChatDlg::OnTransferDone(const TransferResult& result) {
 }
 
 void CChatDlg::OnUploadDone(const QByteArray& url) {
-    CClientApp& app = theApp();
     m_uploadUrl = QString::fromUtf8(url);
-    const QByteArray peer = QByteArray::fromStdString(m_peer.fullId);
-    vesk_msg* message = nullptr;
-    {
-        AgentLock hold(app.m_agentLock);
-        if (app.m_pAgent && !url.isEmpty()) {
-            vesk_agent_set_chat_mode(app.m_pAgent, nullptr, VESK_CHAT_SELECTED);
-            vesk_agent_contacts_clear_flags(app.m_pAgent);
-            vesk_agent_contact_mark(app.m_pAgent, peer.constData());
-            message = vesk_agent_send_file(app.m_pAgent, "", url.constData());
-        }
-        if (app.m_pAgent) vesk_agent_contacts_clear_flags(app.m_pAgent);
-    }
+    const std::optional<InboxMessage> message =
+        url.isEmpty() ? std::nullopt : m_context.Session().SendChatFile({m_peer.fullId}, url);
     if (!message) {
         // The attachment stays; Send tries again.
-        app.DoMessageBox(QStringLiteral("发送失败！"), kMbOk | kMbIconExclamation);
+        m_context.MessageBox(QStringLiteral("发送失败！"), kMbOk | kMbIconExclamation);
         update();
         m_input->clear();
         FocusInput();
         return;
     }
     m_attachIsFile = true;
-    AppendOwnText(QString(), message, ReadMessage(message).kind);
+    AppendOwnText(QString(), &*message);
     DropAttachment();
 }
 
@@ -308,17 +294,17 @@ void CChatDlg::AppendCompletionLine(const QString& path) {
 }
 
 void CChatDlg::OnDownloadDone(const TransferResult& result) {
-    CClientApp& app = theApp();
     HideTransferProgress();
     const QString local = QString::fromUtf8(result.result);
     // A download that failed is not reported as received.
-    const auto fetched = local.isEmpty() ? std::nullopt : ConfineToData(app.m_appDir, local);
+    const auto fetched =
+        local.isEmpty() ? std::nullopt : ConfineToData(m_context.ProgramFolder(), local);
     switch (result.kind) {
     case TransferKind::DownloadOpen:
         m_attachPath.clear();
         m_attachName.clear();
         update();
-        if (fetched) OpenReceivedFileOrSay(app.m_appDir, *fetched);
+        if (fetched) OpenReceivedFileOrSay(m_context, *fetched);
         break;
     case TransferKind::DownloadReport:
         update();
@@ -346,17 +332,16 @@ void CChatDlg::OnAttachDelete() {
 
 void CChatDlg::OnDisplayLClick() {
     const DisplayItem* item = Item(m_display->m_leftClickedPicture);
-    if (!item || item->kind == VESK_MSG_KIND_TEXT || item->link.isEmpty()) return;
-    const bool voice = item->kind == VESK_MSG_KIND_VOICE_COMPLETE;
+    if (!item || item->kind == kChatKindText || item->link.isEmpty()) return;
+    const bool voice = item->kind == kChatKindVoiceComplete;
     if (IsRemoteLink(item->link)) {
         if (!voice) StartDownload(TransferKind::DownloadOpen, item->link, QString());
         return;
     }
-    const CClientApp& app = theApp();
-    const auto path = ConfineToData(app.m_appDir, item->link);
+    const auto path = ConfineToData(m_context.ProgramFolder(), item->link);
     if (!path) return;
     if (!voice && !path->contains(QLatin1String(".amr"))) {
-        OpenReceivedFileOrSay(app.m_appDir, *path);
+        OpenReceivedFileOrSay(m_context, *path);
         return;
     }
     // A click during playback only stops it.
@@ -372,7 +357,9 @@ void CChatDlg::OnDisplayRClick() {
     const DisplayItem* item = Item(m_display->m_rightClickedPicture);
     if (!item) return;
     QString link = item->link;
-    if (link.isEmpty()) link = ReadMessage(item->message).localPath;
+    if (link.isEmpty() && item->id) {
+        if (const auto message = m_context.Session().Message(item->id)) link = message->localPath;
+    }
     if (link.isEmpty()) return;
     if (IsRemoteLink(link)) {
         if (!EndsWithAmr(link) && !CTransferCenter::Instance().Busy()) {
@@ -381,7 +368,7 @@ void CChatDlg::OnDisplayRClick() {
         }
         return;
     }
-    const auto path = ConfineToData(theApp().m_appDir, link);
+    const auto path = ConfineToData(m_context.ProgramFolder(), link);
     if (!path) return;
     m_menuFilePath = *path;
     ShowWindowMenu(
@@ -391,12 +378,11 @@ void CChatDlg::OnDisplayRClick() {
 }
 
 void CChatDlg::OnAttachOpen() {
-    const CClientApp& app = theApp();
     // Checked again: the file may have changed since the menu was opened.
-    const auto path = ConfineToData(app.m_appDir, m_menuFilePath);
+    const auto path = ConfineToData(m_context.ProgramFolder(), m_menuFilePath);
     if (!path) return;
     if (!EndsWithAmr(*path)) {
-        OpenReceivedFileOrSay(app.m_appDir, *path);
+        OpenReceivedFileOrSay(m_context, *path);
         return;
     }
     VoicePlayback().Stop(2000);
@@ -404,7 +390,7 @@ void CChatDlg::OnAttachOpen() {
 }
 
 void CChatDlg::OnAttachSaveAs() {
-    const auto path = ConfineToData(theApp().m_appDir, m_menuFilePath);
+    const auto path = ConfineToData(m_context.ProgramFolder(), m_menuFilePath);
     if (!path) return;
     const QString target =
         ChooseFile(FileQuestion::SaveAs, QFileInfo(*path).fileName(), AfterLastDot(*path));
@@ -469,22 +455,22 @@ bool CChatDlg::FindOfferAt(QPoint point, Offer action) {
 
 bool CChatDlg::DoOfferAction(Offer action) {
     const DisplayItem* item = Item(m_currentItem);
-    if (!item || item->kind == VESK_MSG_KIND_TEXT || item->kind == VESK_MSG_KIND_VOICE_COMPLETE ||
+    if (!item || item->kind == kChatKindText || item->kind == kChatKindVoiceComplete ||
         item->link.isEmpty())
         return false;
     const QString link = item->link;
-    const CClientApp& app = theApp();
     const bool remote = IsRemoteLink(link);
     switch (action) {
     case Offer::Refuse:
         if (!remote) {
             // Only a file of the data folder is ever deleted.
-            if (const auto path = ConfineToData(app.m_appDir, link)) QFile::remove(*path);
+            if (const auto path = ConfineToData(m_context.ProgramFolder(), link))
+                QFile::remove(*path);
         }
         return true;
     case Offer::Accept: {
         if (remote) return StartDownload(TransferKind::DownloadReport, link, QString());
-        const auto path = ConfineToData(app.m_appDir, link);
+        const auto path = ConfineToData(m_context.ProgramFolder(), link);
         if (!path) return false;
         AppendCompletionLine(*path);
         return true;
@@ -497,7 +483,7 @@ bool CChatDlg::DoOfferAction(Offer action) {
             if (target.isEmpty()) return false;
             return StartDownload(TransferKind::DownloadTo, link, target);
         }
-        const auto path = ConfineToData(app.m_appDir, link);
+        const auto path = ConfineToData(m_context.ProgramFolder(), link);
         if (!path) return false;
         const QString target =
             ChooseFile(FileQuestion::SaveAs, AfterLastSlash(*path), AfterLastDot(*path));
@@ -512,13 +498,12 @@ bool CChatDlg::DoOfferAction(Offer action) {
 
 void CChatDlg::OnChangePortrait() {
     if (CTransferCenter::Instance().Busy() || PortraitUploadRuns()) return;
-    CClientApp& app = theApp();
     const QString path = ChooseFile(FileQuestion::OpenPortrait, QString(), QString());
     if (path.isEmpty()) return;
     if (QFileInfo(path).size() >= kPortraitLimit) {
-        app.DoMessageBox(QStringLiteral("请选择小于100k的头像！"), kMbOk | kMbIconInformation);
+        m_context.MessageBox(QStringLiteral("请选择小于100k的头像！"), kMbOk | kMbIconInformation);
         return;
     }
     // The settings window's upload: the new portrait reaches every own pane.
-    StartPortraitUpload(path);
+    StartPortraitUpload(m_context, path);
 }

@@ -2,8 +2,10 @@
 // description, the own echo, the font dialog and the emoticon picker.
 #include "chat/chat_dlg.h"
 
-#include "app/client_app.h"
+#include "app/agent_session.h"
+#include "app/app_context.h"
 #include "chat/attachment_files.h"
+#include "chat/chat_palette.h"
 #include "chat/chat_text.h"
 #include "chat/emoticon_dlg.h"
 #include "chat/emoticons.h"
@@ -14,19 +16,14 @@
 #include "uikit/colorref.h"
 #include "uikit/skin_button.h"
 #include "uikit/skin_message_box.h"
-#include "vesksrc/vesk_api.h"
-#include "vesksrc/vesk_msg.h"
-#include "vesksrc/vesk_requests.h"
 
 namespace {
 
-constexpr uint32_t kBlack = 0x000000;
-constexpr uint32_t kBlue = 0xFF0000;
+using namespace chat_palette;
 
 } // namespace
 
 void CChatDlg::OnSend() {
-    CClientApp& app = theApp();
     CTransferCenter& center = CTransferCenter::Instance();
     QString text = ReadInputText(m_input->document());
     // A recording whose send failed goes again, as a voice message.
@@ -34,7 +31,7 @@ void CChatDlg::OnSend() {
     if (IsEmptyInput(text) && (m_attachPath.isEmpty() || center.Busy()) && !voiceWaits) {
         if (!m_noticeUp) {
             m_noticeUp = true;
-            app.DoMessageBox(QStringLiteral("发送内容不能为空"), kMbOk | kMbIconExclamation);
+            m_context.MessageBox(QStringLiteral("发送内容不能为空"), kMbOk | kMbIconExclamation);
             m_noticeUp = false;
         }
         FocusInput();
@@ -43,30 +40,15 @@ void CChatDlg::OnSend() {
     text = DropTrailingReturn(text);
 
     if (!text.isEmpty()) {
-        const QByteArray peer = QByteArray::fromStdString(m_peer.fullId);
-        {
-            AgentLock hold(app.m_agentLock);
-            if (app.m_pAgent) {
-                vesk_agent_set_chat_mode(app.m_pAgent, nullptr, VESK_CHAT_SELECTED);
-                // The text goes to this peer only, whatever another window marked.
-                vesk_agent_contacts_clear_flags(app.m_pAgent);
-                vesk_agent_contact_mark(app.m_pAgent, peer.constData());
-            }
-        }
         m_fontDesc =
             BuildFontDescription(IsFormatSet(m_userFormat) ? m_userFormat : m_defaultFormat);
-        const SendPiecesResult sent =
-            SendTextPieces(app.m_pAgent, app.m_agentLock, text, m_fontDesc, QString(),
-                           [this](const QString& piece, vesk_msg*) {
-                               AppendOwnText(piece + QLatin1Char('\r'), nullptr, 0);
-                           });
-        {
-            AgentLock hold(app.m_agentLock);
-            if (app.m_pAgent) vesk_agent_contacts_clear_flags(app.m_pAgent);
-        }
+        // The text goes to this peer only, whatever another window marked.
+        const ChatSendResult sent = m_context.Session().SendChatText(
+            ChatText{{m_peer.fullId}, text, m_fontDesc, std::string()},
+            [this](const QString& piece) { AppendOwnText(piece + QLatin1Char('\r')); });
         if (sent.Failed()) {
             // What did not go out stays in the box for another try.
-            app.DoMessageBox(QStringLiteral("发送失败！"), kMbOk | kMbIconExclamation);
+            m_context.MessageBox(QStringLiteral("发送失败！"), kMbOk | kMbIconExclamation);
             m_input->setPlainText(sent.unsent);
             m_input->moveCursor(QTextCursor::End);
             FocusInput();
@@ -82,7 +64,8 @@ void CChatDlg::OnSend() {
             return;
         }
         if (IsEmptyFile(m_attachPath)) {
-            app.DoMessageBox(QStringLiteral("发送的文件不能为空!!!"), kMbOk | kMbIconExclamation);
+            m_context.MessageBox(QStringLiteral("发送的文件不能为空!!!"),
+                                 kMbOk | kMbIconExclamation);
             DropAttachment();
             m_input->clear();
             FocusInput();
@@ -95,19 +78,18 @@ void CChatDlg::OnSend() {
 }
 
 void CChatDlg::AppendOwnHeader() {
-    AppendPlain(OwnHeader(theApp().m_own.nick, HeaderTime(QDateTime::currentDateTime())), kBlack);
+    AppendPlain(OwnHeader(m_context.Own().nick, HeaderTime(QDateTime::currentDateTime())), kBlack);
 }
 
-void CChatDlg::AppendOwnText(const QString& text, vesk_msg* message, int kind) {
+void CChatDlg::AppendOwnText(const QString& text, const InboxMessage* message) {
     AppendOwnHeader();
     if (!message) {
         AppendPicture(QStringLiteral("SmileFace\\0.bmp"), 0);
     } else {
-        const MessageView view = ReadMessage(message);
-        const uint32_t key = AddItem(message, kind, view.link);
-        if (kind == VESK_MSG_KIND_VOICE_COMPLETE) {
+        const uint32_t key = AddItem(message->id, message->kind, message->link);
+        if (message->kind == kChatKindVoiceComplete) {
             AppendPicture(QStringLiteral("SmileFace\\2.bmp"), key);
-        } else if (kind == VESK_MSG_KIND_TEXT) {
+        } else if (message->kind == kChatKindText) {
             AppendPicture(QStringLiteral("SmileFace\\0.bmp"), key);
         } else {
             AppendPicture(QStringLiteral("SmileFace\\1.bmp"), key);
@@ -119,15 +101,15 @@ void CChatDlg::AppendOwnText(const QString& text, vesk_msg* message, int kind) {
 }
 
 void CChatDlg::OnChangeFont() {
-    ChangeInputFont(this, m_input, m_defaultFormat, &m_userFormat);
+    ChangeInputFont(m_context, this, m_input, m_defaultFormat, &m_userFormat);
     FocusInput();
 }
 
 void CChatDlg::OnEmoticon() {
-    OpenPickerFor(this, m_emoticon, [this](bool chosen) { OnEmoticonPicked(chosen); });
+    OpenPickerFor(m_context, this, m_emoticon, [this](bool chosen) { OnEmoticonPicked(chosen); });
 }
 
 void CChatDlg::OnEmoticonPicked(bool chosen) {
-    InsertPickedEmoticon(m_input, chosen);
+    InsertPickedEmoticon(m_context, m_input, chosen);
     FocusInput();
 }

@@ -1,23 +1,22 @@
 // The chat window's voice messages: push-to-talk with its 60-second limit,
 // the recorded length, sending the recording and the own voice echo.
 #include "chat/chat_dlg.h"
+#include "chat/chat_palette.h"
 
-#include "app/client_app.h"
+#include "app/agent_session.h"
+#include "app/app_context.h"
 #include "app/text_convert.h"
 #include "chat/chat_text.h"
 #include "uikit/skin_button.h"
 #include "uikit/skin_message_box.h"
 #include "uikit/skin_progress_ctrl.h"
-#include "vesksrc/vesk_api.h"
-#include "vesksrc/vesk_msg.h"
-#include "vesksrc/vesk_requests.h"
 
 #include <QCoreApplication>
 #include <QMouseEvent>
 
 namespace {
 
-constexpr uint32_t kBlue = 0xFF0000;
+using namespace chat_palette;
 constexpr int kVoiceLimitMs = 60000;
 
 } // namespace
@@ -30,37 +29,21 @@ void CChatDlg::ReleaseTalkButton() {
     QCoreApplication::sendEvent(m_talk, &release);
 }
 
-void CChatDlg::MarkPeer() {
-    CClientApp& app = theApp();
-    const QByteArray peer = QByteArray::fromStdString(m_peer.fullId);
-    AgentLock hold(app.m_agentLock);
-    if (!app.m_pAgent) return;
-    vesk_agent_set_chat_mode(app.m_pAgent, nullptr, VESK_CHAT_SELECTED);
-    vesk_agent_contacts_clear_flags(app.m_pAgent);
-    vesk_agent_contact_mark(app.m_pAgent, peer.constData());
-}
-
-void CChatDlg::ClearMarks() {
-    CClientApp& app = theApp();
-    AgentLock hold(app.m_agentLock);
-    if (app.m_pAgent) vesk_agent_contacts_clear_flags(app.m_pAgent);
-}
-
 void CChatDlg::OnTalkButtonDown() {
     // Not while an upload of this window runs: the attachment's or the last
     // recording's.
     if (m_uploadJob != 0 || m_voiceJob != 0) return;
     m_talkReleased = false;
-    if (!CanTerminalReceive(VESK_MSG_KIND_AMR, m_peer.terminalType) && m_peer.status != 0 &&
+    if (!CanTerminalReceive(kChatKindAmr, m_peer.terminalType) && m_peer.status != 0 &&
         !m_peer.voiceCapable) {
         ReleaseTalkButton();
-        theApp().DoMessageBox(QStringLiteral("不能发送音频，对方终端类型不支持音频!"),
-                              kMbOk | kMbIconStop);
+        m_context.MessageBox(QStringLiteral("不能发送音频，对方终端类型不支持音频!"),
+                             kMbOk | kMbIconStop);
         return;
     }
     CVoiceSession* voice = VoiceSession();
     if (!voice) return;
-    MarkPeer();
+    m_context.Session().AddressChatPeer(m_peer.fullId);
     // A press while a stream plays or the last record thread runs records
     // nothing; its release then sends nothing (never the last recording again).
     if (voice->m_voiceIncoming || voice->m_recordActive || voice->m_pttPressed) return;
@@ -83,13 +66,13 @@ void CChatDlg::OnTalkButtonUp() {
     CVoiceSession* voice = VoiceSession();
     if (!voice || !m_recording) return;
     // The end of a live message goes to this peer, whatever was marked meanwhile.
-    MarkPeer();
+    m_context.Session().AddressChatPeer(m_peer.fullId);
     voice->StopRecord();
     voice->m_pttPressed = false;
     m_recording = false;
     voice->SetProgressTarget(nullptr);
     if (!voice->IsLive()) SendVoice();
-    ClearMarks();
+    m_context.Session().ClearChatAddress();
     m_voiceProgress->hide();
 }
 
@@ -99,62 +82,56 @@ void CChatDlg::SendVoice() {
     // No new file (nothing was captured): nothing is sent, least of all the
     // last recording again.
     if (recorded.empty() || recorded == m_previousVoicePath) return;
-    m_voicePath = theApp().m_appDir + QString::fromStdString(recorded);
+    m_voicePath = m_context.ProgramFolder() + QString::fromStdString(recorded);
     StartVoiceUpload();
 }
 
 void CChatDlg::StartVoiceUpload() {
-    CClientApp& app = theApp();
     CTransferCenter& center = CTransferCenter::Instance();
     // The file is uploaded off the agent lock; its link is sent when it is there.
-    auto run = PrepareUpload(app.m_pAgent, app.m_agentLock, m_voicePath, center.NextJob());
+    auto run = PrepareUpload(m_context.Session(), m_voicePath, center.NextJob());
     m_voiceJob = run ? center.Start(this, TransferKind::VoiceUpload, std::move(run), QString(),
                                     m_voiceLength.toUtf8())
                      : 0;
     // Without a job the recording stays, so Send tries again.
-    if (m_voiceJob == 0) app.DoMessageBox(QStringLiteral("发送失败！"), kMbOk | kMbIconExclamation);
+    if (m_voiceJob == 0)
+        m_context.MessageBox(QStringLiteral("发送失败！"), kMbOk | kMbIconExclamation);
     FocusInput();
     update();
 }
 
 void CChatDlg::OnVoiceUploaded(const QByteArray& url, const QString& length) {
-    CClientApp& app = theApp();
-    vesk_msg* message = nullptr;
-    MarkPeer();
-    {
-        AgentLock hold(app.m_agentLock);
-        if (app.m_pAgent && !url.isEmpty())
-            message = vesk_agent_send_file(app.m_pAgent, "", url.constData());
-    }
-    ClearMarks();
+    const std::optional<InboxMessage> message =
+        url.isEmpty() ? std::nullopt : m_context.Session().SendChatFile({m_peer.fullId}, url);
     if (!message) {
         // The recording stays, so Send tries again.
-        app.DoMessageBox(QStringLiteral("发送失败！"), kMbOk | kMbIconExclamation);
+        m_context.MessageBox(QStringLiteral("发送失败！"), kMbOk | kMbIconExclamation);
         update();
         FocusInput();
         return;
     }
-    EchoOwnVoice(message, length);
+    EchoOwnVoice(*message, length);
     m_voicePath.clear();
     m_voiceLength.clear();
     update();
 }
 
-void CChatDlg::EchoOwnVoice(vesk_msg* message, const QString& length) {
+void CChatDlg::EchoOwnVoice(const InboxMessage& message, const QString& length) {
     AppendOwnHeader();
-    const MessageView view = ReadMessage(message);
     AppendPicture(QStringLiteral("SmileFace\\2.bmp"),
-                  view.present ? AddItem(message, VESK_MSG_KIND_VOICE_COMPLETE, view.link) : 0);
+                  AddItem(message.id, kChatKindVoiceComplete, message.link));
     AppendPlain(QStringLiteral(" 语音信息[%1]\r\n").arg(length), kBlue);
     ScrollToBottom();
 }
 
 void CChatDlg::OnRecordProgress(int flag, intptr_t value) {
     if (flag == -1) {
-        auto* message = reinterpret_cast<vesk_msg*>(value);
-        const bool present = MessageInInbox(message);
+        // The value names the message the library made of the live recording.
+        std::optional<InboxMessage> message =
+            value ? m_context.Session().Message(static_cast<uint64_t>(value)) : std::nullopt;
+        if (message) message->kind = kChatKindVoiceComplete;
         AppendOwnText(QStringLiteral("语音信息[%1]\r").arg(m_voiceLength),
-                      present ? message : nullptr, VESK_MSG_KIND_VOICE_COMPLETE);
+                      message ? &*message : nullptr);
         m_voiceLength.clear();
         update();
         return;
@@ -164,8 +141,8 @@ void CChatDlg::OnRecordProgress(int flag, intptr_t value) {
     if (ms >= kVoiceLimitMs) {
         m_voiceLimitReached = true;
         ReleaseTalkButton();
-        theApp().DoMessageBox(QStringLiteral("发送语音的最大长度为60秒！"),
-                              kMbOk | kMbIconExclamation);
+        m_context.MessageBox(QStringLiteral("发送语音的最大长度为60秒！"),
+                             kMbOk | kMbIconExclamation);
         raise();
         activateWindow();
         return;

@@ -1,7 +1,8 @@
 #include "chat/chat_window_parts.h"
 
-#include "app/client_app.h"
+#include "app/app_context.h"
 #include "app/received_file.h"
+#include "app/service_config.h"
 #include "app/window_factory.h"
 #include "chat/chat_layout.h"
 #include "chat/emoticon_dlg.h"
@@ -49,7 +50,7 @@ void ShowChatHelpMenu(QWidget* owner, QPoint global, const std::function<void(in
                    command, global);
 }
 
-bool RunChatHelpCommand(QWidget* owner, int id) {
+bool RunChatHelpCommand(IAppContext& context, QWidget* owner, int id) {
     switch (id) {
     case kCmdHelpIntroduction:
         WindowFactory().ShowInfo(owner, InfoPage::Introduction);
@@ -61,7 +62,7 @@ bool RunChatHelpCommand(QWidget* owner, int id) {
         WindowFactory().ShowInfo(owner, InfoPage::PictureHelp);
         return true;
     case kCmdHelpGuide:
-        OpenWebLink(theApp().m_service.guideUrl);
+        OpenWebLink(context.Service().guideUrl);
         return true;
     default:
         return false;
@@ -93,31 +94,31 @@ bool ChooseChatFormat(QWidget* parent, const ChatCharFormat& saved, const ChatCh
     return true;
 }
 
-void SaveChatFormat(const ChatCharFormat& format) {
-    CClientApp& app = theApp();
-    app.SaveCharFormat(&format);
+void SaveChatFormat(IAppContext& context, const ChatCharFormat& format) {
+    context.SaveCharFormat(&format);
     // New windows copy the application's format, also when no account folder
     // could take the file; open ones keep their own.
-    app.m_charFormat = format;
+    context.CharFormat() = format;
 }
 
-void ChangeInputFont(QWidget* parent, CChatRichEdit* input, const ChatCharFormat& fallback,
-                     ChatCharFormat* userFormat) {
+void ChangeInputFont(IAppContext& context, QWidget* parent, CChatRichEdit* input,
+                     const ChatCharFormat& fallback, ChatCharFormat* userFormat) {
     ChatCharFormat chosen;
     if (!ChooseChatFormat(parent, *userFormat, fallback, &chosen)) return;
     input->setCurrentCharFormat(ToTextFormat(chosen));
-    SaveChatFormat(chosen);
+    SaveChatFormat(context, chosen);
     *userFormat = chosen;
 }
 
-void OpenPickerFor(QWidget* window, QWidget* button, const std::function<void(bool)>& picked) {
-    if (FacePicker()) return;
-    if (CEmoticonDlg* picker = OpenFacePicker(window, button->mapToGlobal(QPoint(0, 0))))
+void OpenPickerFor(IAppContext& context, QWidget* window, QWidget* button,
+                   const std::function<void(bool)>& picked) {
+    if (FacePicker(context)) return;
+    if (CEmoticonDlg* picker = OpenFacePicker(context, window, button->mapToGlobal(QPoint(0, 0))))
         QObject::connect(picker, &CEmoticonDlg::Picked, window, picked, Qt::QueuedConnection);
 }
 
-void InsertPickedEmoticon(CChatRichEdit* input, bool chosen) {
-    CEmoticonDlg* picker = FacePicker();
+void InsertPickedEmoticon(IAppContext& context, CChatRichEdit* input, bool chosen) {
+    CEmoticonDlg* picker = FacePicker(context);
     if (chosen && picker && picker->SelectedIndex() >= 0) {
         const int index = picker->SelectedIndex();
         // Without its picture the code itself goes into the box.
@@ -125,7 +126,7 @@ void InsertPickedEmoticon(CChatRichEdit* input, bool chosen) {
                                     static_cast<uint32_t>(index)))
             input->insertPlainText(EmoticonCodeText(index));
     }
-    CloseFacePicker();
+    CloseFacePicker(context);
 }
 
 void InsertInputLineBreak(CChatRichEdit* input) {

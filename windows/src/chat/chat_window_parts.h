@@ -13,6 +13,7 @@
 #include <vector>
 
 class CChatRichEdit;
+class IAppContext;
 class CSkinButton;
 class CSkinDialog;
 class QKeyEvent;
@@ -42,7 +43,7 @@ void ShowChatHelpMenu(QWidget* owner, QPoint global, const std::function<void(in
 // The information dialog of 32804, 32806 and 32805, or the service's help
 // guide in the browser (only as http or https) for 32809. False for any
 // other command.
-bool RunChatHelpCommand(QWidget* owner, int id);
+bool RunChatHelpCommand(IAppContext& context, QWidget* owner, int id);
 
 // The font dialog (tests replace it): true with the chosen format.
 using ChatFontChooser = std::function<bool(ChatCharFormat* format)>;
@@ -53,20 +54,20 @@ bool ChooseChatFormat(QWidget* parent, const ChatCharFormat& saved, const ChatCh
                       ChatCharFormat* chosen);
 // Keeps the format in the account's file and in the application, for the
 // windows made from now on.
-void SaveChatFormat(const ChatCharFormat& format);
+void SaveChatFormat(IAppContext& context, const ChatCharFormat& format);
 
 // The font dialog for a window's input: a chosen format goes to the input,
 // is kept by the application and becomes the window's own (userFormat).
-void ChangeInputFont(QWidget* parent, CChatRichEdit* input, const ChatCharFormat& fallback,
-                     ChatCharFormat* userFormat);
+void ChangeInputFont(IAppContext& context, QWidget* parent, CChatRichEdit* input,
+                     const ChatCharFormat& fallback, ChatCharFormat* userFormat);
 
 // Opens the program's one picker above the button, unless one is open; its
 // answer reaches picked, posted, while the window lives.
-void OpenPickerFor(QWidget* window, QWidget* button,
+void OpenPickerFor(IAppContext& context, QWidget* window, QWidget* button,
                    const std::function<void(bool chosen)>& picked);
 // Inserts the open picker's choice into the input box (its code as text when
 // the picture cannot be shown) and closes the picker.
-void InsertPickedEmoticon(CChatRichEdit* input, bool chosen);
+void InsertPickedEmoticon(IAppContext& context, CChatRichEdit* input, bool chosen);
 // Ctrl+Enter: a line break at the end of the input.
 void InsertInputLineBreak(CChatRichEdit* input);
 // Enter sends, Ctrl+Enter breaks the line, Esc is swallowed: true when the

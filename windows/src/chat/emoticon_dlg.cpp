@@ -1,6 +1,6 @@
 #include "chat/emoticon_dlg.h"
 
-#include "app/client_app.h"
+#include "app/app_context.h"
 #include "chat/emoticons.h"
 #include "uikit/bitmap_file.h"
 #include "uikit/colorref.h"
@@ -136,19 +136,19 @@ bool CEmoticonDlg::event(QEvent* event) {
     return QWidget::event(event);
 }
 
-CEmoticonDlg* FacePicker() {
-    return qobject_cast<CEmoticonDlg*>(theApp().m_pFacePicker.data());
+CEmoticonDlg* FacePicker(IAppContext& context) {
+    return qobject_cast<CEmoticonDlg*>(context.FacePicker().data());
 }
 
-CEmoticonDlg* OpenFacePicker(QWidget* owner, QPoint anchor) {
-    CClientApp& app = theApp();
-    if (app.m_pFacePicker) return nullptr;
+CEmoticonDlg* OpenFacePicker(IAppContext& context, QWidget* owner, QPoint anchor) {
+    QPointer<QWidget>& open = context.FacePicker();
+    if (open) return nullptr;
     auto* picker = new CEmoticonDlg(owner);
-    app.m_pFacePicker = picker;
+    open = picker;
     picker->Open(anchor);
     return picker;
 }
 
-void CloseFacePicker() {
-    theApp().CloseFacePicker();
+void CloseFacePicker(IAppContext& context) {
+    context.CloseFacePicker();
 }

@@ -11,6 +11,8 @@
 
 #include <vector>
 
+class IAppContext;
+
 namespace emoticon_picker {
 
 constexpr int kCell = 36;
@@ -67,11 +69,11 @@ class CEmoticonDlg : public QWidget {
     bool m_answered = false;
 };
 
-// The program's one open picker (the application's m_pFacePicker), null when
-// none is open or it is not a picker of this kind.
-CEmoticonDlg* FacePicker();
+// The program's one open picker (the context's FacePicker), null when none
+// is open or it is not a picker of this kind.
+CEmoticonDlg* FacePicker(IAppContext& context);
 // Opens the picker for an owner above the anchor, unless one is open already
 // (then null). The owner gets Picked.
-CEmoticonDlg* OpenFacePicker(QWidget* owner, QPoint anchor);
+CEmoticonDlg* OpenFacePicker(IAppContext& context, QWidget* owner, QPoint anchor);
 // Closes and deletes the open picker; nothing when none is open.
-void CloseFacePicker();
+void CloseFacePicker(IAppContext& context);

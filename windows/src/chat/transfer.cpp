@@ -1,9 +1,8 @@
 #include "chat/transfer.h"
 
 #include "app/bridge_payloads.h"
+#include "app/transfer_job.h"
 #include "app/window_messages.h"
-#include "vesksrc/vesk_requests.h"
-#include "windows/transfer_state.h"
 
 #include <chrono>
 
@@ -20,40 +19,29 @@ namespace {
 
 class CLibraryTransfer : public ITransferRun {
   public:
-    explicit CLibraryTransfer(vesk_transfer* transfer) : m_transfer(transfer) {}
-    ~CLibraryTransfer() override { vesk_transfer_free(m_transfer); }
-
-    QByteArray Run() override {
-        const char* result = vesk_transfer_run(m_transfer);
-        return QByteArray(result ? result : "");
-    }
-    // The connection is shut down, so a blocked run returns at once.
-    void Cancel() override { vesk_transfer_cancel(m_transfer); }
+    explicit CLibraryTransfer(std::unique_ptr<CTransferJob> job) : m_job(std::move(job)) {}
+    QByteArray Run() override { return m_job->Run(); }
+    void Cancel() override { m_job->Cancel(); }
 
   private:
-    vesk_transfer* m_transfer;
+    std::unique_ptr<CTransferJob> m_job;
 };
 
-std::unique_ptr<ITransferRun> Wrap(vesk_transfer* t) {
-    if (!t) return nullptr;
-    return std::make_unique<CLibraryTransfer>(t);
+std::unique_ptr<ITransferRun> Wrap(std::unique_ptr<CTransferJob> job) {
+    if (!job) return nullptr;
+    return std::make_unique<CLibraryTransfer>(std::move(job));
 }
 
 } // namespace
 
-std::unique_ptr<ITransferRun> PrepareUpload(vesk_agent* agent, std::recursive_mutex& agentLock,
-                                            const QString& path, uint32_t progressWord) {
-    const QByteArray utf8 = path.toUtf8();
-    std::lock_guard<std::recursive_mutex> hold(agentLock);
-    if (!agent) return nullptr;
-    return Wrap(vesk_agent_upload_prepare(agent, utf8.constData(), progressWord));
+std::unique_ptr<ITransferRun> PrepareUpload(CAgentSession& session, const QString& path,
+                                            uint32_t progressWord) {
+    return Wrap(CTransferJob::PrepareUpload(session, path, progressWord));
 }
 
-std::unique_ptr<ITransferRun> PrepareFetch(vesk_agent* agent, std::recursive_mutex& agentLock,
-                                           const QByteArray& url, uint32_t progressWord) {
-    std::lock_guard<std::recursive_mutex> hold(agentLock);
-    if (!agent) return nullptr;
-    return Wrap(vesk_agent_fetch_prepare(agent, url.constData(), progressWord));
+std::unique_ptr<ITransferRun> PrepareFetch(CAgentSession& session, const QByteArray& url,
+                                           uint32_t progressWord) {
+    return Wrap(CTransferJob::PrepareFetch(session, url, progressWord));
 }
 
 uint32_t CTransferSlot::Begin(ITransferOwner* owner, uint32_t job) {
@@ -101,10 +89,6 @@ CTransferCenter::~CTransferCenter() {
     StopAll();
 }
 
-bool CTransferCenter::Busy() const {
-    return m_slot.Busy() || g_transferBusy;
-}
-
 uint32_t CTransferCenter::Start(ITransferOwner* owner, TransferKind kind,
                                 std::unique_ptr<ITransferRun> run, const QString& target,
                                 const QByteArray& tag) {
@@ -112,10 +96,7 @@ uint32_t CTransferCenter::Start(ITransferOwner* owner, TransferKind kind,
     if (TakesTransferSlot(kind) && Busy()) return 0;
     const uint32_t job = m_nextJob;
     m_nextJob = m_nextJob == UINT32_MAX ? 1 : m_nextJob + 1;
-    if (TakesTransferSlot(kind)) {
-        m_slot.Begin(owner, job);
-        g_transferBusy = true;
-    }
+    if (TakesTransferSlot(kind)) m_slot.Begin(owner, job);
     auto w = std::make_shared<Worker>();
     w->job = job;
     w->kind = kind;
@@ -149,7 +130,7 @@ void CTransferCenter::Cancel(ITransferOwner* owner, uint32_t job) {
         it->second->owner = nullptr;
         it->second->run->Cancel();
     }
-    if (m_slot.Job() == job && m_slot.Release(owner)) g_transferBusy = false;
+    if (m_slot.Job() == job) m_slot.Release(owner);
 }
 
 void CTransferCenter::CancelAll(ITransferOwner* owner) {
@@ -159,7 +140,7 @@ void CTransferCenter::CancelAll(ITransferOwner* owner) {
         w->owner = nullptr;
         w->run->Cancel();
     }
-    if (m_slot.Release(owner)) g_transferBusy = false;
+    m_slot.Release(owner);
 }
 
 void CTransferCenter::JoinWorker(std::map<uint32_t, std::shared_ptr<Worker>>::iterator it) {
@@ -191,7 +172,6 @@ void CTransferCenter::StopAll() {
         w->owner = nullptr;
         w->run->Cancel();
     }
-    if (m_slot.Busy()) g_transferBusy = false;
     m_slot = CTransferSlot();
     while (!m_workers.empty())
         JoinWorker(m_workers.begin());
@@ -206,7 +186,6 @@ void CTransferCenter::Deliver(uint32_t job, const QByteArray& result) {
     if (!owner) return;
     if (TakesTransferSlot(w->kind)) {
         if (!m_slot.End(job)) return;
-        g_transferBusy = false;
     }
     TransferResult done;
     done.job = job;

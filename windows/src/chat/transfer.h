@@ -23,7 +23,7 @@
 #include <string>
 #include <thread>
 
-struct vesk_agent;
+class CAgentSession;
 
 enum class TransferKind {
     Upload = 1,         // the attachment, then a file message
@@ -34,8 +34,7 @@ enum class TransferKind {
     VoiceFetch = 6,     // a received voice file, to show its length
 };
 
-// Kinds 1 to 4 take the program's one transfer slot (g_transferBusy); the
-// others run beside it.
+// Kinds 1 to 4 take the program's one transfer slot; the others run beside it.
 bool TakesTransferSlot(TransferKind kind);
 bool IsUploadKind(TransferKind kind);
 
@@ -50,14 +49,14 @@ class ITransferRun {
     virtual void Cancel() = 0;
 };
 
-// The library's transfers, prepared under the agent lock; null when the
+// The library's transfers, prepared through the session; null when the
 // agent cannot prepare one. The progress word is the job number the
 // transfer will run as. The record touches neither the agent nor a window
 // once prepared.
-std::unique_ptr<ITransferRun> PrepareUpload(vesk_agent* agent, std::recursive_mutex& agentLock,
-                                            const QString& path, uint32_t progressWord);
-std::unique_ptr<ITransferRun> PrepareFetch(vesk_agent* agent, std::recursive_mutex& agentLock,
-                                           const QByteArray& url, uint32_t progressWord);
+std::unique_ptr<ITransferRun> PrepareUpload(CAgentSession& session, const QString& path,
+                                            uint32_t progressWord);
+std::unique_ptr<ITransferRun> PrepareFetch(CAgentSession& session, const QByteArray& url,
+                                           uint32_t progressWord);
 
 struct TransferResult {
     uint32_t job = 0;
@@ -108,8 +107,8 @@ class CTransferCenter {
     CTransferCenter(const CTransferCenter&) = delete;
     CTransferCenter& operator=(const CTransferCenter&) = delete;
 
-    // g_transferBusy and g_transferOwner.
-    bool Busy() const;
+    // The one upload or download of the whole program runs.
+    bool Busy() const { return m_slot.Busy(); }
     ITransferOwner* Owner() const { return m_slot.Owner(); }
     uint32_t CurrentJob() const { return m_slot.Job(); }
 

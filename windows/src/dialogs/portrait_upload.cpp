@@ -1,10 +1,11 @@
 #include "dialogs/portrait_upload.h"
 
-#include "app/client_app.h"
+#include "app/app_context.h"
+#include "app/transfer_job.h"
+#include "chat/transfer.h"
 #include "uikit/skin_message_box.h"
-#include "vesksrc/vesk_requests.h"
-#include "windows/transfer_state.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 
 #include <memory>
@@ -28,43 +29,36 @@ Worker& PortraitWorker() {
 }
 
 // From the start of an upload to the end of its fetch (UI thread). The
-// portrait does not take the file transfers' flag: files go on meanwhile.
+// portrait does not take the file transfers' slot: files go on meanwhile.
 bool g_portraitRuns = false;
 
 struct Job {
-    vesk_agent* agent = nullptr; // the agent the upload was prepared on
+    explicit Job(IAppContext& c) : context(c) {}
+    IAppContext& context;
+    std::unique_ptr<CTransferJob> upload;
     std::function<void(bool)> done;
 };
 
 void End(const std::shared_ptr<Job>& job, bool taken) {
     PortraitWorker().Join();
     g_portraitRuns = false;
-    if (!taken) theApp().DoMessageBox(QStringLiteral("上传头像失败！"), kMbOk | kMbIconExclamation);
+    if (!taken)
+        job->context.MessageBox(QStringLiteral("上传头像失败！"), kMbOk | kMbIconExclamation);
     if (job->done) job->done(taken);
 }
 
 // On the worker: fetches the uploaded portrait back as the own one.
 void Fetch(std::shared_ptr<Job> job, std::string link) {
-    theApp().RefreshAvatarViews(link);
+    job->context.RefreshAvatarViews(link);
     QMetaObject::invokeMethod(
         QCoreApplication::instance(), [job] { End(job, true); }, Qt::QueuedConnection);
 }
 
 // On the UI thread, once the upload ran.
-void OnUploaded(std::shared_ptr<Job> job, vesk_transfer* transfer) {
+void OnUploaded(std::shared_ptr<Job> job) {
     PortraitWorker().Join();
-    std::string link;
-    {
-        CClientApp& app = theApp();
-        AgentLock lock(app.m_agentLock);
-        if (app.m_pAgent && app.m_pAgent == job->agent) {
-            const char* result = vesk_agent_transfer_finish(app.m_pAgent, transfer);
-            link = result ? result : "";
-        } else {
-            // An agent made since then has nothing to do with this transfer.
-            vesk_transfer_free(transfer);
-        }
-    }
+    std::string link = job->upload->Finish();
+    job->upload.reset();
     if (link.empty()) {
         End(job, false);
         return;
@@ -74,32 +68,26 @@ void OnUploaded(std::shared_ptr<Job> job, vesk_transfer* transfer) {
 
 } // namespace
 
-bool StartPortraitUpload(const QString& path, std::function<void(bool)> done) {
+bool StartPortraitUpload(IAppContext& context, const QString& path,
+                         std::function<void(bool)> done) {
     // One portrait at a time: the next one waits for the worker's end.
-    if (g_transferBusy || g_portraitRuns) return false;
-    auto job = std::make_shared<Job>();
+    if (CTransferCenter::Instance().Busy() || g_portraitRuns) return false;
+    auto job = std::make_shared<Job>(context);
     job->done = std::move(done);
-    CClientApp& app = theApp();
     // The whole path goes with the job; a name with blanks goes as a copy without them.
-    const QByteArray utf8 = app.MakeSafeFilePath(path).toUtf8();
-    vesk_transfer* upload = nullptr;
-    {
-        AgentLock lock(app.m_agentLock);
-        job->agent = app.m_pAgent;
-        if (app.m_pAgent) upload = vesk_agent_portrait_prepare(app.m_pAgent, utf8.constData());
-    }
-    if (!upload) {
+    job->upload = CTransferJob::PreparePortrait(context.Session(), context.MakeSafeFilePath(path));
+    if (!job->upload) {
         End(job, false);
         return false;
     }
     g_portraitRuns = true;
     Worker& worker = PortraitWorker();
     worker.Join();
+    CTransferJob* upload = job->upload.get();
     worker.thread = std::thread([job, upload] {
-        vesk_transfer_run(upload);
+        upload->Run();
         QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [job, upload] { OnUploaded(job, upload); },
-            Qt::QueuedConnection);
+            QCoreApplication::instance(), [job] { OnUploaded(job); }, Qt::QueuedConnection);
     });
     return true;
 }

@@ -5,6 +5,7 @@
 #include "app/system_setting.h"
 #include "app/text_convert.h"
 #include "app/vesk_html_view.h"
+#include "chat/transfer.h"
 #include "dialogs/dialog_parts.h"
 #include "dialogs/portrait_upload.h"
 #include "uikit/colorref.h"
@@ -15,7 +16,6 @@
 #include "uikit/skin_combo_box.h"
 #include "uikit/skin_message_box.h"
 #include "uikit/small_controls.h"
-#include "windows/transfer_state.h"
 
 #include <QDateEdit>
 #include <QFileDialog>
@@ -349,7 +349,7 @@ void CSettingDlg::OnApply() {
 
 void CSettingDlg::OnUploadPortrait() {
     // Nothing to choose while a file or another portrait is on its way.
-    if (g_transferBusy || PortraitUploadRuns()) return;
+    if (CTransferCenter::Instance().Busy() || PortraitUploadRuns()) return;
     QFileDialog dialog(this);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFile);
@@ -359,12 +359,12 @@ void CSettingDlg::OnUploadPortrait() {
 }
 
 void CSettingDlg::UploadPortraitFile(const QString& path) {
-    if (g_transferBusy || path.isEmpty()) return;
+    if (CTransferCenter::Instance().Busy() || path.isEmpty()) return;
     if (PortraitTooLarge(QFileInfo(path).size())) {
         m_context.MessageBox(QStringLiteral("请选择小于100k的头像！"), kMbOk | kMbIconInformation);
         return;
     }
-    StartPortraitUpload(path);
+    StartPortraitUpload(m_context, path);
 }
 
 void CSettingDlg::PaintPageFrame(QPainter& p) {

@@ -66,10 +66,11 @@ class CLinkOpener : public ITransferOwner {
   public:
     void OnTransferDone(const TransferResult& result) override {
         const QString local = QString::fromUtf8(result.result);
-        if (!local.isEmpty()) OpenReceivedFileOrSay(m_programFolder, local);
+        if (!local.isEmpty() && m_context) OpenReceivedFileOrSay(*m_context, local);
     }
     void OnTransferProgress(int64_t, int64_t) override {}
-    QString m_programFolder;
+    // The history window's context: the application's, which outlives the window.
+    IAppContext* m_context = nullptr;
 };
 
 CLinkOpener& LinkOpener() {
@@ -423,16 +424,15 @@ void CChatHistoryDlg::PlayOrOpen(const InboxMessage& message) {
         // One transfer at a time in the program; a second request is dropped.
         CTransferCenter& center = CTransferCenter::Instance();
         if (center.Busy()) return;
-        CClientApp& app = theApp();
-        auto run = PrepareFetch(app.m_pAgent, app.m_agentLock, link.toUtf8(), center.NextJob());
+        auto run = PrepareFetch(m_context.Session(), link.toUtf8(), center.NextJob());
         if (!run) return;
-        LinkOpener().m_programFolder = folder;
+        LinkOpener().m_context = &m_context;
         m_downloadJob = center.Start(&LinkOpener(), TransferKind::DownloadOpen, std::move(run));
         return;
     }
     case HistoryPlay::Open:
         // The opener confines the path to "data/" and refuses what would run.
-        OpenReceivedFileOrSay(folder, link);
+        OpenReceivedFileOrSay(m_context, link);
         return;
     case HistoryPlay::Play:
         if (const auto path = ConfineToData(folder, link)) PlayOrStop(*path);

@@ -5,10 +5,10 @@
 
 #include "app/app_context.h"
 #include "app/chat_opener.h"
-#include "app/client_app.h"
 #include "app/received_file.h"
 #include "app/text_convert.h"
 #include "chat/chat_layout.h"
+#include "chat/chat_palette.h"
 #include "chat/chat_text.h"
 #include "chat/chat_window_parts.h"
 #include "chat/emoticon_dlg.h"
@@ -21,8 +21,6 @@
 #include "uikit/control_ids.h"
 #include "uikit/skin_button.h"
 #include "uikit/skin_message_box.h"
-#include "vesksrc/vesk_api.h"
-#include "vesksrc/vesk_requests.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -34,10 +32,7 @@
 
 namespace {
 
-constexpr uint32_t kBlack = 0x000000;
-constexpr uint32_t kBlue = 0xFF0000;
-constexpr uint32_t kGreen = 0x408000;
-constexpr uint32_t kFrameColor = 0xC69B75;
+using namespace chat_palette;
 constexpr int kIdRole = Qt::UserRole; // a participant's identifier
 
 const QString kEmptyText = QStringLiteral("发送内容不能为空");
@@ -255,20 +250,20 @@ void CMultiChatDlg::OnCommand(int id) {
         m_context.MessageBox(kNoFiles, kMbOk | kMbIconStop);
         return;
     }
-    RunChatHelpCommand(this, id);
+    RunChatHelpCommand(m_context, this, id);
 }
 
 void CMultiChatDlg::OnChangeFont() {
-    ChangeInputFont(this, m_input, m_defaultFormat, &m_userFormat);
+    ChangeInputFont(m_context, this, m_input, m_defaultFormat, &m_userFormat);
     FocusInput();
 }
 
 void CMultiChatDlg::OnEmoticon() {
-    OpenPickerFor(this, m_emoticon, [this](bool chosen) { OnEmoticonPicked(chosen); });
+    OpenPickerFor(m_context, this, m_emoticon, [this](bool chosen) { OnEmoticonPicked(chosen); });
 }
 
 void CMultiChatDlg::OnEmoticonPicked(bool chosen) {
-    InsertPickedEmoticon(m_input, chosen);
+    InsertPickedEmoticon(m_context, m_input, chosen);
     FocusInput();
 }
 
@@ -408,12 +403,11 @@ bool CMultiChatDlg::AddressSend() {
 }
 
 void CMultiChatDlg::OnSend() {
-    CClientApp& app = theApp();
     QString text = ReadInputText(m_input->document());
     if (IsEmptyInput(text)) {
         if (!m_noticeUp) {
             m_noticeUp = true;
-            app.DoMessageBox(kEmptyText, kMbOk | kMbIconExclamation);
+            m_context.MessageBox(kEmptyText, kMbOk | kMbIconExclamation);
             m_noticeUp = false;
         }
         FocusInput();
@@ -423,20 +417,14 @@ void CMultiChatDlg::OnSend() {
     if (!AddressSend()) return;
 
     m_fontDesc = BuildFontDescription(IsFormatSet(m_userFormat) ? m_userFormat : m_defaultFormat);
-    const SendPiecesResult sent = SendTextPieces(
-        app.m_pAgent, app.m_agentLock, text, m_fontDesc, QString::fromStdString(m_sessionName),
-        [this](const QString& piece, vesk_msg*) { AppendOwnText(piece + QLatin1Char('\r')); });
-    {
-        AgentLock lock(app.m_agentLock);
-        if (app.m_pAgent) {
-            vesk_agent_contacts_clear_flags(app.m_pAgent);
-            // The next message of another window is not a reply of this one.
-            vesk_agent_set_chat_mode(app.m_pAgent, nullptr, VESK_CHAT_SELECTED);
-        }
-    }
+    // AddressSend marked the receivers; the next message of another window
+    // is no reply of this one.
+    const ChatSendResult sent = m_context.Session().SendChatText(
+        ChatText{{}, text, m_fontDesc, m_sessionName},
+        [this](const QString& piece) { AppendOwnText(piece + QLatin1Char('\r')); });
     if (sent.Failed()) {
         // What did not go out stays in the box for another try.
-        app.DoMessageBox(kSendFailed, kMbOk | kMbIconExclamation);
+        m_context.MessageBox(kSendFailed, kMbOk | kMbIconExclamation);
         m_input->setPlainText(sent.unsent);
         m_input->moveCursor(QTextCursor::End);
         FocusInput();
