@@ -78,6 +78,16 @@ class CAgentSession {
     // lock, as every callback does).
     static InboxMessage CopyMessage(vesk_agent* agent, const vesk_msg* message);
 
+    // --- Session calls (login, the main window's timers) -------------------------
+
+    // Sends the login request: 0, or -1 when nothing went out (or no agent).
+    int Login(const std::string& number, const std::string& password, const std::string& version,
+              bool invisible);
+    // The agent's periodic work (timer of the main window).
+    void Tick();
+    // The HTTP-proxy mode's keep-alive poll.
+    void KeepAlive();
+
   private:
     friend class CClientApp;
     friend struct CoreBridge;

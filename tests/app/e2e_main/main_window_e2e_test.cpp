@@ -71,8 +71,8 @@ TEST_F(ProgramE2E, LoginOverTlsRoutesBuddiesAndStrangers) {
     // He leaves, the quiet period ends, he comes back: the popup and the sound.
     bob.reset();
     ASSERT_TRUE(Until([&] { return Buddy("10002@vesk")->status == 0; }, 5000));
-    m_main->SetTimer(1, 1);
-    ASSERT_TRUE(Until([&] { return !m_main->TimerRunning(1); }, 5000));
+    m_main->SetTimer(MainTimer::QuietPeriod, 1);
+    ASSERT_TRUE(Until([&] { return !m_main->TimerRunning(MainTimer::QuietPeriod); }, 5000));
     bob = std::make_unique<Client>(m_service, "10002", "222222");
     ASSERT_TRUE(bob->login(Transport::Tls));
     ASSERT_TRUE(Until([&] { return Played("newonline.wav") == 1; }, 5000, {bob.get()}));
@@ -100,7 +100,7 @@ TEST_F(ProgramE2E, LoginOverTlsRoutesBuddiesAndStrangers) {
     EXPECT_EQ(theApp().m_unreadList.front()->sender, "10003@vesk");
     EXPECT_EQ(theApp().m_unreadList.front()->text, QStringLiteral("我是老王"));
     EXPECT_EQ(Played("msg.wav"), 2);
-    EXPECT_TRUE(m_main->TimerRunning(2));
+    EXPECT_TRUE(m_main->TimerRunning(MainTimer::ButtonBlink));
     EXPECT_TRUE(m_main->NewMessageButtonShown());
 
     // With strangers refused the next one is dropped, and read.
@@ -304,7 +304,7 @@ TEST_F(ProgramE2E, LoginInHttpProxyMode) {
     TypeLogin(QStringLiteral("10001"), QStringLiteral("111111"));
     ASSERT_TRUE(Until([&] { return LoggedIn(); }, 20000)) << ::testing::PrintToString(m_boxes);
     EXPECT_NE(Buddy("10002@vesk"), nullptr);
-    EXPECT_TRUE(m_main->TimerRunning(4)) << "the keep-alive poll";
+    EXPECT_TRUE(m_main->TimerRunning(MainTimer::HttpPoll)) << "the keep-alive poll";
     EXPECT_EQ(app.m_tls, nullptr) << "no stream connection in this mode";
 }
 
