@@ -105,20 +105,16 @@ TEST_F(ProgramE2E, LoginOverTlsRoutesBuddiesAndStrangers) {
 
     // With strangers refused the next one is dropped, and read.
     theApp().m_setting.bRefuseStranger = 1;
-    const int inbox = [&] {
-        AgentLock lock(theApp().m_agentLock);
-        return vesk_agent_inbox_count(theApp().m_pAgent);
-    }();
+    const int inbox = int(theApp().Session().InboxMessages().size());
     vesk_agent_send_raw(carol.agent(), "<message to='10001@vesk'><body>again</body></message>");
     ASSERT_TRUE(Until([&] { return Played("msg.wav") == 3; }, 5000, {bob.get(), &carol}));
     Spin(100);
     EXPECT_EQ(theApp().m_unreadList.size(), 1u);
     {
-        AgentLock lock(theApp().m_agentLock);
-        ASSERT_EQ(vesk_agent_inbox_count(theApp().m_pAgent), inbox + 1);
-        vesk_msg* dropped = vesk_agent_inbox_get(theApp().m_pAgent, inbox);
-        EXPECT_STREQ(vesk_msg_get_body(dropped), "again");
-        EXPECT_TRUE(vesk_msg_get_flag(dropped) & VESK_MSG_READ);
+        const std::vector<InboxMessage> messages = theApp().Session().InboxMessages();
+        ASSERT_EQ(messages.size(), size_t(inbox + 1));
+        EXPECT_EQ(messages.back().body, QStringLiteral("again"));
+        EXPECT_TRUE(messages.back().flags & VESK_MSG_READ);
     }
 
     // A peer's error stanzas carrying the session codes change nothing.
@@ -243,10 +239,8 @@ TEST_F(ProgramE2E, AWrongPasswordThenTheRightOneInTheSameRun) {
     for (const auto& r : theApp().m_unreadList)
         texts.push_back(r->text.toStdString());
     EXPECT_EQ(texts, (std::vector<std::string>{"two", "one"}));
-    for (const auto& r : theApp().m_unreadList) {
-        AgentLock lock(theApp().m_agentLock);
-        EXPECT_GE(vesk_agent_inbox_index(theApp().m_pAgent, r->message), 0);
-    }
+    for (const auto& r : theApp().m_unreadList)
+        EXPECT_TRUE(theApp().Session().Message(r->id)) << r->text.toStdString();
 }
 
 TEST_F(ProgramE2E, LoginWithTheSecondRememberedAccountWritesTheListGolden) {
