@@ -178,8 +178,6 @@ class CClientApp : public QApplication, public IAppContext {
     // A blank-free copy of a file to send, under "tempdir/"; the path itself
     // when its name has no blank.
     QString MakeSafeFilePath(const QString& path);
-    // The login dialog remembers the account (LoginStateSaving), then the
-    // password's keeping is checked.
     void SaveLoginState();
 
     // An agent exists and its own session's status is 1.
