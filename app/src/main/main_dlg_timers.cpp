@@ -34,9 +34,12 @@ void CMainDlg::MakeTimers() {
         connect(timer.get(), &QTimer::timeout, this, [this, id] { OnTimer(id); });
         m_timers[id] = std::move(timer);
     }
-    // The HTTP-proxy set-up of a login asks for the keep-alive poll.
-    connect(&theApp(), &CClientApp::HttpProxyModeStarted, this,
-            [this] { SetTimer(MainTimer::HttpPoll, 1000); });
+    // The HTTP-proxy set-up of a login asks the program's main window for the
+    // keep-alive poll.
+    CClientApp& app = theApp();
+    connect(&app, &CClientApp::HttpProxyModeStarted, this, [this, &app] {
+        if (app.m_pMainDlg.get() == this) SetTimer(MainTimer::HttpPoll, 1000);
+    });
 }
 
 void CMainDlg::SetTimer(MainTimer id, int intervalMs) {
