@@ -1,6 +1,7 @@
 // Starts the program: the windows' factory, the application object, its
 // start-up, the event loop and the shut-down.
 #include "app/client_app.h"
+#include "app/startup.h"
 #include "windows/vesk_window_factory.h"
 
 #include <QByteArray>
@@ -14,7 +15,7 @@ int main(int argc, char** argv) {
         CClientApp app(argc, argv);
         CVeskWindowFactory factory{app};
         InstallWindowFactory(&factory);
-        if (app.InitInstance()) code = app.exec();
+        if (RunStartup(app)) code = app.exec();
         app.ExitInstance();
         InstallWindowFactory(nullptr);
     }

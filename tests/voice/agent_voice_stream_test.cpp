@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -29,10 +31,18 @@ std::vector<int> AudioLengths() {
     return lengths;
 }
 
+// The application's call: the function with the agent under a lock.
+CAgentVoiceStream::AgentCall CallWith(std::recursive_mutex& lock, vesk_agent*& agent) {
+    return [&](const std::function<void(vesk_agent*)>& f) {
+        std::lock_guard<std::recursive_mutex> hold(lock);
+        f(agent);
+    };
+}
+
 TEST(AgentVoiceStream, WithoutAnAgentNothingIsLive) {
     std::recursive_mutex lock;
-    CAgentVoiceStream stream(
-        lock, [] { return static_cast<vesk_agent*>(nullptr); }, [] { return true; });
+    vesk_agent* none = nullptr;
+    CAgentVoiceStream stream(CallWith(lock, none), [] { return true; });
     EXPECT_FALSE(stream.HasAgent());
     EXPECT_FALSE(stream.IsLive());
     EXPECT_EQ(stream.Begin(), nullptr);
@@ -52,8 +62,7 @@ TEST(AgentVoiceStream, RecordingGoesOutAsBatchesOfTenFramesAndTwoEndPackets) {
     ASSERT_EQ(vesk_agent_contact_mark(agent, "13800000000@vesk"), 0);
     std::recursive_mutex lock;
     bool udpOpen = false;
-    CAgentVoiceStream stream(
-        lock, [&] { return agent; }, [&] { return udpOpen; });
+    CAgentVoiceStream stream(CallWith(lock, agent), [&] { return udpOpen; });
     EXPECT_TRUE(stream.HasAgent());
     EXPECT_FALSE(stream.IsLive());
     udpOpen = true;

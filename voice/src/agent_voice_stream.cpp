@@ -4,14 +4,13 @@
 #include <vesksrc/vesk_util.h>
 #include <vesksrc/vesk_voice.h>
 
-CAgentVoiceStream::CAgentVoiceStream(std::recursive_mutex& agentLock,
-                                     std::function<vesk_agent*()> agent,
-                                     std::function<bool()> liveLink)
-    : m_agentLock(agentLock), m_agent(std::move(agent)), m_liveLink(std::move(liveLink)) {}
+CAgentVoiceStream::CAgentVoiceStream(AgentCall call, std::function<bool()> liveLink)
+    : m_call(std::move(call)), m_liveLink(std::move(liveLink)) {}
 
 bool CAgentVoiceStream::HasAgent() {
-    std::lock_guard<std::recursive_mutex> hold(m_agentLock);
-    return m_agent && m_agent() != nullptr;
+    bool has = false;
+    if (m_call) m_call([&](vesk_agent* agent) { has = agent != nullptr; });
+    return has;
 }
 
 bool CAgentVoiceStream::IsLive() {
@@ -19,27 +18,35 @@ bool CAgentVoiceStream::IsLive() {
 }
 
 vesk_msg* CAgentVoiceStream::Begin() {
-    std::lock_guard<std::recursive_mutex> hold(m_agentLock);
-    vesk_agent* agent = m_agent ? m_agent() : nullptr;
-    return agent ? vesk_agent_voice_begin(agent) : nullptr;
+    vesk_msg* record = nullptr;
+    if (m_call)
+        m_call([&](vesk_agent* agent) {
+            if (agent) record = vesk_agent_voice_begin(agent);
+        });
+    return record;
 }
 
 int CAgentVoiceStream::Feed(const uint8_t* data, int length) {
-    std::lock_guard<std::recursive_mutex> hold(m_agentLock);
-    vesk_agent* agent = m_agent ? m_agent() : nullptr;
-    if (!agent || !data || length <= 0) return 0;
-    return static_cast<uint16_t>(vesk_agent_voice_feed(agent, data, length));
+    if (!m_call || !data || length <= 0) return 0;
+    int sent = 0;
+    m_call([&](vesk_agent* agent) {
+        if (agent) sent = static_cast<uint16_t>(vesk_agent_voice_feed(agent, data, length));
+    });
+    return sent;
 }
 
 vesk_msg* CAgentVoiceStream::End() {
-    std::lock_guard<std::recursive_mutex> hold(m_agentLock);
-    vesk_agent* agent = m_agent ? m_agent() : nullptr;
-    return agent ? vesk_agent_voice_end(agent) : nullptr;
+    vesk_msg* record = nullptr;
+    if (m_call)
+        m_call([&](vesk_agent* agent) {
+            if (agent) record = vesk_agent_voice_end(agent);
+        });
+    return record;
 }
 
 void CAgentVoiceStream::SetRecordText(vesk_msg* record, const char* path) {
-    std::lock_guard<std::recursive_mutex> hold(m_agentLock);
-    if (record && path) vesk_set_string(&record->text, path);
+    if (!m_call || !record || !path) return;
+    m_call([&](vesk_agent*) { vesk_set_string(&record->text, path); });
 }
 
 uint64_t CAgentVoiceStream::RecordId(const vesk_msg* record) {

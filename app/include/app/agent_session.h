@@ -88,6 +88,16 @@ class CAgentSession {
     // the network may run then.
     static bool ThisThreadHoldsLock();
 
+    // --- Session calls (login, the main window's timers) -------------------------
+
+    // Sends the login request: 0, or -1 when nothing went out (or no agent).
+    int Login(const std::string& number, const std::string& password, const std::string& version,
+              bool invisible);
+    // The agent's periodic work (timer of the main window).
+    void Tick();
+    // The HTTP-proxy mode's keep-alive poll.
+    void KeepAlive();
+
     // --- Messages ---------------------------------------------------------------
 
     // The copy of a message of the inbox's messages list; nothing once it is gone.

@@ -30,6 +30,10 @@ void application_status_changed(int service, int status, vesk_userdata ud);
 void application_audio_message(void* owner, const void* frame, int length, unsigned sequence,
                                vesk_userdata ud);
 void OnTransferProgress(vesk_userdata request, long done, long total);
+// What OnTransferProgress hands every report first (the update download's
+// filter; any thread): true when the filter took the report.
+using TransferProgressFilter = bool (*)(vesk_userdata request, long done, long total);
+void SetTransferProgressFilter(TransferProgressFilter filter);
 // The library's reset: closes the HTTP-proxy connection of the last request.
 void CloseTunnelSocket(vesk_userdata ud);
 

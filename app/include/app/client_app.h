@@ -13,6 +13,7 @@
 #include "app/service_config.h"
 #include "app/system_setting.h"
 #include "app/unread_message.h"
+#include "app/upper_ptr.h"
 
 #include "platform/secret_store.h"
 #include "uikit/image_list.h"
@@ -74,8 +75,10 @@ class CClientApp : public QApplication, public IAppContext {
 
     // --- Start-up, shut-down, restart -------------------------------------
 
-    // The start-up up to the main window's initialisation; false when the
-    // program is to end without running its event loop (a message was shown).
+    // The core's start-up: the program folder, the service, the secret store,
+    // the remembered accounts and settings, the agent and the server address.
+    // False when the program is to end without running its event loop.
+    // RunStartup (app/startup.h) runs it, then makes the windows.
     bool InitInstance();
     // After the event loop: stops the threads, frees the TLS context and the
     // agent, lets the secret store finish its writes. Returns the exit code.
@@ -153,9 +156,9 @@ class CClientApp : public QApplication, public IAppContext {
     int SaveUserList();
     void LoadSystemSetting();
     // Stores the drift and main windows' client rectangles, each only when
-    // the window was shown in this run (mainWindow null: the main window's
-    // stays as stored), then writes.
-    void SaveSystemSetting(QWidget* mainWindow);
+    // the window was shown in this run (null: that window's stays as
+    // stored), then writes.
+    void SaveSystemSetting(QWidget* mainWindow, QWidget* driftWindow);
     // Writes m_setting as it is; every settings window saves through here.
     bool WriteSystemSetting();
     // The connection fields to the library's connect function.
@@ -179,6 +182,8 @@ class CClientApp : public QApplication, public IAppContext {
 
     // An agent exists and its own session's status is 1.
     bool IsLoggedIn();
+    // The TLS stream has a local address (its connection stands); UI thread.
+    bool StreamHasLocalAddress() const;
 
     // --- What the windows are given (IAppContext) -----------------------------
 
@@ -216,6 +221,10 @@ class CClientApp : public QApplication, public IAppContext {
   signals:
     // The own portrait's local file changed (UI thread).
     void OwnPortraitChanged(const QString& localPath);
+    // The HTTP-proxy mode was set up for a login: its keep-alive poll is due.
+    void HttpProxyModeStarted();
+    // The login state is being saved: the login dialog remembers the account.
+    void LoginStateSaving();
 
   public:
     // The program folder with a trailing '/'; relative paths of the program
@@ -233,9 +242,10 @@ class CClientApp : public QApplication, public IAppContext {
     vesk_agent*& m_pAgent = m_session.m_agent;
     std::recursive_mutex& m_agentLock = m_session.m_lock;
 
-    std::unique_ptr<CLoginDlg> m_pLoginDlg;
-    std::unique_ptr<CDriftDlg> m_pDriftDlg;
-    std::unique_ptr<CMainDlg> m_pMainDlg;
+    // The windows the start-up makes (app/src/main/startup.cpp).
+    UpperPtr<CLoginDlg> m_pLoginDlg;
+    UpperPtr<CDriftDlg> m_pDriftDlg;
+    UpperPtr<CMainDlg> m_pMainDlg;
     QPointer<QWidget> m_pFacePicker;
     std::unique_ptr<CBmpMenu> m_pPopupMenu;
     std::unique_ptr<CTipWnd> m_pTipWnd;
@@ -274,9 +284,9 @@ class CClientApp : public QApplication, public IAppContext {
     // Numbers invited by SMS during this run (not stored).
     QStringList m_invitedNumbers;
     // Who gets the commands of the popup menu (popup_menus.h), made at first use.
-    std::unique_ptr<CPopupMenus> m_popupMenus;
+    UpperPtr<CPopupMenus> m_popupMenus;
     // The online popup and the message popups (notify_dlg.h), made at first use.
-    std::unique_ptr<CNotifyPopups> m_notifyPopups;
+    UpperPtr<CNotifyPopups> m_notifyPopups;
 
     // --- Connections ----------------------------------------------------------
 

@@ -16,3 +16,5 @@ bool IsSystemSenderId(std::string_view sender);
 // chat or cluster message (their sender field holds a member's nickname, which
 // anybody can choose).
 bool IsSystemSender(const vesk_msg* msg);
+// The same of a message's flags (VESK_MSG_*) and sender.
+bool IsSystemSender(int flags, std::string_view sender);

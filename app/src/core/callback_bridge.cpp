@@ -5,7 +5,6 @@
 #include "app/client_app.h"
 #include "app/text_convert.h"
 #include "app/window_messages.h"
-#include "notify/update_download.h"
 #include "core_bridge.h"
 #include "tls_channel.h"
 
@@ -18,6 +17,7 @@
 #include "vesksrc/vesk_search.h"
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -319,10 +319,22 @@ void application_audio_message(void*, const void* frame, int length, unsigned, v
     PostAppEvent(WM_IM_RECORD_DATA, 0, 0, std::move(p));
 }
 
+namespace {
+
+std::atomic<TransferProgressFilter> g_progressFilter{nullptr};
+
+} // namespace
+
+void SetTransferProgressFilter(TransferProgressFilter filter) {
+    g_progressFilter = filter;
+}
+
 void OnTransferProgress(vesk_userdata request, long done, long total) {
-    // The update download is told by its own progress word, never by its
-    // size: a chat transfer keeps its window's progress whatever was offered.
-    if (ForwardUpdateProgress(request, done, total))
+    // The update download tells its reports by its own progress word, never
+    // by their size: a chat transfer keeps its window's progress whatever was
+    // offered.
+    if (const TransferProgressFilter filter = g_progressFilter;
+        filter && filter(request, done, total))
         return;
     auto p = std::make_unique<TransferProgressPayload>();
     p->request = request;

@@ -5,11 +5,6 @@
 #include "app/callback_bridge.h"
 #include "app/window_messages.h"
 #include "inbox_writer.h"
-#include "main/login_dlg.h"
-#include "main/main_dlg.h"
-#include "main/popup_menus.h"
-#include "notify/drift_dlg.h"
-#include "notify/notify_dlg.h"
 #include "tls_channel.h"
 
 #include "platform/secret_store.h"
@@ -34,7 +29,8 @@
 
 #include <csignal>
 #include <fcntl.h>
-#include <new>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -90,11 +86,11 @@ int CClientApp::ExitInstance() {
     ReleaseTls();
     CloseUdpSocket();
     {
-        AgentLock lock(m_agentLock);
+        CAgentSession::Hold hold(m_session);
         CloseTunnelSocket(0);
-        if (m_pAgent) {
-            vesk_agent_free(m_pAgent);
-            m_pAgent = nullptr;
+        if (m_session.m_agent) {
+            vesk_agent_free(m_session.m_agent);
+            m_session.m_agent = nullptr;
         }
     }
     if (m_wakeFd >= 0) {
@@ -134,34 +130,19 @@ bool CClientApp::InitInstance() {
     if (!CreateVeskAgent()) return false;
     InitServerAddress();
 
-    m_pLoginDlg.reset(new (std::nothrow) CLoginDlg());
-    if (!m_pLoginDlg) {
-        DoMessageBox(QStringLiteral("创建登录Talvex服务器窗口失败!"), kMbOk | kMbIconExclamation);
-        return false;
-    }
-    m_pDriftDlg.reset(new (std::nothrow) CDriftDlg());
-    if (!m_pDriftDlg) {
-        DoMessageBox(QStringLiteral("创建浮动窗口失败!"), kMbOk | kMbIconExclamation);
-        return false;
-    }
-    LoadTitleBitmaps();
-    m_pPopupMenu = std::make_unique<CBmpMenu>();
-    m_pPopupMenu->LoadStripBitmap();
-    m_pTipWnd = std::make_unique<CTipWnd>();
-
-    m_pMainDlg = std::make_unique<CMainDlg>();
-    return m_pMainDlg->OnInitDialog();
+    // The windows follow in the start-up of the layer above (RunStartup).
+    return true;
 }
 
 bool CClientApp::CreateVeskAgent() {
-    AgentLock lock(m_agentLock);
-    if (m_pAgent) return true;
+    CAgentSession::Hold hold(m_session);
+    if (m_session.m_agent) return true;
     vesk_agent* agent = nullptr;
     if (vesk_agent_init(&agent) != 0) {
         if (agent) vesk_agent_free(agent);
         return false;
     }
-    m_pAgent = agent;
+    m_session.m_agent = agent;
     vesk_agent_set_tick(agent, 1);
     vesk_agent_set_http_header(agent, "fake-proxy: need\r\n");
     vesk_agent_set_userdata(agent, reinterpret_cast<vesk_userdata>(agent));
@@ -309,8 +290,19 @@ bool CClientApp::OnCoreEvent(CAppEvent* event) {
 }
 
 bool CClientApp::IsLoggedIn() {
-    AgentLock lock(m_agentLock);
-    return m_pAgent && vesk_agent_get_im_status(m_pAgent, 0) == 1;
+    CAgentSession::Hold hold(m_session);
+    return m_session.m_agent && vesk_agent_get_im_status(m_session.m_agent, 0) == 1;
+}
+
+bool CClientApp::StreamHasLocalAddress() const {
+    if (!m_tls) return false;
+    sockaddr_storage local{};
+    socklen_t length = sizeof local;
+    if (getsockname(m_tls->Fd(), reinterpret_cast<sockaddr*>(&local), &length) != 0) return false;
+    if (local.ss_family == AF_INET) return reinterpret_cast<sockaddr_in*>(&local)->sin_port != 0;
+    if (local.ss_family == AF_INET6)
+        return reinterpret_cast<sockaddr_in6*>(&local)->sin6_port != 0;
+    return false;
 }
 
 CClientApp& theApp() {

@@ -4,7 +4,6 @@
 
 #include "app/callback_bridge.h"
 #include "app/text_convert.h"
-#include "main/main_dlg.h"
 #include "tls_channel.h"
 
 #include "uikit/skin_message_box.h"
@@ -116,7 +115,7 @@ bool CClientApp::SetupHttpProxy() {
     line.fill('\0');
     m_tcpConn.SetTargetHost(m_setting.szHttpHost);
     m_tcpConn.SetTargetPort(m_setting.nHttpPort);
-    if (m_pMainDlg) m_pMainDlg->SetTimer(4, 1000);
+    emit HttpProxyModeStarted();
     return true;
 }
 

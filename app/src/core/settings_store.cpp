@@ -4,7 +4,6 @@
 
 #include "app/store_files.h"
 #include "app/text_convert.h"
-#include "notify/drift_dlg.h"
 
 #include "platform/secret_store.h"
 #include "uikit/skin_message_box.h"
@@ -252,10 +251,10 @@ void CClientApp::LoadSystemSetting() {
     ApplyProxySettings();
 }
 
-void CClientApp::SaveSystemSetting(QWidget* mainWindow) {
+void CClientApp::SaveSystemSetting(QWidget* mainWindow, QWidget* driftWindow) {
     // A window that never stood on screen in this run has no place of its
     // own yet: the stored one stays.
-    if (m_pDriftDlg && m_pDriftDlg->ShownInRun()) m_setting.rcDrift = ClientRect(m_pDriftDlg.get());
+    if (driftWindow) m_setting.rcDrift = ClientRect(driftWindow);
     if (mainWindow) m_setting.rcMain = ClientRect(mainWindow);
     WriteSystemSetting();
 }

@@ -6,7 +6,6 @@
 #include "app/store_files.h"
 #include "app/text_convert.h"
 #include "inbox_writer.h"
-#include "main/login_dlg.h"
 
 #include "platform/autostart.h"
 #include "vesksrc/vesk_agent.h"
@@ -29,9 +28,9 @@ const QString kAutostartName = QStringLiteral("Talvex");
 std::string CClientApp::AccountNumber() {
     std::string number;
     {
-        AgentLock lock(m_agentLock);
-        if (!m_pAgent) return std::string();
-        const char* configured = vesk_agent_get_config(m_pAgent, 0);
+        CAgentSession::Hold hold(m_session);
+        if (!m_session.m_agent) return std::string();
+        const char* configured = vesk_agent_get_config(m_session.m_agent, 0);
         number = configured ? configured : "";
     }
     StripJidDomain(number);
@@ -62,8 +61,8 @@ int CClientApp::SaveInbox() {
     const QByteArray path = (account + QStringLiteral("inbox.dat")).toUtf8();
     // A snapshot still being written would land after this one.
     if (m_inboxWriter) m_inboxWriter->Wait();
-    AgentLock lock(m_agentLock);
-    if (m_pAgent) vesk_agent_inbox_save(m_pAgent, path.constData());
+    CAgentSession::Hold hold(m_session);
+    if (m_session.m_agent) vesk_agent_inbox_save(m_session.m_agent, path.constData());
     return 0;
 }
 
@@ -74,8 +73,9 @@ void CClientApp::SaveInboxLater() {
     char* data = nullptr;
     int length = 0;
     {
-        AgentLock lock(m_agentLock);
-        if (!m_pAgent || vesk_agent_inbox_encode(m_pAgent, &data, &length) != 0) return;
+        CAgentSession::Hold hold(m_session);
+        if (!m_session.m_agent || vesk_agent_inbox_encode(m_session.m_agent, &data, &length) != 0)
+            return;
     }
     QByteArray bytes(data, length);
     vesk_port_free(data);
@@ -87,8 +87,8 @@ int CClientApp::LoadInbox(const std::string& number) {
     const QString account = AccountFolder(number);
     if (account.isEmpty()) return 0;
     const QByteArray path = (account + QStringLiteral("inbox.dat")).toUtf8();
-    AgentLock lock(m_agentLock);
-    if (m_pAgent) vesk_agent_inbox_load(m_pAgent, path.constData());
+    CAgentSession::Hold hold(m_session);
+    if (m_session.m_agent) vesk_agent_inbox_load(m_session.m_agent, path.constData());
     return 0;
 }
 
@@ -159,21 +159,23 @@ QString CClientApp::MakeSafeFilePath(const QString& path) {
 void CClientApp::RefreshAvatarViews(const std::string& identifier) {
     vesk_transfer* transfer = nullptr;
     {
-        AgentLock lock(m_agentLock);
-        if (!m_pAgent || identifier.empty()) return;
+        CAgentSession::Hold hold(m_session);
+        vesk_agent* agent = m_session.m_agent;
+        if (!agent || identifier.empty()) return;
         const std::string url =
             identifier.rfind("http://", 0) == 0
                 ? identifier
-                : std::string(vesk_agent_portrait_url(m_pAgent, identifier.c_str()));
-        transfer = vesk_agent_fetch_prepare(m_pAgent, url.c_str(), 0);
+                : std::string(vesk_agent_portrait_url(agent, identifier.c_str()));
+        transfer = vesk_agent_fetch_prepare(agent, url.c_str(), 0);
     }
     if (!transfer) return;
     vesk_transfer_run(transfer);
     std::string local;
     {
-        AgentLock lock(m_agentLock);
-        const char* result = m_pAgent ? vesk_agent_transfer_finish(m_pAgent, transfer) : nullptr;
-        if (!m_pAgent) vesk_transfer_free(transfer);
+        CAgentSession::Hold hold(m_session);
+        vesk_agent* agent = m_session.m_agent;
+        const char* result = agent ? vesk_agent_transfer_finish(agent, transfer) : nullptr;
+        if (!agent) vesk_transfer_free(transfer);
         if (result) local = result;
     }
     if (local.empty()) return;
@@ -189,6 +191,6 @@ void CClientApp::RefreshAvatarViews(const std::string& identifier) {
 }
 
 void CClientApp::SaveLoginState() {
-    if (m_pLoginDlg) m_pLoginDlg->RememberAccount();
+    emit LoginStateSaving();
     CheckRememberedPasswordKept();
 }

@@ -1,5 +1,5 @@
 // The buddy list's drop and the commands of its group and buddy menus. Agent
-// calls take the agent lock; the list changes when the library reports the
+// calls go through the session; the list changes when the library reports the
 // roster change, except for the groups kept without members.
 #include "main/buddy_list_wnd.h"
 
@@ -45,6 +45,14 @@ std::string WithDomain(const QString& number) {
 
 const QString kSpecialNameRefusal = QStringLiteral("您所选择的组名为特殊组名，不能修改!");
 
+// Runs the call with the agent under its lock; nothing without an agent.
+template <class F>
+void WithAgent(F&& call) {
+    theApp().Session().Call([&](vesk_agent* agent) {
+        if (agent) call(agent);
+    });
+}
+
 } // namespace
 
 void CBuddyListWnd::Drop(const BuddyRecord& buddy, const QString& target) {
@@ -54,31 +62,29 @@ void CBuddyListWnd::Drop(const BuddyRecord& buddy, const QString& target) {
     const QString source = buddy.groupName;
     const DropAction action = DecideDrop(source, target);
     if (action == DropAction::None) return;
-    CClientApp& app = theApp();
-    AgentLock lock(app.m_agentLock);
-    vesk_agent* agent = app.m_pAgent;
-    if (!agent) return;
     const QByteArray group = target.toUtf8();
-    switch (action) {
-    case DropAction::Block:
-        vesk_agent_block(agent, id.c_str());
-        break;
-    case DropAction::UnblockAndAdd:
-        vesk_agent_unblock(agent, id.c_str());
-        m_roster.TakeOutEmptyGroup(target);
-        vesk_agent_add_contact(agent, group.constData(), id.c_str(), "", "");
-        break;
-    case DropAction::Add:
-        m_roster.TakeOutEmptyGroup(target);
-        vesk_agent_add_contact(agent, group.constData(), id.c_str(), "", "");
-        break;
-    case DropAction::Move:
-        m_roster.TakeOutEmptyGroup(target);
-        vesk_agent_update_contact(agent, id.c_str(), group.constData());
-        break;
-    case DropAction::None:
-        break;
-    }
+    WithAgent([&](vesk_agent* agent) {
+        switch (action) {
+        case DropAction::Block:
+            vesk_agent_block(agent, id.c_str());
+            break;
+        case DropAction::UnblockAndAdd:
+            vesk_agent_unblock(agent, id.c_str());
+            m_roster.TakeOutEmptyGroup(target);
+            vesk_agent_add_contact(agent, group.constData(), id.c_str(), "", "");
+            break;
+        case DropAction::Add:
+            m_roster.TakeOutEmptyGroup(target);
+            vesk_agent_add_contact(agent, group.constData(), id.c_str(), "", "");
+            break;
+        case DropAction::Move:
+            m_roster.TakeOutEmptyGroup(target);
+            vesk_agent_update_contact(agent, id.c_str(), group.constData());
+            break;
+        case DropAction::None:
+            break;
+        }
+    });
 }
 
 void CBuddyListWnd::OnCommand(int id) {
@@ -157,9 +163,9 @@ void CBuddyListWnd::OnEditNickname() {
         for (const auto& row : group->buddies)
             if (row->number == copy.number) row->nickname = *nick;
     update();
-    AgentLock lock(theApp().m_agentLock);
-    if (theApp().m_pAgent)
-        vesk_agent_roster_set(theApp().m_pAgent, copy.fullId.c_str(), nick->toUtf8().constData());
+    WithAgent([&](vesk_agent* agent) {
+        vesk_agent_roster_set(agent, copy.fullId.c_str(), nick->toUtf8().constData());
+    });
 }
 
 void CBuddyListWnd::OnMoveToGroup() {
@@ -174,10 +180,9 @@ void CBuddyListWnd::OnMoveToGroup() {
         return;
     }
     m_roster.TakeOutEmptyGroup(*target);
-    AgentLock lock(theApp().m_agentLock);
-    if (theApp().m_pAgent)
-        vesk_agent_update_contact(theApp().m_pAgent, copy.fullId.c_str(),
-                                  target->toUtf8().constData());
+    WithAgent([&](vesk_agent* agent) {
+        vesk_agent_update_contact(agent, copy.fullId.c_str(), target->toUtf8().constData());
+    });
 }
 
 void CBuddyListWnd::OnDeleteBuddy() {
@@ -187,15 +192,12 @@ void CBuddyListWnd::OnDeleteBuddy() {
     const bool blocked = b->groupName == kGroupBlacklist;
     if (Box(QStringLiteral("您真的要删除该联系人吗？"), kMbOkCancel | kMbIconQuestion) != kIdOk)
         return;
-    {
-        AgentLock lock(theApp().m_agentLock);
-        if (vesk_agent* agent = theApp().m_pAgent) {
-            if (blocked)
-                vesk_agent_unblock(agent, id.c_str());
-            else
-                vesk_agent_subscribe_reply(agent, id.c_str());
-        }
-    }
+    WithAgent([&](vesk_agent* agent) {
+        if (blocked)
+            vesk_agent_unblock(agent, id.c_str());
+        else
+            vesk_agent_subscribe_reply(agent, id.c_str());
+    });
     // The row is found again: the box ran an event loop.
     if (const BuddyRecord* row = SelectedBuddy()) {
         ClearSelection();
@@ -220,18 +222,17 @@ void CBuddyListWnd::OnAddOrUnblock() {
     }
     const bool blocked = copy.groupName == kGroupBlacklist;
     if (blocked) {
-        AgentLock lock(theApp().m_agentLock);
-        if (theApp().m_pAgent) vesk_agent_unblock(theApp().m_pAgent, copy.fullId.c_str());
+        WithAgent([&](vesk_agent* agent) { vesk_agent_unblock(agent, copy.fullId.c_str()); });
     } else {
         Box(QStringLiteral("你已经请求增加对方为好友，请等待对方验证。"),
             kMbOk | kMbIconExclamation);
     }
     m_roster.TakeOutEmptyGroup(request->group);
-    AgentLock lock(theApp().m_agentLock);
-    if (theApp().m_pAgent)
-        vesk_agent_add_contact(theApp().m_pAgent, request->group.toUtf8().constData(),
+    WithAgent([&](vesk_agent* agent) {
+        vesk_agent_add_contact(agent, request->group.toUtf8().constData(),
                                WithDomain(request->number).c_str(), "",
                                request->note.toUtf8().constData());
+    });
 }
 
 void CBuddyListWnd::OnBlock() {
@@ -240,8 +241,7 @@ void CBuddyListWnd::OnBlock() {
     const std::string id = b->fullId;
     if (Box(QStringLiteral("您真的要将该好友放入黑名单吗"), kMbOkCancel | kMbIconQuestion) != kIdOk)
         return;
-    AgentLock lock(theApp().m_agentLock);
-    if (theApp().m_pAgent) vesk_agent_block(theApp().m_pAgent, id.c_str());
+    WithAgent([&](vesk_agent* agent) { vesk_agent_block(agent, id.c_str()); });
 }
 
 void CBuddyListWnd::OnBlog() {
@@ -252,12 +252,11 @@ void CBuddyListWnd::OnBlog() {
         for (const auto& row : group->buddies)
             if (row->fullId == id) row->castFlag = false;
     update();
-    AgentLock lock(theApp().m_agentLock);
-    vesk_agent* agent = theApp().m_pAgent;
-    if (!agent) return;
-    vesk_agent_get_casturl(agent, id.c_str());
-    if (vesk_contact* contact = vesk_agent_find_contact(agent, id.c_str()))
-        vesk_record_clear_b9(contact);
+    WithAgent([&](vesk_agent* agent) {
+        vesk_agent_get_casturl(agent, id.c_str());
+        if (vesk_contact* contact = vesk_agent_find_contact(agent, id.c_str()))
+            vesk_record_clear_b9(contact);
+    });
 }
 
 void CBuddyListWnd::OnNewGroup() {
@@ -303,16 +302,14 @@ void CBuddyListWnd::OnRenameGroup() {
         Relayout();
         return;
     }
-    AgentLock lock(theApp().m_agentLock);
-    if (theApp().m_pAgent)
-        vesk_api_rename_group(theApp().m_pAgent, old.toUtf8().constData(),
-                              name->toUtf8().constData());
+    WithAgent([&](vesk_agent* agent) {
+        vesk_api_rename_group(agent, old.toUtf8().constData(), name->toUtf8().constData());
+    });
 }
 
 void CBuddyListWnd::OnVoiceCall() {
     const BuddyRecord* b = SelectedBuddy();
     if (!b) return;
     const QByteArray number = b->number.toUtf8();
-    AgentLock lock(theApp().m_agentLock);
-    if (theApp().m_pAgent) vesk_agent_outcall(theApp().m_pAgent, number.constData());
+    WithAgent([&](vesk_agent* agent) { vesk_agent_outcall(agent, number.constData()); });
 }

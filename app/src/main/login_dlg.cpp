@@ -59,6 +59,12 @@ CLoginDlg::CLoginDlg(QWidget* parent) : CSkinDialog(parent) {
     ApplyFrameRegion();
     BuildControls();
     FillAccountCombo();
+    // The application's own login dialog keeps the account when the login
+    // state is saved; a dialog it let go of does not.
+    CClientApp& app = theApp();
+    connect(&app, &CClientApp::LoginStateSaving, this, [this, &app] {
+        if (app.m_pLoginDlg.get() == this) RememberAccount();
+    });
 }
 
 CLoginDlg::~CLoginDlg() = default;

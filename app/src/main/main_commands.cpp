@@ -417,15 +417,13 @@ void CMainCommands::OnAddBuddy() {
         return;
     }
     const QByteArray jid = (input.number + QStringLiteral("@vesk")).toUtf8();
-    int sent = -1;
-    {
-        AgentLock lock(app.m_agentLock);
-        if (app.m_pAgent)
-            // The note the user wrote goes with the request as its text.
-            sent = vesk_agent_add_contact(app.m_pAgent, input.group.toUtf8().constData(),
-                                          jid.constData(), input.nickname.toUtf8().constData(),
-                                          input.note.toUtf8().constData());
-    }
+    const int sent = app.Session().Call([&](vesk_agent* agent) {
+        // The note the user wrote goes with the request as its text.
+        return agent ? vesk_agent_add_contact(agent, input.group.toUtf8().constData(),
+                                              jid.constData(), input.nickname.toUtf8().constData(),
+                                              input.note.toUtf8().constData())
+                     : -1;
+    });
     // A request that did not go out is not reported as sent, and its group
     // stays among the empty ones.
     if (sent != 0) {
@@ -558,13 +556,11 @@ void CMainCommands::OnChangePassword() {
     std::optional<QString> password = WindowFactory().RunChangePassword(m_host.Window());
     if (!password || password->isEmpty()) return;
     CClientApp& app = theApp();
-    int sent = -1;
-    {
-        QByteArray utf8 = password->toUtf8();
-        AgentLock lock(app.m_agentLock);
-        if (app.m_pAgent) sent = vesk_agent_change_password(app.m_pAgent, utf8.constData());
-        utf8.fill('\0');
-    }
+    QByteArray utf8 = password->toUtf8();
+    const int sent = app.Session().Call([&](vesk_agent* agent) {
+        return agent ? vesk_agent_change_password(agent, utf8.constData()) : -1;
+    });
+    utf8.fill('\0');
     // Nothing is committed before the service confirms the change.
     if (sent == 0) m_pendingPassword = *password;
     password->fill(QChar(0));
@@ -574,12 +570,12 @@ void CMainCommands::OnPasswordChanged(const QString& password) {
     if (m_pendingPassword.isEmpty() || password != m_pendingPassword) return;
     CClientApp& app = theApp();
     QString own = app.m_own.jid;
-    if (own.isEmpty()) {
-        AgentLock lock(app.m_agentLock);
-        if (app.m_pAgent)
-            own = QString::fromUtf8(vesk_agent_get_user(app.m_pAgent))
-                      .section(QLatin1Char('@'), 0, 0);
-    }
+    if (own.isEmpty())
+        own = app.Session()
+                  .Call([](vesk_agent* agent) {
+                      return agent ? QString::fromUtf8(vesk_agent_get_user(agent)) : QString();
+                  })
+                  .section(QLatin1Char('@'), 0, 0);
     const QByteArray gbk = ToGbk(password);
     bool remembered = false;
     for (AccountRecord& account : app.m_accountList) {
@@ -607,21 +603,18 @@ void CMainCommands::OnSmsQuiet() {
     std::optional<QString> choice = WindowFactory().RunSmsQuiet(m_host.Window(), m_smsChoice);
     if (!choice) return;
     CClientApp& app = theApp();
-    {
-        AgentLock lock(app.m_agentLock);
-        if (app.m_pAgent) vesk_agent_sms_status(app.m_pAgent, commands::SmsQuietPeriod(*choice));
-    }
+    app.Session().Call([&](vesk_agent* agent) {
+        if (agent) vesk_agent_sms_status(agent, commands::SmsQuietPeriod(*choice));
+    });
     m_smsChoice = *choice;
 }
 
 void CMainCommands::OnNewMultiChat() {
     CClientApp& app = theApp();
     char name[VESK_MAKE_NAME_MIN + 1] = {};
-    int length = 0;
-    {
-        AgentLock lock(app.m_agentLock);
-        if (app.m_pAgent) length = vesk_agent_make_name(app.m_pAgent, name, sizeof name);
-    }
+    const int length = app.Session().Call([&](vesk_agent* agent) {
+        return agent ? vesk_agent_make_name(agent, name, sizeof name) : 0;
+    });
     if (length <= 0) return;
     m_host.OpenMultiChatWindow(std::string(name, static_cast<size_t>(length)));
 }
@@ -631,11 +624,13 @@ void CMainCommands::OnMoodPhraseChanged(const QString& comboText) {
     if (!commands::IsMoodPhraseChange(comboText, app.m_own.mood)) return;
     // The same fields as the personal settings send; the stored phrase
     // changes when the own profile comes back.
-    AgentLock lock(app.m_agentLock);
-    if (!app.m_pAgent) return;
-    vesk_agent_set_vcard(
-        app.m_pAgent, app.m_own.nick.toUtf8().constData(), app.m_own.gender.toUtf8().constData(),
-        app.m_own.birthday.toUtf8().constData(), comboText.toUtf8().constData(), app.m_own.portrait);
+    app.Session().Call([&](vesk_agent* agent) {
+        if (!agent) return;
+        vesk_agent_set_vcard(agent, app.m_own.nick.toUtf8().constData(),
+                             app.m_own.gender.toUtf8().constData(),
+                             app.m_own.birthday.toUtf8().constData(),
+                             comboText.toUtf8().constData(), app.m_own.portrait);
+    });
 }
 
 void CMainCommands::LogoutAndRestart() {

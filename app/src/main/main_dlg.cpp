@@ -9,7 +9,6 @@
 #include "app/command_ids.h"
 #include "app/sound_player.h"
 #include "app/text_convert.h"
-#include "main/agent_session.h"
 #include "main/buddy_list_wnd.h"
 #include "main/login_dlg.h"
 #include "main/login_rules.h"
@@ -77,9 +76,9 @@ class CMainDlg::LoginBackend : public ILoginBackend {
         return true;
     }
     void StartSessionTimers() override {
-        m_main.SetTimer(5, 1000);
-        m_main.SetTimer(82, 60000);
-        m_main.SetTimer(80, 1000);
+        m_main.SetTimer(MainTimer::AgentTick, 1000);
+        m_main.SetTimer(MainTimer::InboxSave, 60000);
+        m_main.SetTimer(MainTimer::InputWatch, 1000);
     }
     void ClearPreviousSession() override {
         // Loading the inbox again frees every message record: nothing may
@@ -107,13 +106,7 @@ class CMainDlg::LoginBackend : public ILoginBackend {
     }
     int Login(const std::string& number, const std::string& password, bool invisible) override {
         CClientApp& app = theApp();
-        AgentLock lock(app.m_agentLock);
-        if (!app.m_pAgent) return -1;
-        // 0, or what the send gave: only a negative result sent nothing.
-        return AgentLogin(app.m_pAgent, number.c_str(), password.c_str(),
-                          app.m_service.clientVersion.c_str(), invisible ? 1 : 0) < 0
-                   ? -1
-                   : 0;
+        return app.Session().Login(number, password, app.m_service.clientVersion, invisible);
     }
     void AbandonSession() override {
         theApp().StopReceiveThreads();
@@ -325,7 +318,7 @@ void CMainDlg::ShowLoggedInUI() {
         drift->Create();
         drift->hide();
     }
-    SetTimer(10, 100);
+    SetTimer(MainTimer::AddressWatch, 100);
 }
 
 // --- Hiding and showing ----------------------------------------------------------
@@ -493,7 +486,8 @@ void CMainDlg::SaveInbox() {
 // --- The end ----------------------------------------------------------------------
 
 void CMainDlg::StopSessionTimers() {
-    for (int id : {4, 5, 82, 81, 80})
+    for (MainTimer id : {MainTimer::HttpPoll, MainTimer::AgentTick, MainTimer::InboxSave,
+                         MainTimer::AutoAway, MainTimer::InputWatch})
         KillTimer(id);
 }
 
@@ -507,7 +501,9 @@ void CMainDlg::CloseApp() {
     m_update->Shutdown();
     MarkQueuedUnread();
     app.SaveLoginState();
-    app.SaveSystemSetting(m_shownLoggedIn ? this : nullptr);
+    CDriftDlg* drift = app.m_pDriftDlg.get();
+    app.SaveSystemSetting(m_shownLoggedIn ? this : nullptr,
+                          drift && drift->ShownInRun() ? drift : nullptr);
     app.SaveUserList();
     if (CLoginDlg* login = app.m_pLoginDlg.release()) {
         // The close button of the dialog may be what runs this.
@@ -520,7 +516,7 @@ void CMainDlg::CloseApp() {
     DeleteChatWindows();
     if (m_hotKey) m_hotKey->Unregister();
     StopSessionTimers();
-    KillTimer(10);
+    KillTimer(MainTimer::AddressWatch);
     NotifyPopups().CloseAll();
     HideDriftWindow();
     hide();

@@ -21,6 +21,7 @@
 #include "main/login_sequence.h"
 #include "main/main_commands.h"
 #include "main/main_rules.h"
+#include "main/main_timers.h"
 #include "main/popup_menus.h"
 #include "notify/update_download.h"
 #include "uikit/image_list.h"
@@ -64,7 +65,7 @@ struct MainDlgOptions {
     // Devices of the voice engine; null: the system's.
     std::shared_ptr<voice::IAudioDevices> audioDevices;
     bool voiceEngine = true;
-    // The quiet period after each buddy list (timer 1).
+    // The quiet period after each buddy list.
     int quietPeriodMs = 10000;
     // The auto-login at start-up (the command line may still forbid it).
     bool autoLogin = true;
@@ -92,10 +93,10 @@ class CMainDlg : public QWidget,
     // The window's initialisation, run once by the application object after
     // construction; false ends the program.
     bool OnInitDialog();
-    // Starts the timer of the id; the HTTP-proxy set-up starts timer 4.
-    void SetTimer(int id, int intervalMs);
-    void KillTimer(int id);
-    bool TimerRunning(int id) const;
+    // Starts the timer; the HTTP-proxy set-up starts the poll.
+    void SetTimer(MainTimer id, int intervalMs);
+    void KillTimer(MainTimer id);
+    bool TimerRunning(MainTimer id) const;
 
     // --- Login ---------------------------------------------------------------
     // The login dialog's login: the sequence of the login command (one at a
@@ -252,7 +253,7 @@ class CMainDlg : public QWidget,
 
     // main_dlg_timers.cpp
     void MakeTimers();
-    void OnTimer(int id);
+    void OnTimer(MainTimer id);
     void OnQuietPeriodOver();
     void OnButtonBlink();
     void OnTrayBlink();
@@ -333,7 +334,7 @@ class CMainDlg : public QWidget,
     int m_status = mainrules::kStatusOffline;
 
     // Timers by id.
-    std::map<int, std::unique_ptr<QTimer>> m_timers;
+    std::map<MainTimer, std::unique_ptr<QTimer>> m_timers;
     mainrules::CButtonBlink m_buttonBlink;
     mainrules::CTrayBlink m_trayBlink;
     mainrules::CAddressWatch m_addressWatch;

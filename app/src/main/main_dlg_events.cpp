@@ -163,7 +163,7 @@ void CMainDlg::OnIMBuddylistCallback() {
     if (!DriftVisible()) show();
     // The quiet period starts with every buddy list.
     m_quietOver = false;
-    SetTimer(1, m_options.quietPeriodMs);
+    SetTimer(MainTimer::QuietPeriod, m_options.quietPeriodMs);
     if (!m_firstRosterDone) {
         // The first buddy list of a login: the account's folders, its place
         // at the head of the remembered accounts, the chat font, the status.
@@ -283,8 +283,8 @@ void CMainDlg::EndSession() {
     SetChatWindowsOffline();
     HideOpenDialogs();
     StopSessionTimers();
-    KillTimer(2);
-    KillTimer(3);
+    KillTimer(MainTimer::ButtonBlink);
+    KillTimer(MainTimer::TrayBlink);
     m_loggedIn = false;
     m_status = mainrules::kStatusOffline;
     SetTrayIcon(m_status);
@@ -334,7 +334,7 @@ void CMainDlg::OnShowMain() {
         ShowMainWindow();
         return;
     }
-    KillTimer(3);
+    KillTimer(MainTimer::TrayBlink);
     SetTrayIcon(m_status);
     if (CDriftDlg* drift = theApp().m_pDriftDlg.get(); drift && drift->IsCreated())
         drift->OnNewMessage();

@@ -412,11 +412,8 @@ void CMainDlg::PaintStatusArea(QPainter& p) {
     p.drawLine(0, h - 1, w - 1, h - 1);
     p.drawLine(w - 1, h - 1, w - 1, 20);
 
-    int agentState = 0;
-    {
-        AgentLock lock(app.m_agentLock);
-        if (app.m_pAgent) agentState = vesk_agent_get_im_status(app.m_pAgent, 0);
-    }
+    const int agentState = app.Session().Call(
+        [](vesk_agent* agent) { return agent ? vesk_agent_get_im_status(agent, 0) : 0; });
     const int unread = int(app.m_unreadList.size());
     if (m_largeFaces.Count()) {
         const int face = mainrules::ClampFace(app.m_own.portrait, 10);

@@ -1,20 +1,9 @@
-// The main window's timers, the own status commands and auto-away.
-//
-//   1   10 s, once     the quiet period after a buddy list ends
-//   2   500 ms         the new-message buttons blink (an hour at most)
-//   3   500 ms         the tray icon blinks while records wait unseen
-//   4   1 s            HTTP-proxy mode: the keep-alive poll
-//   5   1 s            the agent's tick
-//   10  100 ms         the stream's local address is watched
-//   80  1 s            input watch: idle time and cursor
-//   81  300 s          auto-away
-//   82  60 s           the inbox is saved
+// The main window's timers (main/main_timers.h), the own status commands and
+// auto-away.
 #include "main/main_dlg.h"
 
 #include "app/client_app.h"
 #include "app/command_ids.h"
-#include "core/tls_channel.h"
-#include "main/agent_session.h"
 #include "notify/drift_dlg.h"
 #include "platform/idle_time.h"
 #include "platform/vesk_mutex_lock.h"
@@ -26,9 +15,6 @@
 #include <QCursor>
 #include <QDateTime>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-
 namespace {
 
 const QString kNewNormal = QStringLiteral("SkinBmp\\主界面新信息-正常.bmp");
@@ -36,69 +22,71 @@ const QString kNewHover = QStringLiteral("SkinBmp\\主界面新信息-划过.bmp
 const QString kNewPressed = QStringLiteral("SkinBmp\\主界面新信息-点击.bmp");
 
 bool OwnStateOnline() {
-    CClientApp& app = theApp();
-    AgentLock lock(app.m_agentLock);
-    return app.m_pAgent && vesk_agent_get_im_status(app.m_pAgent, 0) == 1;
+    return theApp().IsLoggedIn();
 }
 
 } // namespace
 
 void CMainDlg::MakeTimers() {
-    for (int id : {1, 2, 3, 4, 5, 10, 80, 81, 82}) {
+    for (MainTimer id : kMainTimers) {
         auto timer = std::make_unique<QTimer>(this);
-        timer->setSingleShot(id == 1);
+        timer->setSingleShot(id == MainTimer::QuietPeriod);
         connect(timer.get(), &QTimer::timeout, this, [this, id] { OnTimer(id); });
         m_timers[id] = std::move(timer);
     }
+    // The HTTP-proxy set-up of a login asks the program's main window for the
+    // keep-alive poll.
+    CClientApp& app = theApp();
+    connect(&app, &CClientApp::HttpProxyModeStarted, this, [this, &app] {
+        if (app.m_pMainDlg.get() == this) SetTimer(MainTimer::HttpPoll, 1000);
+    });
 }
 
-void CMainDlg::SetTimer(int id, int intervalMs) {
+void CMainDlg::SetTimer(MainTimer id, int intervalMs) {
     auto it = m_timers.find(id);
     if (it == m_timers.end() || m_closed) return;
     it->second->start(intervalMs);
 }
 
-void CMainDlg::KillTimer(int id) {
+void CMainDlg::KillTimer(MainTimer id) {
     auto it = m_timers.find(id);
     if (it != m_timers.end()) it->second->stop();
 }
 
-bool CMainDlg::TimerRunning(int id) const {
+bool CMainDlg::TimerRunning(MainTimer id) const {
     auto it = m_timers.find(id);
     return it != m_timers.end() && it->second->isActive();
 }
 
-void CMainDlg::OnTimer(int id) {
+void CMainDlg::OnTimer(MainTimer id) {
     if (m_closed) return;
     switch (id) {
-    case 1:
+    case MainTimer::QuietPeriod:
         OnQuietPeriodOver();
         break;
-    case 2:
+    case MainTimer::ButtonBlink:
         OnButtonBlink();
         break;
-    case 3:
+    case MainTimer::TrayBlink:
         OnTrayBlink();
         break;
-    case 4:
+    case MainTimer::HttpPoll:
         OnHttpPoll();
         break;
-    case 5:
+    case MainTimer::AgentTick:
         OnAgentTick();
         break;
-    case 10:
+    case MainTimer::AddressWatch:
         OnAddressWatch();
         break;
-    case 80:
+    case MainTimer::InputWatch:
         OnInputWatch();
         break;
-    case 81:
+    case MainTimer::AutoAway:
         OnAutoAwayTimer();
         break;
-    case 82:
+    case MainTimer::InboxSave:
         OnInboxSave();
-        break;
-    default:
         break;
     }
 }
@@ -109,10 +97,10 @@ void CMainDlg::OnQuietPeriodOver() {
 
 void CMainDlg::StartBlinking() {
     m_buttonBlink.Reset();
-    SetTimer(2, 500);
+    SetTimer(MainTimer::ButtonBlink, 500);
     if (!isVisible() && !DriftVisible()) {
         m_trayBlink.Reset();
-        SetTimer(3, 500);
+        SetTimer(MainTimer::TrayBlink, 500);
     }
 }
 
@@ -134,7 +122,7 @@ void CMainDlg::OnButtonBlink() {
     if (CDriftDlg* drift = theApp().m_pDriftDlg.get(); drift && (DriftVisible() || step.stop))
         drift->SetBlinkPhase(phase);
     if (step.stop) {
-        KillTimer(2);
+        KillTimer(MainTimer::ButtonBlink);
         if (step.repaintDrift) RepaintDrift();
         update();
     }
@@ -144,7 +132,7 @@ void CMainDlg::OnTrayBlink() {
     const mainrules::CTrayBlink::Step step = m_trayBlink.Tick(theApp().m_unreadList.empty());
     if (step.stop) {
         SetTrayIcon(m_status);
-        KillTimer(3);
+        KillTimer(MainTimer::TrayBlink);
         return;
     }
     SetTrayIcon(step.blank ? mainrules::kStatusBlank : m_status);
@@ -157,34 +145,18 @@ void CMainDlg::OnHttpPoll() {
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     const qint64 wait = m_pollCount >= 31 ? 10000 : 3000;
     if (now - m_lastPollMs < wait) return;
-    CClientApp& app = theApp();
-    {
-        AgentLock agent(app.m_agentLock);
-        if (app.m_pAgent) AgentKeepAlive(app.m_pAgent);
-    }
+    theApp().Session().KeepAlive();
     m_lastPollMs = now;
     ++m_pollCount;
 }
 
 void CMainDlg::OnAgentTick() {
-    CClientApp& app = theApp();
-    AgentLock lock(app.m_agentLock);
-    if (app.m_pAgent) AgentTick(app.m_pAgent);
+    theApp().Session().Tick();
 }
 
 void CMainDlg::OnAddressWatch() {
     CClientApp& app = theApp();
-    bool hasAddress = false;
-    if (app.m_tls) {
-        sockaddr_storage local{};
-        socklen_t length = sizeof local;
-        if (getsockname(app.m_tls->Fd(), reinterpret_cast<sockaddr*>(&local), &length) == 0) {
-            if (local.ss_family == AF_INET)
-                hasAddress = reinterpret_cast<sockaddr_in*>(&local)->sin_port != 0;
-            else if (local.ss_family == AF_INET6)
-                hasAddress = reinterpret_cast<sockaddr_in6*>(&local)->sin6_port != 0;
-        }
-    }
+    const bool hasAddress = app.StreamHasLocalAddress();
     if (m_addressWatch.Tick(m_loggedIn, app.m_setting.nConnType == kConnHttpProxy, hasAddress))
         SetStatusAway();
 }
@@ -198,14 +170,14 @@ void CMainDlg::OnInputWatch() {
 void CMainDlg::OnUserInput() {
     switch (m_autoAway.OnInput(OwnStateOnline())) {
     case CAutoAway::Action::RestartTimer:
-        SetTimer(81, CAutoAway::kIdleMs);
+        SetTimer(MainTimer::AutoAway, CAutoAway::kIdleMs);
         break;
     case CAutoAway::Action::GoOnline:
         SetStatusOnline();
-        SetTimer(81, CAutoAway::kIdleMs);
+        SetTimer(MainTimer::AutoAway, CAutoAway::kIdleMs);
         break;
     case CAutoAway::Action::StopTimer:
-        KillTimer(81);
+        KillTimer(MainTimer::AutoAway);
         break;
     }
 }
@@ -218,10 +190,9 @@ void CMainDlg::OnAutoAwayTimer() {
 
 void CMainDlg::OnInboxSave() {
     CClientApp& app = theApp();
-    {
-        AgentLock lock(app.m_agentLock);
-        if (!app.m_pAgent || vesk_agent_inbox_count(app.m_pAgent) <= 0) return;
-    }
+    const int count = app.Session().Call(
+        [](vesk_agent* agent) { return agent ? vesk_agent_inbox_count(agent) : 0; });
+    if (count <= 0) return;
     // A large inbox takes long to write: the UI thread only takes its snapshot.
     app.SaveInboxLater();
 }
@@ -231,14 +202,14 @@ void CMainDlg::OnInboxSave() {
 void CMainDlg::ApplyStatus(int commandId) {
     const mainrules::StatusCommand command = mainrules::StatusForCommand(commandId);
     if (!command.code) return;
-    CClientApp& app = theApp();
-    {
-        AgentLock lock(app.m_agentLock);
-        if (!app.m_pAgent) return;
-        if (command.presence == 1 && vesk_agent_get_im_status(app.m_pAgent, 0) == 1)
-            return; // already online: nothing is sent
-        vesk_agent_send_presence(app.m_pAgent, command.presence, nullptr);
-    }
+    const bool sent = theApp().Session().Call([&](vesk_agent* agent) {
+        if (!agent) return false;
+        if (command.presence == 1 && vesk_agent_get_im_status(agent, 0) == 1)
+            return false; // already online: nothing is sent
+        vesk_agent_send_presence(agent, command.presence, nullptr);
+        return true;
+    });
+    if (!sent) return;
     if (isVisible()) update();
     RepaintDrift();
     m_status = command.code;

@@ -116,7 +116,7 @@ void CMainDlg::OnTrayNotify(mainrules::TrayMouse mouse) {
     }
     if (answer.restoreIcon) {
         SetTrayIcon(m_status);
-        KillTimer(3);
+        KillTimer(MainTimer::TrayBlink);
     }
 }
 

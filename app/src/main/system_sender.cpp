@@ -11,9 +11,11 @@ bool IsSystemSenderId(std::string_view sender) {
     return sender.substr(at + 1) == "vesk";
 }
 
+bool IsSystemSender(int flags, std::string_view sender) {
+    if (flags & (VESK_MSG_ROOM | VESK_MSG_GROUPCHAT | VESK_MSG_CLUSTER)) return false;
+    return IsSystemSenderId(sender);
+}
+
 bool IsSystemSender(const vesk_msg* msg) {
-    if (!msg) return false;
-    if (vesk_msg_get_flag(msg) & (VESK_MSG_ROOM | VESK_MSG_GROUPCHAT | VESK_MSG_CLUSTER))
-        return false;
-    return IsSystemSenderId(vesk_msg_get_sender(msg));
+    return msg && IsSystemSender(vesk_msg_get_flag(msg), vesk_msg_get_sender(msg));
 }

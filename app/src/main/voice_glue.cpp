@@ -104,7 +104,7 @@ void CVoiceGlue::AttachEngine(CAudioEngine* engine) {
     m_engine = engine;
     m_output = std::make_unique<CEngineVoiceOutput>(engine);
     m_stream = std::make_unique<CAgentVoiceStream>(
-        app.m_agentLock, [] { return theApp().m_pAgent; },
+        [](const std::function<void(vesk_agent*)>& call) { theApp().Session().Call(call); },
         [] {
             const CClientApp& a = theApp();
             return a.m_connMode != kConnHttpProxy && a.m_udpSocket.load() >= 0;
@@ -192,12 +192,12 @@ void CVoiceGlue::DeliverRecordProgress(uint32_t serial, int flag, intptr_t value
 }
 
 void CVoiceGlue::MarkBuddy(const std::string& fullId, bool clearFirst) {
-    CClientApp& app = theApp();
-    AgentLock lock(app.m_agentLock);
-    if (!app.m_pAgent) return;
-    vesk_agent_set_chat_mode(app.m_pAgent, nullptr, VESK_CHAT_SELECTED);
-    if (clearFirst) vesk_agent_contacts_clear_flags(app.m_pAgent);
-    vesk_agent_contact_mark(app.m_pAgent, fullId.c_str());
+    theApp().Session().Call([&](vesk_agent* agent) {
+        if (!agent) return;
+        vesk_agent_set_chat_mode(agent, nullptr, VESK_CHAT_SELECTED);
+        if (clearFirst) vesk_agent_contacts_clear_flags(agent);
+        vesk_agent_contact_mark(agent, fullId.c_str());
+    });
 }
 
 void CVoiceGlue::OnPttButtonDown() {
@@ -249,9 +249,9 @@ void CVoiceGlue::OnPttButtonUp() {
     m_pttPressed = false;
     m_mainRecording = false;
     SetProgressTarget(nullptr);
-    CClientApp& app = theApp();
-    AgentLock lock(app.m_agentLock);
-    if (app.m_pAgent) vesk_agent_contacts_clear_flags(app.m_pAgent);
+    theApp().Session().Call([](vesk_agent* agent) {
+        if (agent) vesk_agent_contacts_clear_flags(agent);
+    });
 }
 
 void CVoiceGlue::StopRunningRecording() {
@@ -343,23 +343,24 @@ void CVoiceGlue::StopIncoming() {
 void CVoiceGlue::OnIMRecordEnd(vesk_msg* message) {
     CClientApp& app = theApp();
     auto record = std::make_unique<UnreadMessage>();
-    {
-        AgentLock lock(app.m_agentLock);
-        if (!app.m_pAgent || !message || vesk_agent_inbox_index(app.m_pAgent, message) < 0)
-            message = nullptr;
-        if (message) {
-            record->sender = vesk_msg_get_sender(message);
-            record->senderName =
-                QString::fromUtf8(vesk_agent_get_sender_name(app.m_pAgent, message));
-            record->time = vesk_msg_get_sent_time(message);
-            const int length = vesk_msg_get_length(message);
-            record->text = QStringLiteral("语音信息[%1.%2 %3]")
-                               .arg(length / 100)
-                               .arg((length % 100) / 10)
-                               .arg(QStringLiteral("秒"));
-            record->message = message;
-            record->id = vesk_msg_get_id(message);
-        }
+    // The record stands for its message only while the inbox holds it.
+    const std::optional<InboxMessage> copy =
+        app.Session().Call([&](vesk_agent* agent) -> std::optional<InboxMessage> {
+            if (!agent || !message || vesk_agent_inbox_index(agent, message) < 0)
+                return std::nullopt;
+            return CAgentSession::CopyMessage(agent, message);
+        });
+    if (!copy) message = nullptr;
+    if (copy) {
+        record->sender = copy->sender;
+        record->senderName = copy->senderName;
+        record->time = copy->sentTime;
+        record->text = QStringLiteral("语音信息[%1.%2 %3]")
+                           .arg(copy->length / 100)
+                           .arg((copy->length % 100) / 10)
+                           .arg(QStringLiteral("秒"));
+        record->message = message;
+        record->id = copy->id;
     }
     const bool refused = m_incomingRefused || (message && IsRefusedStranger(record->sender));
     m_incomingRefused = false;
@@ -372,9 +373,7 @@ void CVoiceGlue::OnIMRecordEnd(vesk_msg* message) {
     if (!message) return;
     if (refused) {
         // It leaves no unread item and does not come back at the next login.
-        AgentLock lock(app.m_agentLock);
-        if (app.m_pAgent && vesk_agent_inbox_index(app.m_pAgent, message) >= 0)
-            vesk_msg_set_flag(message, VESK_MSG_READ);
+        app.Session().MarkRead(record->id);
         return;
     }
     m_host.DeliverMessage(std::move(record));
@@ -382,12 +381,10 @@ void CVoiceGlue::OnIMRecordEnd(vesk_msg* message) {
 
 void CVoiceGlue::PlayVoiceFile(vesk_msg* message) {
     CClientApp& app = theApp();
-    QString path;
-    {
-        AgentLock lock(app.m_agentLock);
-        if (!app.m_pAgent || !message || vesk_agent_inbox_index(app.m_pAgent, message) < 0) return;
-        path = QString::fromUtf8(vesk_msg_get_text(message));
-    }
+    const QString path = app.Session().Call([&](vesk_agent* agent) {
+        if (!agent || !message || vesk_agent_inbox_index(agent, message) < 0) return QString();
+        return QString::fromUtf8(vesk_msg_get_text(message));
+    });
     if (path.isEmpty() || path.startsWith(QLatin1String("http://"))) return;
     const auto local = ConfineToData(app.m_appDir, path);
     if (local) VoicePlayback().Play(local->toStdString());

@@ -1,6 +1,7 @@
 #include "notify/update_download.h"
 
 #include "app/bridge_payloads.h"
+#include "app/callback_bridge.h"
 #include "app/client_app.h"
 #include "app/window_messages.h"
 #include "app/system_sender.h"
@@ -124,7 +125,10 @@ struct CUpdateDownload::Job {
     std::string result;
 };
 
-CUpdateDownload::CUpdateDownload(IUpdateHost& host) : m_host(host) {}
+CUpdateDownload::CUpdateDownload(IUpdateHost& host) : m_host(host) {
+    // The bridge hands the update's progress reports here.
+    SetTransferProgressFilter(&ForwardUpdateProgress);
+}
 
 CUpdateDownload::~CUpdateDownload() {
     Shutdown();
@@ -132,22 +136,15 @@ CUpdateDownload::~CUpdateDownload() {
 
 CUpdateDownload::Result CUpdateDownload::OnNoticeConfirmed(const UnreadMessage& record) {
     if (m_busy) return Result::Busy;
-    CClientApp& app = theApp();
+    // A message that left the inbox offers nothing.
+    const std::optional<InboxMessage> msg = theApp().Session().Message(record.id);
+    if (!msg) return Result::NotAnOffer;
     update::OfferFacts facts;
-    uint16_t announced = 0;
-    {
-        AgentLock lock(app.m_agentLock);
-        // The record names a message of the inbox only while it is still there.
-        if (!app.m_pAgent || !record.message ||
-            vesk_agent_inbox_index(app.m_pAgent, record.message) < 0)
-            return Result::NotAnOffer;
-        const vesk_msg* msg = record.message;
-        facts.systemSender = IsSystemSender(msg);
-        facts.kind = vesk_msg_get_type(msg);
-        facts.flags = vesk_msg_get_flag(msg);
-        facts.link = vesk_msg_get_text(msg);
-        announced = static_cast<uint16_t>(vesk_msg_get_length(msg));
-    }
+    facts.systemSender = IsSystemSender(msg->flags, msg->sender);
+    facts.kind = msg->kind;
+    facts.flags = msg->flags;
+    facts.link = msg->link.toStdString();
+    const auto announced = static_cast<uint16_t>(msg->length);
     if (!update::IsOffer(facts)) return Result::NotAnOffer;
 
     std::unique_ptr<IUpdateProgressDialog> dialog =
@@ -155,7 +152,7 @@ CUpdateDownload::Result CUpdateDownload::OnNoticeConfirmed(const UnreadMessage& 
     if (!dialog) return Result::NoDialog;
 
     m_busy = true;
-    if (!Start(record.message, announced)) {
+    if (!Start(record.id, announced)) {
         m_busy = false;
         m_host.MessageBox(QStringLiteral("下载文件失败!没有找到指定文件!"),
                           kMbOk | kMbIconExclamation);
@@ -178,16 +175,15 @@ CUpdateDownload::Result CUpdateDownload::OnNoticeConfirmed(const UnreadMessage& 
     return result;
 }
 
-bool CUpdateDownload::Start(vesk_msg* msg, uint16_t announced) {
+bool CUpdateDownload::Start(uint64_t messageId, uint16_t announced) {
     CClientApp& app = theApp();
     auto job = std::make_shared<Job>();
     job->serial = ++m_serial;
-    {
-        AgentLock lock(app.m_agentLock);
-        if (!app.m_pAgent || vesk_agent_inbox_index(app.m_pAgent, msg) < 0) return false;
-        job->transfer =
-            vesk_agent_get_prepare(app.m_pAgent, msg, update::ProgressWord(job->serial));
-    }
+    job->transfer = app.Session().Call([&](vesk_agent* agent) -> vesk_transfer* {
+        const vesk_msg* msg = agent ? vesk_agent_inbox_by_id(agent, messageId) : nullptr;
+        return msg ? vesk_agent_get_prepare(agent, msg, update::ProgressWord(job->serial))
+                   : nullptr;
+    });
     if (!job->transfer) return false;
     // The announced size counts only while this download runs.
     app.m_upgradeSize = announced;
@@ -217,14 +213,13 @@ void CUpdateDownload::OnDownloadDone(intptr_t serial, const QString& path) {
     std::shared_ptr<Job> job = std::move(m_job);
     if (job->worker.joinable()) job->worker.join();
     CClientApp& app = theApp();
-    {
-        AgentLock lock(app.m_agentLock);
-        if (app.m_pAgent)
-            vesk_agent_transfer_finish(app.m_pAgent, job->transfer);
+    app.Session().Call([&](vesk_agent* agent) {
+        if (agent)
+            vesk_agent_transfer_finish(agent, job->transfer);
         else
             vesk_transfer_free(job->transfer);
         job->transfer = nullptr;
-    }
+    });
     app.m_upgradeSize = -1;
     m_completed = true;
     m_result = path;
@@ -281,16 +276,14 @@ void CUpdateDownload::Shutdown() {
 
 void CUpdateDownload::RemoveSystemNotices() {
     CClientApp& app = theApp();
-    AgentLock lock(app.m_agentLock);
     for (auto it = app.m_unreadList.begin(); it != app.m_unreadList.end();) {
         UnreadMessage& record = **it;
         if (!IsSystemSenderId(record.sender)) {
             ++it;
             continue;
         }
-        if (app.m_pAgent && record.message &&
-            vesk_agent_inbox_index(app.m_pAgent, record.message) >= 0)
-            vesk_msg_set_flag(record.message, VESK_MSG_READ);
+        // One that left the inbox meanwhile is simply not found.
+        app.Session().MarkRead(record.id);
         it = app.m_unreadList.erase(it);
     }
 }

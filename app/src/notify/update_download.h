@@ -97,8 +97,8 @@ class CUpdateDownload : public QObject {
     explicit CUpdateDownload(IUpdateHost& host);
     ~CUpdateDownload() override;
 
-    // The user confirmed the notice shown for this record (its message still
-    // in the inbox). Runs the progress dialog while the package downloads.
+    // The user confirmed the notice shown for this record (its message, by
+    // its id, still in the inbox). Runs the progress dialog while the package downloads.
     Result OnNoticeConfirmed(const UnreadMessage& record);
     // WM_DOWNLOAD_DONE, and WM_TRANSFER_PROGRESS of the update, forwarded by
     // the main window.
@@ -118,7 +118,7 @@ class CUpdateDownload : public QObject {
 
   private:
     struct Job;
-    bool Start(vesk_msg* msg, uint16_t announced);
+    bool Start(uint64_t messageId, uint16_t announced);
     void Abandon();
     Result RunUpdater(const QString& path, const std::string& link);
     void RemoveSystemNotices();

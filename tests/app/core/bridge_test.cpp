@@ -280,6 +280,8 @@ TEST_F(Bridge, ProgressGoesToTheUpdateOrTheTransferByItsWord) {
         int64_t shownTotal;
     };
     const vesk_userdata updateWord = update::ProgressWord(3);
+    // As the update download registers it.
+    SetTransferProgressFilter(&ForwardUpdateProgress);
     // A chat transfer stays a chat transfer whatever size was announced.
     const Case cases[] = {
         {9, -1, 100, 500, false, 500},          {9, 500, 100, 500, false, 500},

@@ -71,8 +71,8 @@ TEST_F(ProgramE2E, LoginOverTlsRoutesBuddiesAndStrangers) {
     // He leaves, the quiet period ends, he comes back: the popup and the sound.
     bob.reset();
     ASSERT_TRUE(Until([&] { return Buddy("10002@vesk")->status == 0; }, 5000));
-    m_main->SetTimer(1, 1);
-    ASSERT_TRUE(Until([&] { return !m_main->TimerRunning(1); }, 5000));
+    m_main->SetTimer(MainTimer::QuietPeriod, 1);
+    ASSERT_TRUE(Until([&] { return !m_main->TimerRunning(MainTimer::QuietPeriod); }, 5000));
     bob = std::make_unique<Client>(m_service, "10002", "222222");
     ASSERT_TRUE(bob->login(Transport::Tls));
     ASSERT_TRUE(Until([&] { return Played("newonline.wav") == 1; }, 5000, {bob.get()}));
@@ -100,25 +100,21 @@ TEST_F(ProgramE2E, LoginOverTlsRoutesBuddiesAndStrangers) {
     EXPECT_EQ(theApp().m_unreadList.front()->sender, "10003@vesk");
     EXPECT_EQ(theApp().m_unreadList.front()->text, QStringLiteral("我是老王"));
     EXPECT_EQ(Played("msg.wav"), 2);
-    EXPECT_TRUE(m_main->TimerRunning(2));
+    EXPECT_TRUE(m_main->TimerRunning(MainTimer::ButtonBlink));
     EXPECT_TRUE(m_main->NewMessageButtonShown());
 
     // With strangers refused the next one is dropped, and read.
     theApp().m_setting.bRefuseStranger = 1;
-    const int inbox = [&] {
-        AgentLock lock(theApp().m_agentLock);
-        return vesk_agent_inbox_count(theApp().m_pAgent);
-    }();
+    const int inbox = int(theApp().Session().InboxMessages().size());
     vesk_agent_send_raw(carol.agent(), "<message to='10001@vesk'><body>again</body></message>");
     ASSERT_TRUE(Until([&] { return Played("msg.wav") == 3; }, 5000, {bob.get(), &carol}));
     Spin(100);
     EXPECT_EQ(theApp().m_unreadList.size(), 1u);
     {
-        AgentLock lock(theApp().m_agentLock);
-        ASSERT_EQ(vesk_agent_inbox_count(theApp().m_pAgent), inbox + 1);
-        vesk_msg* dropped = vesk_agent_inbox_get(theApp().m_pAgent, inbox);
-        EXPECT_STREQ(vesk_msg_get_body(dropped), "again");
-        EXPECT_TRUE(vesk_msg_get_flag(dropped) & VESK_MSG_READ);
+        const std::vector<InboxMessage> messages = theApp().Session().InboxMessages();
+        ASSERT_EQ(messages.size(), size_t(inbox + 1));
+        EXPECT_EQ(messages.back().body, QStringLiteral("again"));
+        EXPECT_TRUE(messages.back().flags & VESK_MSG_READ);
     }
 
     // A peer's error stanzas carrying the session codes change nothing.
@@ -243,10 +239,8 @@ TEST_F(ProgramE2E, AWrongPasswordThenTheRightOneInTheSameRun) {
     for (const auto& r : theApp().m_unreadList)
         texts.push_back(r->text.toStdString());
     EXPECT_EQ(texts, (std::vector<std::string>{"two", "one"}));
-    for (const auto& r : theApp().m_unreadList) {
-        AgentLock lock(theApp().m_agentLock);
-        EXPECT_GE(vesk_agent_inbox_index(theApp().m_pAgent, r->message), 0);
-    }
+    for (const auto& r : theApp().m_unreadList)
+        EXPECT_TRUE(theApp().Session().Message(r->id)) << r->text.toStdString();
 }
 
 TEST_F(ProgramE2E, LoginWithTheSecondRememberedAccountWritesTheListGolden) {
@@ -304,7 +298,7 @@ TEST_F(ProgramE2E, LoginInHttpProxyMode) {
     TypeLogin(QStringLiteral("10001"), QStringLiteral("111111"));
     ASSERT_TRUE(Until([&] { return LoggedIn(); }, 20000)) << ::testing::PrintToString(m_boxes);
     EXPECT_NE(Buddy("10002@vesk"), nullptr);
-    EXPECT_TRUE(m_main->TimerRunning(4)) << "the keep-alive poll";
+    EXPECT_TRUE(m_main->TimerRunning(MainTimer::HttpPoll)) << "the keep-alive poll";
     EXPECT_EQ(app.m_tls, nullptr) << "no stream connection in this mode";
 }
 

@@ -225,10 +225,9 @@ TEST_F(NotifyE2E, ARoomNicknameOrAGatewayAddressOffersNothing) {
 
     // In a room the fake account is "vesk1"; through the gateway
     // "vesk1@msn.vesk".
-    {
-        AgentLock lock(theApp().m_agentLock);
-        vesk_agent_send_raw(theApp().m_pAgent, "<presence to='lobby@conference.vesk/alice'/>");
-    }
+    theApp().Session().Call([](vesk_agent* agent) {
+        vesk_agent_send_raw(agent, "<presence to='lobby@conference.vesk/alice'/>");
+    });
     vesk_agent_send_raw(fake.agent(), "<presence to='lobby@conference.vesk/vesk1'/>");
     Spin(200, {&fake, &system});
     vesk_agent_send_raw(fake.agent(), ("<message to='lobby@conference.vesk' type='groupchat'>"
@@ -242,8 +241,9 @@ TEST_F(NotifyE2E, ARoomNicknameOrAGatewayAddressOffersNothing) {
     // waits as a stranger's.
     ASSERT_TRUE(Until(
         [&] {
-            AgentLock lock(theApp().m_agentLock);
-            return vesk_inbox_count(vesk_agent_get_inbox(theApp().m_pAgent), VESK_INBOX_ROOMS) == 1;
+            return theApp().Session().Call([](vesk_agent* agent) {
+                return vesk_inbox_count(vesk_agent_get_inbox(agent), VESK_INBOX_ROOMS) == 1;
+            });
         },
         5000, {&fake, &system}));
     ASSERT_TRUE(Until(

@@ -25,10 +25,9 @@ class BuddyList : public MainWindowFixture {
              "</query></iq>");
         Feed("<iq type='set' id='b1'><query xmlns='jabber:iq:blacklist'>"
              "<item jid='10009@vesk' status='block'/></query></iq>");
-        {
-            AgentLock lock(theApp().m_agentLock);
-            vesk_contacts_add_stranger(vesk_agent_get_groups(m_agent), "10003@vesk");
-        }
+        theApp().Session().Call([](vesk_agent* agent) {
+            vesk_contacts_add_stranger(vesk_agent_get_groups(agent), "10003@vesk");
+        });
         Post(WM_IM_BUDDYLIST);
         m_list = m_main->BuddyList();
         ASSERT_NE(m_list, nullptr);

@@ -56,8 +56,8 @@ TEST_F(MainWindow, TheFirstBuddyListBuildsTheLoggedInWindow) {
     const RectRecord& r = theApp().m_setting.rcMain;
     EXPECT_EQ(r.right - r.left, mainrules::kDesignWidth);
     EXPECT_EQ(m_main->size(), QSize(mainrules::kDesignWidth, mainrules::kDesignHeight));
-    EXPECT_TRUE(m_main->TimerRunning(1)) << "the quiet period";
-    EXPECT_TRUE(m_main->TimerRunning(10)) << "the address watch";
+    EXPECT_TRUE(m_main->TimerRunning(MainTimer::QuietPeriod)) << "the quiet period";
+    EXPECT_TRUE(m_main->TimerRunning(MainTimer::AddressWatch)) << "the address watch";
     // The roster: the special groups there, the buddies in theirs.
     EXPECT_NE(theApp().m_roster.FindGroup(kGroupStrangers), nullptr);
     EXPECT_NE(theApp().m_roster.FindBuddyById("10009@vesk"), nullptr);
@@ -100,22 +100,22 @@ TEST_F(MainWindow, StatusCommands) {
 TEST_F(MainWindow, AutoAwayAndBack) {
     LoggedIn();
     m_main->OnUserInput();
-    EXPECT_TRUE(m_main->TimerRunning(81));
+    EXPECT_TRUE(m_main->TimerRunning(MainTimer::AutoAway));
     // Five minutes without input.
-    QMetaObject::invokeMethod(m_main.get(), [this] { m_main->SetTimer(81, 1); });
+    QMetaObject::invokeMethod(m_main.get(), [this] { m_main->SetTimer(MainTimer::AutoAway, 1); });
     ASSERT_TRUE(testsupport::WaitUntil([&] { return OwnState() == 3; }, 3000));
     EXPECT_TRUE(m_main->AutoAway().IsAutoAway());
     EXPECT_EQ(m_main->Status(), mainrules::kStatusAway);
-    m_main->KillTimer(81);
+    m_main->KillTimer(MainTimer::AutoAway);
     m_sent.clear();
     m_main->OnUserInput(); // any input sends online again
     EXPECT_EQ(OwnState(), 1);
     EXPECT_FALSE(m_main->AutoAway().IsAutoAway());
-    EXPECT_TRUE(m_main->TimerRunning(81));
+    EXPECT_TRUE(m_main->TimerRunning(MainTimer::AutoAway));
     // Busy chosen by the user: input stops the timer, nothing changes.
     m_main->OnCommand(kCmdStatusBusy);
     m_main->OnUserInput();
-    EXPECT_FALSE(m_main->TimerRunning(81));
+    EXPECT_FALSE(m_main->TimerRunning(MainTimer::AutoAway));
     EXPECT_EQ(OwnState(), 5);
 }
 
@@ -134,8 +134,9 @@ TEST_F(MainWindow, PresenceSoundsOnlyAfterTheQuietPeriodAndFromOffline) {
         Post(WM_IM_PRESENCE, 1, std::move(p));
     }
     // The quiet period ends.
-    m_main->SetTimer(1, 1);
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return !m_main->TimerRunning(1); }, 3000));
+    m_main->SetTimer(MainTimer::QuietPeriod, 1);
+    ASSERT_TRUE(testsupport::WaitUntil(
+        [&] { return !m_main->TimerRunning(MainTimer::QuietPeriod); }, 3000));
     Presence("10002@vesk", "<pc>yes</pc>");
     EXPECT_EQ(m_sound.played, (std::vector<std::string>{"newonline.wav"}));
     ASSERT_NE(popups.Online(), nullptr);
@@ -185,17 +186,18 @@ TEST_F(MainWindow, BuddyRequestsByThePolicy) {
 
 TEST_F(MainWindow, PasswordRefusalEndsTheSessionWithoutARestart) {
     LoggedIn();
-    m_main->SetTimer(5, 1000);
-    m_main->SetTimer(82, 60000);
-    m_main->SetTimer(80, 1000);
+    m_main->SetTimer(MainTimer::AgentTick, 1000);
+    m_main->SetTimer(MainTimer::InboxSave, 60000);
+    m_main->SetTimer(MainTimer::InputWatch, 1000);
     ServerError(401, QStringLiteral("密码错误"));
     EXPECT_EQ(m_boxes, (std::vector<std::string>{"密码错误"}));
     EXPECT_EQ(m_restarts, 0);
     EXPECT_FALSE(m_main->Closed());
     EXPECT_FALSE(m_main->isVisible());
     EXPECT_TRUE(theApp().m_pLoginDlg->isVisible());
-    for (int id : {5, 82, 80, 81})
-        EXPECT_FALSE(m_main->TimerRunning(id)) << id;
+    for (MainTimer id : {MainTimer::AgentTick, MainTimer::InboxSave, MainTimer::InputWatch,
+                         MainTimer::AutoAway})
+        EXPECT_FALSE(m_main->TimerRunning(id)) << int(id);
     EXPECT_FALSE(m_main->IsLoggedInWindow());
 }
 
@@ -276,15 +278,15 @@ TEST_F(MainWindow, ALostConnectionAndA600InNestedBoxesRestartOnce) {
 
 TEST_F(MainWindow, CloseRunsOnceAndStoresTheWindowsPlace) {
     LoggedIn();
-    m_main->SetTimer(5, 1000);
-    m_main->SetTimer(81, 1000);
+    m_main->SetTimer(MainTimer::AgentTick, 1000);
+    m_main->SetTimer(MainTimer::AutoAway, 1000);
     m_main->OpenChatWindowFor(*theApp().m_roster.FindBuddyById("10002@vesk"));
     m_main->move(100, 60);
     m_main->CloseApp();
     EXPECT_TRUE(m_main->Closed());
     EXPECT_EQ(m_main->ChatWindowCount(), 0u);
-    EXPECT_FALSE(m_main->TimerRunning(5));
-    EXPECT_FALSE(m_main->TimerRunning(81));
+    EXPECT_FALSE(m_main->TimerRunning(MainTimer::AgentTick));
+    EXPECT_FALSE(m_main->TimerRunning(MainTimer::AutoAway));
     EXPECT_EQ(theApp().m_setting.rcMain.left, 100);
     EXPECT_EQ(theApp().m_setting.rcMain.top, 60);
     EXPECT_TRUE(QFileInfo::exists(theApp().m_appDir + QStringLiteral("Config/SystemSetting.conf")));

@@ -105,15 +105,20 @@ TEST_F(Routing, WaitingRecordsBlinkAndTheSoundOptionIsHeard) {
     m_main->hide();
     Deliver(Receive("10003@vesk/vesk", "one"));
     EXPECT_TRUE(m_sound.played.empty());
-    EXPECT_TRUE(m_main->TimerRunning(2)) << "the new-message button blinks";
-    EXPECT_TRUE(m_main->TimerRunning(3)) << "both windows hidden: the tray blinks";
+    EXPECT_TRUE(m_main->TimerRunning(MainTimer::ButtonBlink)) << "the new-message button blinks";
+    EXPECT_TRUE(m_main->TimerRunning(MainTimer::TrayBlink))
+        << "both windows hidden: the tray blinks";
     EXPECT_TRUE(m_main->NewMessageButtonShown());
     // Opened, the list is empty and both blinks stop at their next tick.
     AnswerSysMsg(1);
     m_main->ShowUnreadMessage("10003@vesk");
     EXPECT_TRUE(theApp().m_unreadList.empty());
     EXPECT_TRUE(testsupport::WaitUntil(
-        [&] { return !m_main->TimerRunning(2) && !m_main->TimerRunning(3); }, 3000));
+        [&] {
+            return !m_main->TimerRunning(MainTimer::ButtonBlink) &&
+                   !m_main->TimerRunning(MainTimer::TrayBlink);
+        },
+        3000));
 }
 
 TEST_F(Routing, AStrangersRecordsOpenOldestFirstEachOnce) {

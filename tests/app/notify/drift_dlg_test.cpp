@@ -264,13 +264,13 @@ class DriftGateway : public requests_test::Requests {
   protected:
     void SetUp() override {
         Requests::SetUp();
-        theApp().m_pAgent = agent;
+        theApp().Session().Install(agent);
         std::fill(std::begin(theApp().m_gatewayFlags), std::end(theApp().m_gatewayFlags), 0);
         InstallWindowFactory(&factory);
     }
     void TearDown() override {
         InstallWindowFactory(nullptr);
-        theApp().m_pAgent = nullptr;
+        theApp().Session().Release();
         Requests::TearDown();
     }
     struct Factory : CWindowFactory {

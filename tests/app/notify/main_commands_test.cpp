@@ -387,7 +387,7 @@ class Commands : public requests_test::Requests {
     void SetUp() override {
         Requests::SetUp();
         CClientApp& app = theApp();
-        app.m_pAgent = agent;
+        app.Session().Install(agent);
         app.m_roster.ClearRoster();
         app.m_roster.m_emptyGroups.clear();
         app.m_roster.AddGroup(kGroupMyBuddies, 1);
@@ -406,7 +406,7 @@ class Commands : public requests_test::Requests {
     void TearDown() override {
         commands.reset();
         InstallWindowFactory(nullptr);
-        theApp().m_pAgent = nullptr;
+        theApp().Session().Release();
         Requests::TearDown();
     }
 

@@ -225,7 +225,7 @@ class UpdateLife : public requests_test::Requests {
         fs::create_directory("data");
         vesk_agent_set_http_cb(agent, ProgressToTheApp);
         CClientApp& app = theApp();
-        app.m_pAgent = agent;
+        app.Session().Install(agent);
         app.m_appDir = QString::fromStdString(m_dir.path().string()) + QLatin1Char('/');
         app.m_unreadList.clear();
         app.m_upgradeSize = -1;
@@ -241,7 +241,7 @@ class UpdateLife : public requests_test::Requests {
         download.reset();
         InstallWindowFactory(nullptr);
         theApp().m_unreadList.clear();
-        theApp().m_pAgent = nullptr;
+        theApp().Session().Release();
         fs::current_path(m_oldCwd);
         Requests::TearDown();
     }
@@ -267,11 +267,12 @@ class UpdateLife : public requests_test::Requests {
         auto record = std::make_unique<UnreadMessage>();
         // A room's messages are filed apart from the others.
         const int list = type == "groupchat" ? VESK_INBOX_ROOMS : VESK_INBOX_MESSAGES;
-        record->message = vesk_inbox_get(vesk_agent_get_inbox(agent), list,
-                                         vesk_inbox_count(vesk_agent_get_inbox(agent), list) - 1);
-        EXPECT_NE(record->message, nullptr);
-        // As the routing keeps it: the sender the library filed.
-        record->sender = record->message ? vesk_msg_get_sender(record->message) : sender;
+        lastFiled = vesk_inbox_get(vesk_agent_get_inbox(agent), list,
+                                   vesk_inbox_count(vesk_agent_get_inbox(agent), list) - 1);
+        EXPECT_NE(lastFiled, nullptr);
+        // As the routing keeps it: the message's id and the sender the library filed.
+        record->id = lastFiled ? vesk_msg_get_id(lastFiled) : 0;
+        record->sender = lastFiled ? vesk_msg_get_sender(lastFiled) : sender;
         UnreadMessage* raw = record.get();
         theApp().m_unreadList.push_front(std::move(record));
         return raw;
@@ -303,6 +304,8 @@ class UpdateLife : public requests_test::Requests {
     Host host;
     Factory factory;
     std::unique_ptr<CUpdateDownload> download;
+    // The library's record of the last notice filed.
+    vesk_msg* lastFiled = nullptr;
     CUpdateDownload* m_target = nullptr;
     Forwarder forwarder{&m_target};
 };
@@ -463,16 +466,19 @@ TEST_F(UpdateLife, NoticesThatOfferNothingDownloadNothing) {
         UnreadMessage* notice = Notice(c.from, c.link, c.type);
         if (c.type == "groupchat") {
             EXPECT_EQ(notice->sender, "vesk1");
-            EXPECT_TRUE(vesk_msg_get_flag(notice->message) & VESK_MSG_ROOM);
+            EXPECT_TRUE(vesk_msg_get_flag(lastFiled) & VESK_MSG_ROOM);
         }
         EXPECT_EQ(download->OnNoticeConfirmed(*notice), CUpdateDownload::Result::NotAnOffer)
             << c.name;
     }
-    // A record whose message left the inbox is no offer either.
-    UnreadMessage gone;
-    gone.sender = "vesksys@vesk";
-    gone.message = reinterpret_cast<vesk_msg*>(&gone);
-    EXPECT_EQ(download->OnNoticeConfirmed(gone), CUpdateDownload::Result::NotAnOffer);
+    // An offer whose message left the inbox (a history delete) is no offer
+    // any more, and one of no message at all neither.
+    UnreadMessage* gone = Notice("vesksys@vesk", server.Url("/zel-setup.exe"));
+    ASSERT_GE(vesk_agent_inbox_remove(agent, vesk_agent_inbox_index(agent, lastFiled)), 1);
+    EXPECT_EQ(download->OnNoticeConfirmed(*gone), CUpdateDownload::Result::NotAnOffer);
+    UnreadMessage none;
+    none.sender = "vesksys@vesk";
+    EXPECT_EQ(download->OnNoticeConfirmed(none), CUpdateDownload::Result::NotAnOffer);
     EXPECT_EQ(factory.made, 0);
     EXPECT_EQ(server.Connections(), 0);
 }

@@ -65,7 +65,7 @@ class VoiceGlue : public ::testing::Test {
         });
         ASSERT_EQ(vesk_agent_init(&agent), 0);
         ASSERT_EQ(vesk_agent_set_identity(agent, "10001", nullptr), 0);
-        app.m_pAgent = agent;
+        app.Session().Install(agent);
         devices = std::make_shared<fakes::FakeDevices>(voice::SystemClock());
         ASSERT_EQ(InitVoiceEngine(slot, devices), 0);
         glue = std::make_unique<CVoiceGlue>(host);
@@ -83,10 +83,7 @@ class VoiceGlue : public ::testing::Test {
         app.SetMessageBoxHandler(nullptr);
         app.m_setting = DefaultSystemSetting();
         app.m_roster.ClearRoster();
-        {
-            AgentLock hold(app.m_agentLock);
-            app.m_pAgent = nullptr;
-        }
+        app.Session().Release();
         vesk_agent_free(agent);
     }
     BuddyRecord Buddy(int terminal = 1, int status = 1) {
@@ -104,10 +101,8 @@ class VoiceGlue : public ::testing::Test {
             std::string("<stream:stream xmlns:stream='http://etherx.jabber.org/streams' "
                         "xmlns='jabber:client' id='1'><message from='") +
             sender + "/pc' to='10001@vesk'><body/></message>";
-        {
-            AgentLock hold(theApp().m_agentLock);
-            vesk_agent_recv(agent, stanza.data(), int(stanza.size()));
-        }
+        theApp().Session().Call(
+            [&](vesk_agent* a) { vesk_agent_recv(a, stanza.data(), int(stanza.size())); });
         const int n = vesk_agent_inbox_count(agent);
         vesk_msg* m = n > 0 ? vesk_agent_inbox_get(agent, n - 1) : nullptr;
         if (m) {
@@ -239,7 +234,7 @@ TEST_F(VoiceGlue, AnIncomingStreamPlaysDrainsAndLeavesAnUnreadItem) {
     ASSERT_EQ(host.delivered.size(), 1u);
     EXPECT_EQ(host.delivered[0]->text, QStringLiteral("语音信息[12.3 秒]"));
     EXPECT_EQ(host.delivered[0]->sender, "10002@vesk");
-    EXPECT_EQ(host.delivered[0]->message, m);
+    EXPECT_EQ(host.delivered[0]->id, vesk_msg_get_id(m));
     ASSERT_TRUE(testsupport::WaitUntil([&] { return !glue->m_voiceIncoming; }, 8000));
     EXPECT_FALSE(glue->Draining());
 }

@@ -12,6 +12,7 @@
 #include "uikit/skin_message_box.h"
 #include "vesk_requests_test.h"
 #include "vesksrc/vesk_api.h"
+#include "vesksrc/vesk_msg.h"
 #include "windows/vesk_window_factory.h"
 
 #include <QApplication>
@@ -173,6 +174,7 @@ TEST_F(RealDownload, TheEndOfTheDownloadWaitsForTheStopQuestion) {
     UnreadMessage record;
     record.sender = "vesksys@vesk";
     record.message = vesk_agent_inbox_get(agent, vesk_agent_inbox_count(agent) - 1);
+    record.id = vesk_msg_get_id(record.message);
 
     bool asked = false;
     BoxAnswerer answerer([&](const QString& text) -> int {

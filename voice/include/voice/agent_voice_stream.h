@@ -1,19 +1,20 @@
 #pragma once
-// The live stream over the library's voice calls, each made under the
-// application's agent lock.
+// The live stream over the library's voice calls, each made through the
+// application's call into its agent (under the agent lock).
 
 #include "voice/voice_stream.h"
 
 #include <functional>
-#include <mutex>
 
 class CAgentVoiceStream : public voice::IVoiceStream {
   public:
-    // agent: the application's agent, null while none exists. liveLink: true
-    // when the connection carries live voice (no HTTP proxy and the UDP voice
-    // socket open).
-    CAgentVoiceStream(std::recursive_mutex& agentLock, std::function<vesk_agent*()> agent,
-                      std::function<bool()> liveLink);
+    // Runs the function with the application's agent (null while none
+    // exists) under the agent lock.
+    using AgentCall = std::function<void(const std::function<void(vesk_agent*)>&)>;
+
+    // liveLink: true when the connection carries live voice (no HTTP proxy
+    // and the UDP voice socket open).
+    CAgentVoiceStream(AgentCall call, std::function<bool()> liveLink);
 
     bool HasAgent() override;
     bool IsLive() override;
@@ -24,7 +25,6 @@ class CAgentVoiceStream : public voice::IVoiceStream {
     uint64_t RecordId(const vesk_msg* record) override;
 
   private:
-    std::recursive_mutex& m_agentLock;
-    std::function<vesk_agent*()> m_agent;
+    AgentCall m_call;
     std::function<bool()> m_liveLink;
 };
