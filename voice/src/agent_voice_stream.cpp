@@ -50,6 +50,7 @@ void CAgentVoiceStream::SetRecordText(vesk_msg* record, const char* path) {
 }
 
 uint64_t CAgentVoiceStream::RecordId(const vesk_msg* record) {
-    std::lock_guard<std::recursive_mutex> hold(m_agentLock);
-    return record ? vesk_msg_get_id(record) : 0;
+    uint64_t id = 0;
+    if (m_call && record) m_call([&](vesk_agent*) { id = vesk_msg_get_id(record); });
+    return id;
 }
