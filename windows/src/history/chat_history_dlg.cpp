@@ -1,7 +1,6 @@
 #include "history/chat_history_dlg.h"
 
 #include "app/app_context.h"
-#include "app/client_app.h"
 #include "app/inbox_removal.h"
 #include "app/received_file.h"
 #include "app/roster_model.h"
