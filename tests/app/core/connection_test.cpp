@@ -222,7 +222,7 @@ TEST_F(Connection, TheDispatchAnswerIsReadAsItsLengthSays) {
         EXPECT_EQ(app().m_remoteport, c.port);
         EXPECT_EQ(std::string(vesk_agent_get_alt_host(app().m_pAgent)), "");
         EXPECT_FALSE(app().m_bPlainSend);
-        EXPECT_EQ(app().m_tcpSocket, -1);
+        EXPECT_FALSE(app().m_tunnel.Active());
         // The exchange's connection is closed once the answer is read.
         EXPECT_TRUE(server.Finish());
         EXPECT_EQ(server.request().rfind("GET /dispatch.xml?id=10001@vesk&", 0), 0u)
