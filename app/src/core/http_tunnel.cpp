@@ -136,7 +136,7 @@ bool CHttpTunnel::Resolve() {
     char service[8];
     std::snprintf(service, sizeof service, "%d", port);
     addrinfo* list = nullptr;
-    CheckNoLockHeld("proxy name look-up");
+    CheckNoLockHeld("name look-up");
     if (getaddrinfo(host.c_str(), service, &hints, &list) != 0 || !list) return false;
     std::vector<sockaddr_storage> addresses;
     std::vector<socklen_t> lengths;
@@ -178,7 +178,7 @@ int CHttpTunnel::ConnectFor(int stopFd, const unsigned* generation) {
         if (fd < 0) continue;
         int rc = ::connect(fd, address, lengths[i]);
         if (rc < 0 && errno == EINPROGRESS) {
-            CheckNoLockHeld("proxy connect");
+            CheckNoLockHeld("request connect");
             const auto deadline = Clock::now() + std::chrono::milliseconds(m_connectTimeoutMs);
             int ready = 0;
             // A wake-up ends the wait only when the request was reset.
@@ -241,7 +241,7 @@ bool CHttpTunnel::WriteAll(int fd, const std::string& bytes, int stopFd) {
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == ENOBUFS) &&
             RemainingMs(deadline) > 0) {
-            CheckNoLockHeld("proxy write");
+            CheckNoLockHeld("request write");
             if (PollWith(fd, POLLOUT, stopFd, wake, RemainingMs(deadline)) < 0) return false;
             continue;
         }
@@ -303,7 +303,7 @@ CHttpTunnel::Io CHttpTunnel::Wait(int waitMs, int stopFd, int* fd, unsigned* gen
         // Something waits to be delivered: no wait.
         if (m_wantConnect || (own >= 0 && !m_out.empty())) return Io::Nothing;
     }
-    CheckNoLockHeld("proxy read wait");
+    CheckNoLockHeld("answer wait");
     const int ready = PollWith(own, POLLIN, stopFd, wake, waitMs);
     if (ready < 0) return Io::Stop;
     if (ready == 0) return Io::Nothing;

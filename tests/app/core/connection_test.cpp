@@ -1,12 +1,15 @@
 // Connection set-up without the service: the proxy settings on the connection
-// objects, HTTP-proxy mode and its header, and how the dispatch answer is read.
+// objects, HTTP-proxy mode and its header, how the dispatch answer is read,
+// and the check that no network wait runs with the agent lock held.
 #include "app/client_app.h"
+#include "core/network_wait.h"
 #include "loopback_test_support.h"
 
 #include "vesksrc/vesk_agent.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
 #include <cstring>
@@ -102,6 +105,12 @@ std::string Reply(const std::string& body, bool withLength) {
     std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n";
     if (withLength) head += "Content-Length: " + std::to_string(body.size()) + "\r\n";
     return head + "\r\n" + body;
+}
+
+std::vector<std::string> g_lockedWaits;
+
+void RecordLockedWait(const char* where) {
+    g_lockedWaits.emplace_back(where);
 }
 
 } // namespace
@@ -229,3 +238,38 @@ TEST_F(Connection, TheDispatchAnswerIsReadAsItsLengthSays) {
             << server.request();
     }
 }
+
+#ifndef NDEBUG
+TEST_F(Connection, ADispatchWithTheAgentLockHeldIsCaughtAtItsNetworkWaits) {
+    const LockedWaitHandler before = SetLockedWaitHandler(&RecordLockedWait);
+    for (const bool locked : {false, true}) {
+        SCOPED_TRACE(locked ? "with the lock held" : "without the lock");
+        g_lockedWaits.clear();
+        FakeDispatch server({Reply("id=10001@vesk&ip=127.0.0.5:8000", true)});
+        app().m_service.dispatchHost = "127.0.0.1";
+        app().m_service.dispatchPort = server.port();
+        app().InitServerAddress();
+        auto dispatch = [&] { return app().DispatchServer("10001@vesk"); };
+        const int rc =
+            locked ? app().Session().Call([&](vesk_agent*) { return dispatch(); }) : dispatch();
+        EXPECT_EQ(rc, 0);
+        EXPECT_EQ(app().m_remoteport, 8000);
+        // The connect, then each wait for the answer.
+        if (locked) {
+            ASSERT_GE(g_lockedWaits.size(), 2u);
+            EXPECT_EQ(g_lockedWaits.front(), "dispatch connect");
+            EXPECT_TRUE(std::all_of(g_lockedWaits.begin() + 1, g_lockedWaits.end(),
+                                    [](const std::string& w) { return w == "answer wait"; }))
+                << ::testing::PrintToString(g_lockedWaits);
+        } else
+            EXPECT_TRUE(g_lockedWaits.empty()) << ::testing::PrintToString(g_lockedWaits);
+    }
+    SetLockedWaitHandler(before);
+}
+
+TEST(LockedNetworkWait, EndsTheProgramWithWhereItWas) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(theApp().Session().Call([](vesk_agent*) { CheckNoLockHeld("a test's wait"); }),
+                 "network wait with the agent lock held: a test's wait");
+}
+#endif
