@@ -22,8 +22,8 @@ class CHttpTunnel {
 
     // Makes the wake-up of the owner, once (before an owner runs).
     void Prepare();
-    // Where a request of its own connection goes (the proxy); forgets the
-    // addresses of the target before.
+    // Where a request of its own connection goes (the proxy); its addresses
+    // are looked up by the next connect.
     void SetTarget(const std::string& host, int port);
 
     // --- Any thread, never waits ----------------------------------------------

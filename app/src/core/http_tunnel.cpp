@@ -57,8 +57,8 @@ void CHttpTunnel::Prepare() {
 }
 
 void CHttpTunnel::SetTarget(const std::string& host, int port) {
+    // Looked up again for each login.
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (host == m_host && port == m_port) return;
     m_host = host;
     m_port = port;
     m_addresses.clear();

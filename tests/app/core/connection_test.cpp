@@ -151,7 +151,7 @@ TEST_F(Connection, ProxySettingsReachBothConnectionObjects) {
 }
 
 TEST_F(Connection, HttpProxyModeAndItsAuthorisationHeader) {
-    vesk_agent* a = app().m_pAgent;
+    vesk_agent* a = app().Session().Call([](vesk_agent* agent) { return agent; });
     EXPECT_FALSE(app().SetupHttpProxy());
     EXPECT_EQ(vesk_agent_get_http_mode(a), 0);
 
@@ -229,7 +229,9 @@ TEST_F(Connection, TheDispatchAnswerIsReadAsItsLengthSays) {
         EXPECT_LT(steady_clock::now() - start, seconds(3));
         EXPECT_EQ(app().m_remoteip, c.ip);
         EXPECT_EQ(app().m_remoteport, c.port);
-        EXPECT_EQ(std::string(vesk_agent_get_alt_host(app().m_pAgent)), "");
+        app().Session().Call([](vesk_agent* agent) {
+            EXPECT_EQ(std::string(vesk_agent_get_alt_host(agent)), "");
+        });
         EXPECT_FALSE(app().m_bPlainSend);
         EXPECT_FALSE(app().m_tunnel.Active());
         // The exchange's connection is closed once the answer is read.
