@@ -122,6 +122,15 @@ class LoginE2E : public ProgramFixture {
         std::strcpy(s.szHttpUser, user);
         std::strcpy(s.szHttpPassword, password);
     }
+    // A key typed into the number box lands there (the number was 10001).
+    void TypeAtTheEndOfTheNumber() {
+        QLineEdit* account = AccountEdit();
+        ASSERT_NE(account, nullptr);
+        account->setFocus();
+        QTest::keyClick(account, Qt::Key_End);
+        QTest::keyClicks(account, QStringLiteral("9"));
+        EXPECT_EQ(account->text(), QStringLiteral("100019"));
+    }
     int BoxCount(const QString& text) const {
         return int(std::count_if(m_seen.begin(), m_seen.end(),
                                  [&](const BoxSeen& b) { return b.text == text; }));
@@ -352,11 +361,7 @@ TEST_F(LoginE2E, TheLoginDialogAnswersWhileASilentServerHoldsTheConnection) {
     ASSERT_TRUE(Until([&] { return silent.held() > 0; }, 5000));
     // While the server holds the handshake the dialog takes keys and clicks
     // and paints.
-    QLineEdit* account = AccountEdit();
-    account->setFocus();
-    QTest::keyClick(account, Qt::Key_End);
-    QTest::keyClicks(account, QStringLiteral("9"));
-    EXPECT_EQ(account->text(), QStringLiteral("100019"));
+    TypeAtTheEndOfTheNumber();
     ClickAt(Control<CSkinButton>(Login(), kIdProxyButton));
     ASSERT_NE(Login()->ProxyPage(), nullptr);
     EXPECT_TRUE(Login()->ProxyPage()->isVisible());
@@ -385,11 +390,7 @@ TEST_F(LoginE2E, AnHttpProxyThatNeverAnswersEndsTheLoginAtTheBoundWithTheWindows
     EXPECT_TRUE(m_main->LoginRunning());
     ASSERT_TRUE(Until([&] { return proxy.requests() > 0; }, 5000));
     // While the proxy holds the request the dialog takes keys.
-    QLineEdit* account = AccountEdit();
-    account->setFocus();
-    QTest::keyClick(account, Qt::Key_End);
-    QTest::keyClicks(account, QStringLiteral("9"));
-    EXPECT_EQ(account->text(), QStringLiteral("100019"));
+    TypeAtTheEndOfTheNumber();
     ASSERT_TRUE(Until([&] { return !m_main->LoginRunning(); }, 15000));
     const qint64 took = clock.elapsed();
     Spin(300);
