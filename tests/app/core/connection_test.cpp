@@ -229,9 +229,8 @@ TEST_F(Connection, TheDispatchAnswerIsReadAsItsLengthSays) {
         EXPECT_LT(steady_clock::now() - start, seconds(3));
         EXPECT_EQ(app().m_remoteip, c.ip);
         EXPECT_EQ(app().m_remoteport, c.port);
-        app().Session().Call([](vesk_agent* agent) {
-            EXPECT_EQ(std::string(vesk_agent_get_alt_host(agent)), "");
-        });
+        app().Session().Call(
+            [](vesk_agent* agent) { EXPECT_EQ(std::string(vesk_agent_get_alt_host(agent)), ""); });
         EXPECT_FALSE(app().m_bPlainSend);
         EXPECT_FALSE(app().m_tunnel.Active());
         // The exchange's connection is closed once the answer is read.
