@@ -47,9 +47,9 @@ class CHttpTunnel {
     // --- The owning thread ----------------------------------------------------
 
     enum class Io { Nothing, Connected, Readable, Stop, Failed };
-    // A connection to the target bounded by the time-out and ended by stopFd
-    // (or the wake-up): the descriptor, or -1. The target's addresses are
-    // looked up once.
+    // A connection to the target within the connect's bound, ended early by
+    // stopFd: the descriptor, or -1. The target's addresses are looked up
+    // once for each SetTarget.
     int Connect(int stopFd);
     // Takes a connection the owner opened; it counts as a request in flight.
     void Adopt(int fd);
@@ -63,10 +63,6 @@ class CHttpTunnel {
     Io Wait(int waitMs, int stopFd, int* fd, unsigned* generation);
     // No owner runs any more: closes the connection and forgets the request.
     void Close();
-
-    // Bounds of a connect and of a write (milliseconds).
-    int m_connectTimeoutMs = 15000;
-    int m_writeTimeoutMs = 5000;
 
   private:
     void WakeLocked();

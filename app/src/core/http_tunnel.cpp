@@ -17,6 +17,10 @@ namespace {
 
 // What one request may be; the library's largest are posts of a few stanzas.
 constexpr size_t kRequestLimit = 16 * 1024 * 1024;
+// Bounds of a connect (each address) and of writing one request, as the
+// library's connect and the plain send had them.
+constexpr int kConnectTimeoutMs = 15000;
+constexpr int kWriteTimeoutMs = 5000;
 
 using Clock = std::chrono::steady_clock;
 
@@ -179,7 +183,7 @@ int CHttpTunnel::ConnectFor(int stopFd, const unsigned* generation) {
         int rc = ::connect(fd, address, lengths[i]);
         if (rc < 0 && errno == EINPROGRESS) {
             CheckNoLockHeld("request connect");
-            const auto deadline = Clock::now() + std::chrono::milliseconds(m_connectTimeoutMs);
+            const auto deadline = Clock::now() + std::chrono::milliseconds(kConnectTimeoutMs);
             int ready = 0;
             // A wake-up ends the wait only when the request was reset.
             while ((ready = PollWith(fd, POLLOUT, stopFd, wake, RemainingMs(deadline))) == 0 &&
@@ -229,7 +233,7 @@ bool CHttpTunnel::WriteAll(int fd, const std::string& bytes, int stopFd) {
         std::lock_guard<std::mutex> lock(m_mutex);
         wake = m_wake;
     }
-    const auto deadline = Clock::now() + std::chrono::milliseconds(m_writeTimeoutMs);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(kWriteTimeoutMs);
     size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n =
