@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -276,6 +277,10 @@ int CClientApp::OpenStream() {
         ReleaseTls();
         return -4;
     }
+    // Datagrams are sent under the agent lock: a full send buffer drops one
+    // instead of waiting for room.
+    const int flags = ::fcntl(socket, F_GETFL, 0);
+    if (flags >= 0) ::fcntl(socket, F_SETFL, flags | O_NONBLOCK);
     m_udpSocket = socket;
     CAgentSession::Hold hold(m_session);
     if (m_session.m_agent) vesk_agent_set_udp_socket(m_session.m_agent, socket);
