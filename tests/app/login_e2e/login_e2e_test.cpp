@@ -42,16 +42,19 @@ class LoopLag {
             const qint64 now = m_clock.elapsed();
             m_worst = std::max(m_worst, now - m_last);
             m_last = now;
+            ++m_beats;
         });
         m_beat.start(10);
     }
     qint64 Worst() const { return std::max(m_worst, m_clock.elapsed() - m_last); }
+    int Beats() const { return m_beats; }
 
   private:
     QElapsedTimer m_clock;
     QTimer m_beat;
     qint64 m_last = 0;
     qint64 m_worst = 0;
+    int m_beats = 0;
 };
 
 // How the user starts the login.
@@ -419,8 +422,11 @@ TEST_F(LoginE2E, RequestsWaitingForAStalledHttpProxyLeaveTheWindowsFree) {
     ASSERT_TRUE(Until([&] { return proxy.stalled() && !m_main->LoginRunning(); }, 15000))
         << ::testing::PrintToString(m_boxes);
     EXPECT_TRUE(m_main->isVisible());
-    // Ticks of the session pass while its connection waits.
-    Spin(2500);
+    // The session's first request waits for its connection, and the event
+    // loop runs on meanwhile: fifty more beats of the timer.
+    ASSERT_TRUE(Until([&] { return theApp().m_tunnel.Active(); }, 5000));
+    const int beats = lag.Beats();
+    ASSERT_TRUE(Until([&] { return lag.Beats() >= beats + 50; }, 5000));
     EXPECT_LE(lag.Worst(), 100) << "the event loop stood still";
     EXPECT_TRUE(m_boxes.empty()) << ::testing::PrintToString(m_boxes);
     // The end of the run does not wait for that connection.
