@@ -28,7 +28,6 @@ namespace {
 
 constexpr int kDispatchBuffer = 2048;
 constexpr int kDispatchReads = 3;
-constexpr int kDispatchTimeoutMs = 10000;
 const QByteArray kDefaultHttpHeader = "fake-proxy: need\r\n";
 
 } // namespace
