@@ -101,11 +101,10 @@ Dante::Dante() {
                        "clientmethod: none\n"
                        "socksmethod: none\n";
     if (::geteuid() == 0) conf += "user.privileged: root\nuser.unprivileged: nobody\n";
-    conf +=
-        "client pass { from: 127.0.0.0/8 to: 0.0.0.0/0 }\n"
-        // Each relayed connection is logged, so a test can tell what went through.
-        "socks pass { from: 127.0.0.0/8 to: 0.0.0.0/0 command: connect udpassociate udpreply\n"
-        "  log: connect }\n";
+    conf += "client pass { from: 127.0.0.0/8 to: 0.0.0.0/0 }\n"
+            // Each relayed connection is logged, so a test can tell what went through.
+            "socks pass { from: 127.0.0.0/8 to: 0.0.0.0/0 command: connect udpassociate udpreply\n"
+            "  log: connect }\n";
     const std::string confPath = m_dir.write("danted.conf", conf).string();
     const std::string pidPath = (m_dir / "danted.pid").string();
     m_pid = ::fork();
@@ -349,6 +348,72 @@ void HttpProxy::run() {
     }
     for (Pair& p : m_pairs)
         close(p);
+}
+
+SilentProxy::SilentProxy(Mode mode) : m_mode(mode) {
+    m_listen = ListenOnLoopback(&m_port);
+    if (m_listen < 0 || ::pipe2(m_wake, O_CLOEXEC) != 0) return;
+    m_thread = std::thread(&SilentProxy::run, this);
+}
+
+SilentProxy::~SilentProxy() {
+    if (m_thread.joinable()) {
+        (void)!::write(m_wake[1], "x", 1);
+        m_thread.join();
+    }
+    for (int fd : {m_listen, m_filler, m_wake[0], m_wake[1]})
+        if (fd >= 0) ::close(fd);
+}
+
+void SilentProxy::run() {
+    const std::string body = "id=10001%40vesk&ip=127.0.0.1:" + std::to_string(FreePort());
+    const std::string answer = "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " +
+                               std::to_string(body.size()) + "\r\n\r\n" + body;
+    std::vector<std::pair<int, std::string>> held; // connections and their heads
+    for (;;) {
+        std::vector<pollfd> fds = {{m_wake[0], POLLIN, 0},
+                                   {m_listen, m_stalled ? short(0) : short(POLLIN), 0}};
+        for (const auto& h : held)
+            fds.push_back({h.first, POLLIN, 0});
+        if (::poll(fds.data(), nfds_t(fds.size()), 1000) < 0 && errno != EINTR) break;
+        if (fds[0].revents) break;
+        const size_t polled = held.size();
+        if (fds[1].revents & POLLIN) {
+            const int c = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+            if (c >= 0) held.push_back({c, std::string()});
+        }
+        for (size_t i = 0; i < polled; ++i) {
+            if (!(fds[2 + i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            char buf[4096];
+            const ssize_t n = ::recv(held[i].first, buf, sizeof buf, 0);
+            if (n <= 0) {
+                ::close(held[i].first);
+                held[i].first = -1;
+                continue;
+            }
+            std::string& head = held[i].second;
+            const bool had = head.find("\r\n\r\n") != std::string::npos;
+            head.append(buf, size_t(n));
+            if (had || head.find("\r\n\r\n") == std::string::npos) continue;
+            ++m_requests;
+            if (m_mode != Mode::Stalling || m_stalled ||
+                head.find("/dispatch.xml") == std::string::npos)
+                continue;
+            (void)!::send(held[i].first, answer.data(), answer.size(), MSG_NOSIGNAL);
+            ::close(held[i].first);
+            held[i].first = -1;
+            // No more accepts, and a queue of one that its own connection
+            // fills: the kernel drops the next connections' first packets.
+            ::listen(m_listen, 0);
+            m_filler = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            const sockaddr_in a = Loopback(m_port);
+            (void)!::connect(m_filler, reinterpret_cast<const sockaddr*>(&a), sizeof a);
+            m_stalled = true;
+        }
+        std::erase_if(held, [](const auto& h) { return h.first < 0; });
+    }
+    for (const auto& h : held)
+        ::close(h.first);
 }
 
 } // namespace e2e

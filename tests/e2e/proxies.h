@@ -129,4 +129,35 @@ class HttpProxy {
     std::thread m_thread;
 };
 
+// An HTTP proxy that takes connections and never answers. Stalling: it
+// answers the dispatch request (naming a stream server nobody serves), and
+// from then on its queue of connections is full, so every later connect to
+// it waits until it gives up.
+class SilentProxy {
+  public:
+    enum class Mode { Silent, Stalling };
+    explicit SilentProxy(Mode mode);
+    ~SilentProxy();
+    SilentProxy(const SilentProxy&) = delete;
+    SilentProxy& operator=(const SilentProxy&) = delete;
+
+    int port() const { return m_port; }
+    // Request heads it was given.
+    int requests() const { return m_requests; }
+    // Stalling: the dispatch was answered and connects wait from now on.
+    bool stalled() const { return m_stalled; }
+
+  private:
+    void run();
+
+    const Mode m_mode;
+    int m_listen = -1;
+    int m_filler = -1; // its own connection that fills the queue
+    int m_wake[2] = {-1, -1};
+    int m_port = 0;
+    std::atomic<int> m_requests{0};
+    std::atomic<bool> m_stalled{false};
+    std::thread m_thread;
+};
+
 } // namespace e2e

@@ -7,6 +7,7 @@
 #include "app/agent_session.h"
 #include "app/app_context.h"
 #include "app/chat_char_format.h"
+#include "app/http_tunnel.h"
 #include "app/own_profile.h"
 #include "app/roster_model.h"
 #include "app/search_page.h"
@@ -121,7 +122,8 @@ class CClientApp : public QApplication, public IAppContext {
     // HTTP-proxy mode (connection type 4): false otherwise.
     bool SetupHttpProxy();
     // The dispatch exchange for the number: 0, or -1 when no connection could
-    // be opened. Fills m_remoteip, m_remoteport and m_altPort ("0.0.0.0", 0
+    // be opened or, in HTTP-proxy mode, the proxy gave no byte within the
+    // bound. Fills m_remoteip, m_remoteport and m_altPort ("0.0.0.0", 0
     // when no usable answer came). PrepareDispatch (UI thread) then
     // DispatchExchange (any thread, waits on the network).
     int DispatchServer(const char* number);
@@ -295,14 +297,15 @@ class CClientApp : public QApplication, public IAppContext {
     CProxySocket m_tcpConn; // stream and dispatch connections
     CProxySocket m_udpConn; // voice datagrams
     ssl_ctx_st* m_sslCtx = nullptr;
-    // Bound of the TLS handshake, in milliseconds.
+    // Bounds of the TLS handshake and of the dispatch answer, in milliseconds.
     int m_tlsTimeoutMs = 10000;
+    int m_dispatchTimeoutMs = 10000;
     // The TLS stream of the session; once the TCP receive thread runs, only
     // that thread reads and writes it.
     std::unique_ptr<CTlsChannel> m_tls;
-    // The plain socket of the dispatch exchange and of the HTTP-proxy
-    // requests (changed only under the agent lock); -1 when none.
-    std::atomic<int> m_tcpSocket{-1};
+    // The plain connections of the dispatch exchange and of the HTTP-proxy
+    // requests.
+    CHttpTunnel m_tunnel;
     std::atomic<int> m_udpSocket{-1};
     // While set the send callback writes stream data to the plain socket.
     std::atomic<bool> m_bPlainSend{true};
@@ -371,9 +374,6 @@ class CClientApp : public QApplication, public IAppContext {
     int m_abortFd = -1;
     // Set by PrepareDispatch for the exchange that follows.
     bool m_dispatchHttpMode = false;
-    // Counts the HTTP-proxy connections, so a reused descriptor number is
-    // not taken for the connection before it.
-    std::atomic<unsigned> m_tunnelGeneration{0};
     int m_restartAttempts = 3;
 };
 

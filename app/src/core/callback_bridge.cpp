@@ -23,7 +23,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -70,31 +69,6 @@ int Number(const char* text) {
     return v > 1000000 || v < -1000000 ? 0 : int(v);
 }
 
-// Every byte of the data on a plain socket, waiting at most a few seconds
-// for room; the result of the last send, or -1.
-int SendAllPlain(int fd, const void* data, int length) {
-    const char* p = static_cast<const char*>(data);
-    int left = length;
-    int spins = 0;
-    while (left > 0) {
-        const ssize_t n = ::send(fd, p, size_t(left), MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (n > 0) {
-            p += n;
-            left -= int(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == ENOBUFS) &&
-            spins++ < 50) {
-            pollfd w = {fd, POLLOUT, 0};
-            ::poll(&w, 1, 100);
-            continue;
-        }
-        return -1;
-    }
-    return length;
-}
-
 void BirthdayParts(const char* text, OwnProfilePayload* p) {
     // Only "yyyy?mm?dd": a shorter text has no day to read.
     if (!text || std::strlen(text) != 10) return;
@@ -118,30 +92,17 @@ void BirthdayParts(const char* text, OwnProfilePayload* p) {
 int CoreBridge::Send(CClientApp& app, const char* host, int port, vesk_socket sock,
                      const void* data, int length) {
     if (!data || length <= 0) return 0;
+    // The send runs with the agent lock held: stream bytes are only queued
+    // here, and their connection's thread writes them (queued counts as sent).
     if (app.m_connMode == kConnHttpProxy && !host) {
         // Each request of the HTTP session on a connection of its own; the
         // library sends the next one after its reset closed this one.
-        if (app.m_tcpSocket >= 0) return 0;
-        const int fd = app.m_tcpConn.BuildSocket(VESK_CONN_HTTP_PROXY);
-        if (fd < 0) return 0;
-        app.m_tcpSocket = fd;
-        ++app.m_tunnelGeneration;
-        if (app.m_pAgent) vesk_agent_set_socket(app.m_pAgent, fd);
-        return SendAllPlain(fd, data, length);
+        return app.m_tunnel.QueueOnNew(data, length) ? length : 0;
     }
     if (!host) {
         if (sock <= 0) return 0;
-        if (app.m_bPlainSend) {
-            // The dispatch request, on the plain socket of the exchange.
-            for (int attempt = 0; attempt < 10; ++attempt) {
-                const ssize_t n = ::send(sock, data, size_t(length), MSG_NOSIGNAL);
-                if (n >= 0) return int(n);
-                if (errno != ENOBUFS) break;
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-            return 0;
-        }
-        // Queued bytes count as sent: the TCP receive thread writes them.
+        // The dispatch request, on the plain connection of the exchange.
+        if (app.m_bPlainSend) return app.m_tunnel.QueueOnCurrent(data, length) ? length : 0;
         if (app.m_tls && app.m_tcpThreadRunning && app.m_tls->Fd() == sock &&
             app.m_tls->Queue(data, length))
             return length;
@@ -165,13 +126,18 @@ int CoreBridge::Send(CClientApp& app, const char* host, int port, vesk_socket so
 }
 
 void CoreBridge::CloseTunnel(CClientApp& app) {
-    if (app.m_connMode != kConnHttpProxy) return;
-    const int fd = app.m_tcpSocket.exchange(-1);
-    if (fd < 0) return;
-    // Closed whatever the shutdown says: a connection the peer already
-    // dropped must not keep the next request waiting.
-    ::shutdown(fd, SHUT_RDWR);
-    ::close(fd);
+    // The request in flight is over: its connection ends now, also one the
+    // peer already dropped, so it never keeps the next request waiting.
+    if (app.m_connMode == kConnHttpProxy) app.m_tunnel.Reset();
+}
+
+void CoreBridge::Dispatched(CClientApp& app, const char* host, int port) {
+    app.m_remoteip = CutUtf8(host ? host : "0.0.0.0", 259);
+    app.m_remoteport = uint16_t(port < 0 || port > 65535 ? 0 : port);
+    vesk_agent* agent = app.m_session.m_agent;
+    const int alt = agent ? vesk_agent_get_port2(agent) : 0;
+    app.m_altPort = uint16_t(alt < 0 || alt > 65535 ? 0 : alt);
+    app.m_bPlainSend = false;
 }
 
 int application_send_message(const char* host, int port, vesk_socket sock, const void* data,
@@ -184,12 +150,7 @@ void CloseTunnelSocket(vesk_userdata) {
 }
 
 void application_dispatch(const char* host, int port, vesk_userdata) {
-    CClientApp& app = theApp();
-    app.m_remoteip = CutUtf8(host ? host : "0.0.0.0", 259);
-    app.m_remoteport = uint16_t(port < 0 || port > 65535 ? 0 : port);
-    const int alt = app.m_pAgent ? vesk_agent_get_port2(app.m_pAgent) : 0;
-    app.m_altPort = uint16_t(alt < 0 || alt > 65535 ? 0 : alt);
-    app.m_bPlainSend = false;
+    CoreBridge::Dispatched(theApp(), host, port);
 }
 
 // --- Events -------------------------------------------------------------------
@@ -347,8 +308,7 @@ void OnSearchResult(void* data, vesk_userdata) {
     auto* result = static_cast<vesk_search_result*>(data);
     // Only the search service's answers list people; a cluster search's
     // answer (from the cluster domain) is no page of the buddy search.
-    if (!result || result->kind != VESK_SEARCH_PERSONS)
-        return;
+    if (!result || result->kind != VESK_SEARCH_PERSONS) return;
     auto p = std::make_unique<SearchPagePayload>();
     p->count = result->count;
     const int n = std::min(result->count, kSearchPageSlots);

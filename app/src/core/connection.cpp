@@ -4,6 +4,7 @@
 
 #include "app/callback_bridge.h"
 #include "app/text_convert.h"
+#include "network_wait.h"
 #include "tls_channel.h"
 
 #include "uikit/skin_message_box.h"
@@ -17,7 +18,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <poll.h>
+#include <fcntl.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -26,7 +27,6 @@ namespace {
 
 constexpr int kDispatchBuffer = 2048;
 constexpr int kDispatchReads = 3;
-constexpr int kDispatchTimeoutMs = 10000;
 const QByteArray kDefaultHttpHeader = "fake-proxy: need\r\n";
 
 } // namespace
@@ -51,15 +51,15 @@ bool CClientApp::MakeSslContext() {
 }
 
 void CClientApp::ReleaseTls() {
-    AgentLock lock(m_agentLock);
+    CAgentSession::Hold hold(m_session);
     m_tls.reset();
 }
 
 void CClientApp::CloseUdpSocket() {
     const int fd = m_udpSocket.exchange(-1);
     {
-        AgentLock lock(m_agentLock);
-        if (m_pAgent) vesk_agent_set_udp_socket(m_pAgent, 0);
+        CAgentSession::Hold hold(m_session);
+        if (m_session.m_agent) vesk_agent_set_udp_socket(m_session.m_agent, 0);
     }
     if (fd >= 0) ::close(fd);
     // A SOCKS5 association ends with its control connection.
@@ -67,8 +67,8 @@ void CClientApp::CloseUdpSocket() {
 }
 
 int CClientApp::InitServerAddress() {
-    // A send of a running session may be opening a connection right now.
-    AgentLock lock(m_agentLock);
+    // A send of a running session may be using the connection objects now.
+    CAgentSession::Hold hold(m_session);
     for (CProxySocket* conn : {&m_tcpConn, &m_udpConn}) {
         conn->SetTargetHost(m_service.dispatchHost.c_str());
         conn->SetTargetPort(m_service.dispatchPort);
@@ -88,17 +88,18 @@ int CClientApp::InitServerAddress() {
 }
 
 bool CClientApp::SetupHttpProxy() {
-    AgentLock lock(m_agentLock);
+    CAgentSession::Hold hold(m_session);
+    vesk_agent* agent = m_session.m_agent;
     if (m_setting.nConnType != kConnHttpProxy) {
         // A login after HTTP-proxy mode runs on the stream again.
-        if (m_pAgent) {
-            vesk_agent_set_http_mode(m_pAgent, 0);
-            vesk_agent_set_http_header(m_pAgent, kDefaultHttpHeader.constData());
+        if (agent) {
+            vesk_agent_set_http_mode(agent, 0);
+            vesk_agent_set_http_header(agent, kDefaultHttpHeader.constData());
         }
         return false;
     }
-    if (!m_pAgent) return false;
-    vesk_agent_set_http_mode(m_pAgent, 1);
+    if (!agent) return false;
+    vesk_agent_set_http_mode(agent, 1);
     QByteArray line;
     const QByteArray user(m_setting.szHttpUser, qsizetype(strnlen(m_setting.szHttpUser, 255)));
     const QByteArray password(m_setting.szHttpPassword,
@@ -106,20 +107,23 @@ bool CClientApp::SetupHttpProxy() {
     if (!BuildProxyAuthorization(user, password, &line)) {
         DoMessageBox(QStringLiteral("HTTP proxy username and password length overflow"),
                      kMbOk | kMbIconExclamation);
-        vesk_agent_set_http_header(m_pAgent, kDefaultHttpHeader.constData());
+        vesk_agent_set_http_header(agent, kDefaultHttpHeader.constData());
     } else {
         // Without a user no credentials travel, and none of an earlier user.
-        vesk_agent_set_http_header(m_pAgent, line.isEmpty() ? kDefaultHttpHeader.constData()
-                                                            : line.constData());
+        vesk_agent_set_http_header(agent, line.isEmpty() ? kDefaultHttpHeader.constData()
+                                                         : line.constData());
     }
     line.fill('\0');
     m_tcpConn.SetTargetHost(m_setting.szHttpHost);
     m_tcpConn.SetTargetPort(m_setting.nHttpPort);
+    // The connection object's fields, as it keeps them.
+    m_tunnel.SetTarget(m_tcpConn.TargetHost(), m_tcpConn.TargetPort());
     emit HttpProxyModeStarted();
     return true;
 }
 
 void CClientApp::ArmConnect() {
+    m_tunnel.Prepare();
     if (m_abortFd < 0) m_abortFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     uint64_t drained = 0;
     (void)!::read(m_abortFd, &drained, sizeof drained);
@@ -140,64 +144,65 @@ bool CClientApp::PrepareDispatch() {
 }
 
 int CClientApp::DispatchServer(const char* number) {
-    if (!m_pAgent || !number) return -1;
+    if (!m_session.HasAgent() || !number) return -1;
     PrepareDispatch();
     return DispatchExchange(number);
 }
 
 int CClientApp::DispatchExchange(const std::string& numberText) {
-    if (!m_pAgent) return -1;
+    if (!m_session.HasAgent()) return -1;
     const char* number = numberText.c_str();
     const bool httpMode = m_dispatchHttpMode;
     m_remoteip = "0.0.0.0";
     m_remoteport = 0;
     m_altPort = 0;
-    {
-        AgentLock lock(m_agentLock);
-        const int old = m_tcpSocket.exchange(-1);
-        if (old >= 0) ::close(old);
-    }
-    const int fd = m_tcpConn.BuildSocket(m_connMode);
+    m_tunnel.Close();
+    CheckNoLockHeld("dispatch connect");
+    const int fd = httpMode ? m_tunnel.Connect(m_abortFd) : m_tcpConn.BuildSocket(m_connMode);
     if (fd < 0) return -1;
     {
-        AgentLock lock(m_agentLock);
-        m_tcpSocket = fd;
-        ++m_tunnelGeneration;
-        vesk_agent_set_socket(m_pAgent, fd);
+        CAgentSession::Hold hold(m_session);
+        vesk_agent* agent = m_session.m_agent;
+        m_tunnel.Adopt(fd);
+        vesk_agent_set_socket(agent, fd);
         m_bPlainSend = true;
         if (httpMode) {
-            vesk_agent_set_options(m_pAgent, 0, 1, 2, 0);
-            vesk_agent_set_conn_mode(m_pAgent, 2);
+            vesk_agent_set_options(agent, 0, 1, 2, 0);
+            vesk_agent_set_conn_mode(agent, 2);
         } else {
-            vesk_agent_set_options(m_pAgent, 1, 1, 2, 0);
-            vesk_agent_set_conn_mode(m_pAgent, 0);
+            vesk_agent_set_options(agent, 1, 1, 2, 0);
+            vesk_agent_set_conn_mode(agent, 0);
         }
-        // In HTTP-proxy mode the agent closes this connection first and the
-        // request goes out on a new one, so the reads below take the current
-        // socket.
-        vesk_agent_dispatch(m_pAgent, number, m_service.clientVersion.c_str(),
-                            httpMode ? "a" : "s");
+        // The send only queues the request: it is written below, without the
+        // lock. In HTTP-proxy mode the agent closes this connection first and
+        // the request goes out on a new one, so the reads below take the
+        // current connection.
+        vesk_agent_dispatch(agent, number, m_service.clientVersion.c_str(), httpMode ? "a" : "s");
     }
+    const bool delivered = m_tunnel.Deliver(m_abortFd) != CHttpTunnel::Io::Failed;
 
     char reply[kDispatchBuffer] = {};
     int length = 0;
     const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(kDispatchTimeoutMs);
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(m_dispatchTimeoutMs);
     // Three reads bound an answer without a length; a head not yet whole, or
     // one that names its body's length, is read on until the body is there
     // (an HTTP proxy may pass the answer on in many small pieces), within
     // the time-out and the buffer.
-    for (int reads = 0; (reads < kDispatchReads || DispatchReplyAwaitsMore(reply)) &&
+    for (int reads = 0; delivered && (reads < kDispatchReads || DispatchReplyAwaitsMore(reply)) &&
                         length < kDispatchBuffer - 1;) {
-        const int current = m_tcpSocket;
-        if (current < 0) break;
+        if (!m_tunnel.Active()) break;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
-        pollfd p[2] = {{current, POLLIN, 0}, {m_abortFd, POLLIN, 0}};
-        const int ready =
-            ::poll(p, m_abortFd >= 0 ? 2 : 1, int(std::max<int64_t>(0, left.count())));
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0 || (p[1].revents & POLLIN)) break;
+        int current = -1;
+        unsigned generation = 0;
+        const CHttpTunnel::Io io = m_tunnel.Wait(int(std::max<int64_t>(0, left.count())), m_abortFd,
+                                                 &current, &generation);
+        if (io == CHttpTunnel::Io::Stop) break;
+        if (io != CHttpTunnel::Io::Readable) {
+            if (left.count() <= 0) break;
+            continue;
+        }
         const ssize_t n =
             ::recv(current, reply + length, size_t(kDispatchBuffer - 1 - length), MSG_DONTWAIT);
         if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
@@ -208,16 +213,16 @@ int CClientApp::DispatchExchange(const std::string& numberText) {
         if (DispatchReplyComplete(reply)) break;
     }
     {
-        AgentLock lock(m_agentLock);
-        vesk_agent_recv(m_pAgent, reply, int(std::strlen(reply)));
+        CAgentSession::Hold hold(m_session);
+        vesk_agent_recv(m_session.m_agent, reply, int(std::strlen(reply)));
         // The exchange is over: its connection is not kept.
-        const int done = m_tcpSocket.exchange(-1);
-        if (done >= 0) {
-            ::shutdown(done, SHUT_RDWR);
-            ::close(done);
-        }
+        m_tunnel.Close();
         m_bPlainSend = false;
     }
+    // A proxy that took the request and said nothing is no way to the
+    // service: the login ends here, with its message, instead of going on
+    // to a session nobody answers.
+    if (httpMode && length == 0) return -1;
     return 0;
 }
 
@@ -236,6 +241,7 @@ int CClientApp::OpenStream() {
     ReleaseTls();
     m_tcpConn.SetTargetHost(m_remoteip.c_str());
     m_tcpConn.SetTargetPort(m_remoteport);
+    CheckNoLockHeld("stream connect");
     const int fd = m_connMode == kConnHttpProxy ? -1 : m_tcpConn.BuildSocket(m_connMode);
     if (fd < 0) return -1;
     if (!MakeSslContext()) {
@@ -247,34 +253,34 @@ int CClientApp::OpenStream() {
         CTlsChannel::Open(m_sslCtx, fd, m_service.serviceName, m_tlsTimeoutMs, &error, m_abortFd);
     if (!tls) return error;
     {
-        AgentLock lock(m_agentLock);
+        CAgentSession::Hold hold(m_session);
         m_tls = std::move(tls);
-        if (m_pAgent) vesk_agent_set_socket(m_pAgent, m_tls->Fd());
+        if (m_session.m_agent) vesk_agent_set_socket(m_session.m_agent, m_tls->Fd());
     }
     CloseUdpSocket();
-    if (m_connMode == kConnSocks4) {
-        // No UDP relay through SOCKS4: voice travels as uploaded files.
-        AgentLock lock(m_agentLock);
-        if (m_pAgent) {
-            vesk_agent_set_options(m_pAgent, 0, 1, 2, 0);
-            vesk_agent_set_conn_mode(m_pAgent, 2);
-        }
-        return 0;
-    }
+    // The connection mode: no UDP relay through SOCKS4, so voice travels as
+    // uploaded files there.
+    const bool udp = m_connMode != kConnSocks4;
     {
-        AgentLock lock(m_agentLock);
-        if (m_pAgent) {
-            vesk_agent_set_options(m_pAgent, 1, 1, 2, 0);
-            vesk_agent_set_conn_mode(m_pAgent, 0);
+        CAgentSession::Hold hold(m_session);
+        if (vesk_agent* agent = m_session.m_agent) {
+            vesk_agent_set_options(agent, udp ? 1 : 0, 1, 2, 0);
+            vesk_agent_set_conn_mode(agent, udp ? 0 : 2);
         }
     }
-    const int udp = m_udpConn.BuildSocket(m_connMode + 4096);
-    if (udp < 0) {
+    if (!udp) return 0;
+    CheckNoLockHeld("voice socket set-up");
+    const int socket = m_udpConn.BuildSocket(m_connMode + 4096);
+    if (socket < 0) {
         ReleaseTls();
         return -4;
     }
-    m_udpSocket = udp;
-    AgentLock lock(m_agentLock);
-    if (m_pAgent) vesk_agent_set_udp_socket(m_pAgent, udp);
+    // Datagrams are sent under the agent lock: a full send buffer drops one
+    // instead of waiting for room.
+    const int flags = ::fcntl(socket, F_GETFL, 0);
+    if (flags >= 0) ::fcntl(socket, F_SETFL, flags | O_NONBLOCK);
+    m_udpSocket = socket;
+    CAgentSession::Hold hold(m_session);
+    if (m_session.m_agent) vesk_agent_set_udp_socket(m_session.m_agent, socket);
     return 0;
 }

@@ -10,4 +10,5 @@ struct CoreBridge {
     static int Send(CClientApp& app, const char* host, int port, vesk_socket sock, const void* data,
                     int length);
     static void CloseTunnel(CClientApp& app);
+    static void Dispatched(CClientApp& app, const char* host, int port);
 };

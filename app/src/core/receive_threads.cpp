@@ -1,12 +1,13 @@
-// The two receive threads: the stream (TLS, or the HTTP proxy's replies) and
-// the UDP voice socket. Each waits on its socket and on the wake-up of
-// StopReceiveThreads, feeds the agent under the agent lock, and posts what the
-// UI thread must know.
+// The two receive threads: the stream (TLS, or in HTTP-proxy mode the
+// requests' connections and their replies) and the UDP voice socket. Each
+// waits on its socket and on the wake-up of StopReceiveThreads without the
+// agent lock, feeds the agent under it, and posts what the UI thread must know.
 #include "app/client_app.h"
 
 #include "app/app_event.h"
 #include "app/callback_bridge.h"
 #include "app/window_messages.h"
+#include "network_wait.h"
 #include "tls_channel.h"
 
 #include "vesksrc/vesk_agent.h"
@@ -37,6 +38,7 @@ bool CClientApp::PostFromThread(int id) {
 }
 
 bool CClientApp::WaitWake(int ms) {
+    CheckNoLockHeld("receive thread pause");
     pollfd p = {m_wakeFd, POLLIN, 0};
     int ready;
     do {
@@ -47,6 +49,7 @@ bool CClientApp::WaitWake(int ms) {
 
 void CClientApp::StartReceiveThreads() {
     StopReceiveThreads();
+    m_tunnel.Prepare();
     if (m_wakeFd < 0) m_wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     uint64_t drained = 0;
     (void)!::read(m_wakeFd, &drained, sizeof drained);
@@ -69,17 +72,14 @@ void CClientApp::StopReceiveThreads() {
         const uint64_t one = 1;
         (void)!::write(m_wakeFd, &one, sizeof one);
     }
-    // Blocked reads return; the threads see the wake-up at their next wait.
+    // Blocked reads return; the threads see the wake-up at their next wait
+    // (the HTTP-proxy connections wait on it too, a connect included).
     if (m_tls) m_tls->Shutdown();
-    if (m_connMode == kConnHttpProxy && m_tcpSocket >= 0) ::shutdown(m_tcpSocket, SHUT_RDWR);
     if (m_udpSocket >= 0) ::shutdown(m_udpSocket, SHUT_RDWR);
     if (m_hTcpThread.joinable()) m_hTcpThread.join();
     if (m_hUdpThread.joinable()) m_hUdpThread.join();
     m_tcpThreadRunning = false;
-    if (m_connMode == kConnHttpProxy) {
-        AgentLock lock(m_agentLock);
-        CloseTunnelSocket(0);
-    }
+    if (m_connMode == kConnHttpProxy) m_tunnel.Close();
 }
 
 void CClientApp::ReceiveThreadTcp() {
@@ -106,8 +106,8 @@ void CClientApp::ReceiveTls() {
             break;
         case CTlsChannel::Io::Data: {
             buffer[got] = '\0';
-            AgentLock lock(m_agentLock);
-            if (m_pAgent) vesk_agent_recv(m_pAgent, buffer, got);
+            CAgentSession::Hold hold(m_session);
+            if (m_session.m_agent) vesk_agent_recv(m_session.m_agent, buffer, got);
             break;
         }
         }
@@ -123,28 +123,37 @@ void CClientApp::ReceiveHttpProxy() {
     QByteArray head;
     bool headDone = false;
     while (m_bRunThreads) {
-        const int fd = m_tcpSocket;
-        if (fd < 0) {
-            if (!WaitWake(10)) return;
-            continue;
+        // The request the send queued: its connection is opened and the
+        // request written here, never under the agent lock.
+        int opened = -1;
+        switch (m_tunnel.Deliver(m_wakeFd, &opened)) {
+        case CHttpTunnel::Io::Stop:
+            return;
+        case CHttpTunnel::Io::Connected: {
+            CAgentSession::Hold hold(m_session);
+            if (m_session.m_agent) vesk_agent_set_socket(m_session.m_agent, opened);
+            break;
         }
-        pollfd p[2] = {{fd, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
-        const int ready = ::poll(p, 2, kStreamWaitMs);
-        if (ready < 0 && errno != EINTR) return;
-        if (p[1].revents & POLLIN) return;
-        if (ready <= 0 || !(p[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) continue;
+        default:
+            break;
+        }
+        int fd = -1;
+        unsigned generation = 0;
+        const CHttpTunnel::Io io = m_tunnel.Wait(kStreamWaitMs, m_wakeFd, &fd, &generation);
+        if (io == CHttpTunnel::Io::Stop) return;
+        if (io != CHttpTunnel::Io::Readable) continue;
         bool refused = false;
         bool lost = false;
         {
-            AgentLock lock(m_agentLock);
-            // The library may have closed (and the send opened) the
-            // connection meanwhile; only the current one is read.
-            if (fd != m_tcpSocket) continue;
+            CAgentSession::Hold hold(m_session);
+            // The library may have reset (and the send queued the next
+            // request) meanwhile; only the current connection is read.
+            if (!m_tunnel.IsCurrent(generation)) continue;
             const ssize_t n = ::recv(fd, buffer, kReadSize, MSG_DONTWAIT);
             if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) continue;
             if (n > 0) {
-                if (headGeneration != m_tunnelGeneration) {
-                    headGeneration = m_tunnelGeneration;
+                if (headGeneration != generation) {
+                    headGeneration = generation;
                     head.clear();
                     headDone = false;
                 }
@@ -158,7 +167,7 @@ void CClientApp::ReceiveHttpProxy() {
                 if (!refused) {
                     emptyReads = 0;
                     buffer[n] = '\0';
-                    if (m_pAgent) vesk_agent_recv(m_pAgent, buffer, int(n));
+                    if (m_session.m_agent) vesk_agent_recv(m_session.m_agent, buffer, int(n));
                 }
             } else {
                 lost = ++emptyReads >= kEmptyReadsLost;
@@ -183,6 +192,7 @@ void CClientApp::ReceiveThreadUdp() {
     char buffer[8192 + 1];
     while (m_bRunThreads) {
         pollfd p[2] = {{udp, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
+        CheckNoLockHeld("voice socket wait");
         const int ready = ::poll(p, 2, 2000);
         if (ready < 0 && errno == EINTR) continue;
         if (ready < 0 || (p[1].revents & POLLIN)) return;
@@ -195,8 +205,9 @@ void CClientApp::ReceiveThreadUdp() {
             buffer[n] = '\0';
             char host[INET_ADDRSTRLEN] = {};
             inet_ntop(AF_INET, &from.sin_addr, host, sizeof host);
-            AgentLock lock(m_agentLock);
-            if (m_pAgent) vesk_agent_parsez(m_pAgent, buffer, n, host, ntohs(from.sin_port));
+            CAgentSession::Hold hold(m_session);
+            if (m_session.m_agent)
+                vesk_agent_parsez(m_session.m_agent, buffer, n, host, ntohs(from.sin_port));
         }
         if (!WaitWake(50)) return;
     }

@@ -1,5 +1,7 @@
 #include "tls_channel.h"
 
+#include "network_wait.h"
+
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
@@ -61,6 +63,7 @@ std::unique_ptr<CTlsChannel> CTlsChannel::Open(SSL_CTX* ctx, int fd, const std::
                                                      : 0;
         if (events == 0) return nullptr;
         pollfd p[2] = {{fd, events, 0}, {stopFd, POLLIN, 0}};
+        CheckNoLockHeld("TLS handshake");
         int ready;
         do {
             ready = ::poll(p, stopFd >= 0 ? 2 : 1, RemainingMs(deadline));
@@ -129,6 +132,7 @@ CTlsChannel::Io CTlsChannel::Pump(char* buffer, int capacity, int* got, int wait
     if (SSL_pending(m_ssl) <= 0) {
         pollfd p[3] = {
             {m_fd, short(POLLIN | m_writeWaits), 0}, {m_wakeFd, POLLIN, 0}, {stopFd, POLLIN, 0}};
+        CheckNoLockHeld("TLS stream wait");
         const int ready = ::poll(p, stopFd >= 0 ? 3 : 2, waitMs);
         if (ready < 0) return errno == EINTR ? Io::Nothing : Io::Lost;
         if (stopFd >= 0 && (p[2].revents & POLLIN)) return Io::Stop;

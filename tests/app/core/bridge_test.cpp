@@ -449,35 +449,32 @@ TEST(RawSend, HttpProxyModeKeepsOneRequestInFlight) {
     CClientApp& app = theApp();
     Listener proxy;
     app.m_connMode = kConnHttpProxy;
-    app.m_tcpConn.SetTargetHost("127.0.0.1");
-    app.m_tcpConn.SetTargetPort(proxy.port);
-    {
-        AgentLock lock(app.m_agentLock);
-        const std::string first = "GET http://x/cache.xml HTTP/1.1\r\n\r\n";
+    app.m_tunnel.SetTarget("127.0.0.1", proxy.port);
+    // The receive thread opens the requests' connections and writes them.
+    app.StartReceiveThreads();
+    const std::string first = "GET http://x/cache.xml HTTP/1.1\r\n\r\n";
+    app.Session().Call([&](vesk_agent*) {
         EXPECT_EQ(application_send_message(nullptr, 0, 0, first.data(), int(first.size()), 0),
                   int(first.size()));
         // A second request while the first is in flight is not sent.
         EXPECT_EQ(application_send_message(nullptr, 0, 0, "POST second", 11, 0), 0);
-    }
+    });
     const int peer = proxy.Accept(2000);
     ASSERT_GE(peer, 0);
-    EXPECT_EQ(ReadSome(peer), "GET http://x/cache.xml HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(ReadSome(peer), first);
     EXPECT_LT(proxy.Accept(100), 0);
     // The library's reset closes it; the next request goes on a new connection.
-    {
-        AgentLock lock(app.m_agentLock);
+    app.Session().Call([&](vesk_agent*) {
         CloseTunnelSocket(0);
-        EXPECT_EQ(app.m_tcpSocket, -1);
+        EXPECT_FALSE(app.m_tunnel.Active());
         EXPECT_EQ(application_send_message(nullptr, 0, 0, "POST third", 10, 0), 10);
-    }
+    });
     const int second = proxy.Accept(2000);
     ASSERT_GE(second, 0);
     EXPECT_EQ(ReadSome(second), "POST third");
     EXPECT_EQ(ReadSome(peer), ""); // the first connection was closed
-    {
-        AgentLock lock(app.m_agentLock);
-        CloseTunnelSocket(0);
-    }
+    app.Session().Call([&](vesk_agent*) { CloseTunnelSocket(0); });
+    app.StopReceiveThreads();
     ::close(peer);
     ::close(second);
     app.m_connMode = kConnDirect;

@@ -1,12 +1,15 @@
 // Connection set-up without the service: the proxy settings on the connection
-// objects, HTTP-proxy mode and its header, and how the dispatch answer is read.
+// objects, HTTP-proxy mode and its header, how the dispatch answer is read,
+// and the check that no network wait runs with the agent lock held.
 #include "app/client_app.h"
+#include "core/network_wait.h"
 #include "loopback_test_support.h"
 
 #include "vesksrc/vesk_agent.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
 #include <cstring>
@@ -104,6 +107,12 @@ std::string Reply(const std::string& body, bool withLength) {
     return head + "\r\n" + body;
 }
 
+std::vector<std::string> g_lockedWaits;
+
+void RecordLockedWait(const char* where) {
+    g_lockedWaits.emplace_back(where);
+}
+
 } // namespace
 
 TEST_F(Connection, ProxySettingsReachBothConnectionObjects) {
@@ -142,7 +151,7 @@ TEST_F(Connection, ProxySettingsReachBothConnectionObjects) {
 }
 
 TEST_F(Connection, HttpProxyModeAndItsAuthorisationHeader) {
-    vesk_agent* a = app().m_pAgent;
+    vesk_agent* a = app().Session().Call([](vesk_agent* agent) { return agent; });
     EXPECT_FALSE(app().SetupHttpProxy());
     EXPECT_EQ(vesk_agent_get_http_mode(a), 0);
 
@@ -220,12 +229,48 @@ TEST_F(Connection, TheDispatchAnswerIsReadAsItsLengthSays) {
         EXPECT_LT(steady_clock::now() - start, seconds(3));
         EXPECT_EQ(app().m_remoteip, c.ip);
         EXPECT_EQ(app().m_remoteport, c.port);
-        EXPECT_EQ(std::string(vesk_agent_get_alt_host(app().m_pAgent)), "");
+        app().Session().Call(
+            [](vesk_agent* agent) { EXPECT_EQ(std::string(vesk_agent_get_alt_host(agent)), ""); });
         EXPECT_FALSE(app().m_bPlainSend);
-        EXPECT_EQ(app().m_tcpSocket, -1);
+        EXPECT_FALSE(app().m_tunnel.Active());
         // The exchange's connection is closed once the answer is read.
         EXPECT_TRUE(server.Finish());
         EXPECT_EQ(server.request().rfind("GET /dispatch.xml?id=10001@vesk&", 0), 0u)
             << server.request();
     }
 }
+
+#ifndef NDEBUG
+TEST_F(Connection, ADispatchWithTheAgentLockHeldIsCaughtAtItsNetworkWaits) {
+    const LockedWaitHandler before = SetLockedWaitHandler(&RecordLockedWait);
+    for (const bool locked : {false, true}) {
+        SCOPED_TRACE(locked ? "with the lock held" : "without the lock");
+        g_lockedWaits.clear();
+        FakeDispatch server({Reply("id=10001@vesk&ip=127.0.0.5:8000", true)});
+        app().m_service.dispatchHost = "127.0.0.1";
+        app().m_service.dispatchPort = server.port();
+        app().InitServerAddress();
+        auto dispatch = [&] { return app().DispatchServer("10001@vesk"); };
+        const int rc =
+            locked ? app().Session().Call([&](vesk_agent*) { return dispatch(); }) : dispatch();
+        EXPECT_EQ(rc, 0);
+        EXPECT_EQ(app().m_remoteport, 8000);
+        // The connect, then each wait for the answer.
+        if (locked) {
+            ASSERT_GE(g_lockedWaits.size(), 2u);
+            EXPECT_EQ(g_lockedWaits.front(), "dispatch connect");
+            EXPECT_TRUE(std::all_of(g_lockedWaits.begin() + 1, g_lockedWaits.end(),
+                                    [](const std::string& w) { return w == "answer wait"; }))
+                << ::testing::PrintToString(g_lockedWaits);
+        } else
+            EXPECT_TRUE(g_lockedWaits.empty()) << ::testing::PrintToString(g_lockedWaits);
+    }
+    SetLockedWaitHandler(before);
+}
+
+TEST(LockedNetworkWait, EndsTheProgramWithWhereItWas) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(theApp().Session().Call([](vesk_agent*) { CheckNoLockHeld("a test's wait"); }),
+                 "network wait with the agent lock held: a test's wait");
+}
+#endif

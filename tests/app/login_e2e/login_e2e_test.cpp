@@ -2,8 +2,8 @@
 // in the password box and a click on 登录 through an HTTP proxy with Basic
 // authorisation, a wrong proxy password, an unknown number, the remembered
 // passwords of two program folders in one secret service, the stored window
-// rectangles of a run that ends at the login dialog, and the dialog while a
-// stream server holds the connection.
+// rectangles of a run that ends at the login dialog, and the windows while a
+// stream server or an HTTP proxy holds the connection.
 #include "e2e_main_support.h"
 
 #include "app/proxy_setting_dlg.h"
@@ -14,6 +14,8 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
@@ -27,6 +29,33 @@ namespace {
 const QString kProxyRefused = QStringLiteral("HTTP 代理用户信息设置有误，请重新设置！");
 const QString kUnknownNumber = QStringLiteral("你输入的Talvex号不存在或者已被禁用！");
 const QString kBusy = QStringLiteral("网络忙，请稍后再试！");
+const QString kNoNetwork = QStringLiteral("网络连接失败，请检查网络是否可用");
+
+// The longest the event loop went without running a timer due every 10 ms,
+// from its making on.
+class LoopLag {
+  public:
+    LoopLag() {
+        m_clock.start();
+        m_beat.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_beat, &QTimer::timeout, [this] {
+            const qint64 now = m_clock.elapsed();
+            m_worst = std::max(m_worst, now - m_last);
+            m_last = now;
+            ++m_beats;
+        });
+        m_beat.start(10);
+    }
+    qint64 Worst() const { return std::max(m_worst, m_clock.elapsed() - m_last); }
+    int Beats() const { return m_beats; }
+
+  private:
+    QElapsedTimer m_clock;
+    QTimer m_beat;
+    qint64 m_last = 0;
+    qint64 m_worst = 0;
+    int m_beats = 0;
+};
 
 // How the user starts the login.
 enum class Press { ReturnInPassword, ClickLogin };
@@ -95,6 +124,15 @@ class LoginE2E : public ProgramFixture {
         s.nHttpPort = port;
         std::strcpy(s.szHttpUser, user);
         std::strcpy(s.szHttpPassword, password);
+    }
+    // A key typed into the number box lands there (the number was 10001).
+    void TypeAtTheEndOfTheNumber() {
+        QLineEdit* account = AccountEdit();
+        ASSERT_NE(account, nullptr);
+        account->setFocus();
+        QTest::keyClick(account, Qt::Key_End);
+        QTest::keyClicks(account, QStringLiteral("9"));
+        EXPECT_EQ(account->text(), QStringLiteral("100019"));
     }
     int BoxCount(const QString& text) const {
         return int(std::count_if(m_seen.begin(), m_seen.end(),
@@ -326,11 +364,7 @@ TEST_F(LoginE2E, TheLoginDialogAnswersWhileASilentServerHoldsTheConnection) {
     ASSERT_TRUE(Until([&] { return silent.held() > 0; }, 5000));
     // While the server holds the handshake the dialog takes keys and clicks
     // and paints.
-    QLineEdit* account = AccountEdit();
-    account->setFocus();
-    QTest::keyClick(account, Qt::Key_End);
-    QTest::keyClicks(account, QStringLiteral("9"));
-    EXPECT_EQ(account->text(), QStringLiteral("100019"));
+    TypeAtTheEndOfTheNumber();
     ClickAt(Control<CSkinButton>(Login(), kIdProxyButton));
     ASSERT_NE(Login()->ProxyPage(), nullptr);
     EXPECT_TRUE(Login()->ProxyPage()->isVisible());
@@ -343,6 +377,63 @@ TEST_F(LoginE2E, TheLoginDialogAnswersWhileASilentServerHoldsTheConnection) {
     ASSERT_EQ(m_seen.size(), 1u) << ::testing::PrintToString(m_boxes);
     EXPECT_EQ(m_seen[0].text, kBusy);
     EXPECT_TRUE(Login()->isVisible());
+}
+
+TEST_F(LoginE2E, AnHttpProxyThatNeverAnswersEndsTheLoginAtTheBoundWithTheWindowsFree) {
+    e2e::SilentProxy proxy(e2e::SilentProxy::Mode::Silent);
+    Start();
+    // A shorter bound than the program's, so the test ends sooner.
+    theApp().m_dispatchTimeoutMs = 3000;
+    UseHttpProxy(proxy.port(), "alice", "s3cret");
+    Fill(QStringLiteral("10001"), QStringLiteral("111111"));
+    LoopLag lag;
+    QElapsedTimer clock;
+    clock.start();
+    PressToLogin(Press::ReturnInPassword);
+    EXPECT_TRUE(m_main->LoginRunning());
+    ASSERT_TRUE(Until([&] { return proxy.requests() > 0; }, 5000));
+    // While the proxy holds the request the dialog takes keys.
+    TypeAtTheEndOfTheNumber();
+    ASSERT_TRUE(Until([&] { return !m_main->LoginRunning(); }, 15000));
+    const qint64 took = clock.elapsed();
+    Spin(300);
+    EXPECT_LE(lag.Worst(), 100) << "the event loop stood still";
+    EXPECT_GE(took, 3000);
+    EXPECT_LT(took, 3000 + 2000);
+    // The login gives up with its message, once, over the login dialog.
+    ASSERT_EQ(m_seen.size(), 1u) << ::testing::PrintToString(m_boxes);
+    EXPECT_EQ(m_seen[0].text, kNoNetwork);
+    EXPECT_TRUE(m_seen[0].loginVisible);
+    EXPECT_FALSE(m_seen[0].mainVisible);
+    EXPECT_TRUE(Login()->isVisible());
+    EXPECT_FALSE(LoggedIn());
+    EXPECT_EQ(proxy.requests(), 1) << "the dispatch request only";
+}
+
+TEST_F(LoginE2E, RequestsWaitingForAStalledHttpProxyLeaveTheWindowsFree) {
+    e2e::SilentProxy proxy(e2e::SilentProxy::Mode::Stalling);
+    Start();
+    UseHttpProxy(proxy.port(), "alice", "s3cret");
+    Fill(QStringLiteral("10001"), QStringLiteral("111111"));
+    LoopLag lag;
+    PressToLogin(Press::ClickLogin);
+    // The dispatch was answered and the login sent: the main window is up
+    // while the session's requests wait to reach the proxy.
+    ASSERT_TRUE(Until([&] { return proxy.stalled() && !m_main->LoginRunning(); }, 15000))
+        << ::testing::PrintToString(m_boxes);
+    EXPECT_TRUE(m_main->isVisible());
+    // The session's first request waits for its connection, and the event
+    // loop runs on meanwhile: fifty more beats of the timer.
+    ASSERT_TRUE(Until([&] { return theApp().m_tunnel.Active(); }, 5000));
+    const int beats = lag.Beats();
+    ASSERT_TRUE(Until([&] { return lag.Beats() >= beats + 50; }, 5000));
+    EXPECT_LE(lag.Worst(), 100) << "the event loop stood still";
+    EXPECT_TRUE(m_boxes.empty()) << ::testing::PrintToString(m_boxes);
+    // The end of the run does not wait for that connection.
+    QElapsedTimer clock;
+    clock.start();
+    EndRun();
+    EXPECT_LT(clock.elapsed(), 1000);
 }
 
 // Stands for the browser: keeps the addresses the program opens.
