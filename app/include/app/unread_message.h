@@ -3,6 +3,8 @@
 // its head (front) and every opener takes the tail (back), so records open
 // oldest first.
 
+#include "app/agent_session.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -24,6 +26,23 @@ struct UnreadMessage {
     // The library's id of that message (CAgentSession::Message, MarkRead).
     uint64_t id = 0;
     QString style; // the received font description, empty when none
+    // The message as it was when it came (kind, flags, link, receivers,
+    // session id ...): what the windows show of it.
+    InboxMessage copy;
 };
+
+// The record of a message: its body, sender and names, the time it was sent,
+// its style, id and copy.
+inline std::unique_ptr<UnreadMessage> MakeUnread(InboxMessage message) {
+    auto record = std::make_unique<UnreadMessage>();
+    record->text = message.body;
+    record->sender = message.sender;
+    record->senderName = message.senderName;
+    record->time = message.sentTime;
+    record->id = message.id;
+    record->style = message.style;
+    record->copy = std::move(message);
+    return record;
+}
 
 using UnreadList = std::list<std::unique_ptr<UnreadMessage>>;

@@ -19,6 +19,7 @@
 #include <QFile>
 
 #include <cstring>
+#include <unordered_set>
 
 namespace {
 
@@ -93,22 +94,26 @@ int CClientApp::LoadInbox(const std::string& number) {
 }
 
 void CClientApp::LoadUnreadMessages() {
-    AgentLock lock(m_agentLock);
-    if (!m_pAgent) return;
-    const int count = vesk_agent_inbox_count(m_pAgent);
-    for (int i = 0; i < count; ++i) {
-        vesk_msg* msg = vesk_agent_inbox_get(m_pAgent, i);
-        if (!msg || (vesk_msg_get_flag(msg) & (VESK_MSG_READ | VESK_MSG_OWN))) continue;
-        auto record = std::make_unique<UnreadMessage>();
-        record->sender = vesk_msg_get_sender(msg);
-        const char* name = vesk_agent_get_sender_name(m_pAgent, msg);
-        record->senderName = QString::fromUtf8(name ? name : "");
-        record->text = QString::fromUtf8(vesk_msg_get_body(msg));
-        record->time = vesk_msg_get_recv_time(msg);
-        record->message = msg;
-        record->id = vesk_msg_get_id(msg);
+    for (InboxMessage& message : m_session.InboxMessages()) {
+        if (message.flags & (VESK_MSG_READ | VESK_MSG_OWN)) continue;
+        const uint32_t received = message.recvTime;
+        std::unique_ptr<UnreadMessage> record = MakeUnread(std::move(message));
+        record->time = received;
+        // The windows still read the record itself until they show copies.
+        record->message = m_session.Call(
+            [id = record->id](vesk_agent* agent) { return vesk_agent_inbox_by_id(agent, id); });
         m_unreadList.push_front(std::move(record));
     }
+}
+
+void CClientApp::OnMessagesRemoved(const std::vector<uint64_t>& ids) {
+    const std::unordered_set<uint64_t> gone(ids.begin(), ids.end());
+    const size_t before = m_unreadList.size();
+    m_unreadList.remove_if([&gone](const std::unique_ptr<UnreadMessage>& record) {
+        return record && gone.count(record->id) != 0;
+    });
+    SaveInbox();
+    if (m_unreadList.size() != before) emit UnreadListChanged();
 }
 
 int CClientApp::SaveCharFormat(const ChatCharFormat* format) {

@@ -294,7 +294,7 @@ bool CVoiceGlue::IsRefusedStranger(const std::string& sender) const {
     return app.m_setting.bRefuseStranger && buddylist::IsStrangerSender(app.m_roster, sender);
 }
 
-void CVoiceGlue::OnIMRecordBegin(vesk_msg*, const std::string& sender) {
+void CVoiceGlue::OnIMRecordBegin(const std::string& sender) {
     // A refused stranger's stream is not played.
     m_incomingRefused = IsRefusedStranger(sender);
     if (m_incomingRefused) return;
@@ -340,28 +340,17 @@ void CVoiceGlue::StopIncoming() {
     m_voiceIncoming = false;
 }
 
-void CVoiceGlue::OnIMRecordEnd(vesk_msg* message) {
+void CVoiceGlue::OnIMRecordEnd(const InboxMessage* message) {
     CClientApp& app = theApp();
-    auto record = std::make_unique<UnreadMessage>();
-    {
-        AgentLock lock(app.m_agentLock);
-        if (!app.m_pAgent || !message || vesk_agent_inbox_index(app.m_pAgent, message) < 0)
-            message = nullptr;
-        if (message) {
-            record->sender = vesk_msg_get_sender(message);
-            record->senderName =
-                QString::fromUtf8(vesk_agent_get_sender_name(app.m_pAgent, message));
-            record->time = vesk_msg_get_sent_time(message);
-            const int length = vesk_msg_get_length(message);
-            record->text = QStringLiteral("语音信息[%1.%2 %3]")
-                               .arg(length / 100)
-                               .arg((length % 100) / 10)
-                               .arg(QStringLiteral("秒"));
-            record->message = message;
-            record->id = vesk_msg_get_id(message);
-        }
+    std::unique_ptr<UnreadMessage> record;
+    if (message) {
+        record = MakeUnread(*message);
+        record->text = QStringLiteral("语音信息[%1.%2 %3]")
+                           .arg(message->length / 100)
+                           .arg((message->length % 100) / 10)
+                           .arg(QStringLiteral("秒"));
     }
-    const bool refused = m_incomingRefused || (message && IsRefusedStranger(record->sender));
+    const bool refused = m_incomingRefused || (record && IsRefusedStranger(record->sender));
     m_incomingRefused = false;
     if (!refused && VoiceInOn() && m_engine && m_voiceIncoming) {
         // The player stops once its queue is empty and a second has passed,
@@ -369,12 +358,10 @@ void CVoiceGlue::OnIMRecordEnd(vesk_msg* message) {
         m_emptySince.invalidate();
         m_drain.start();
     }
-    if (!message) return;
+    if (!record) return;
     if (refused) {
         // It leaves no unread item and does not come back at the next login.
-        AgentLock lock(app.m_agentLock);
-        if (app.m_pAgent && vesk_agent_inbox_index(app.m_pAgent, message) >= 0)
-            vesk_msg_set_flag(message, VESK_MSG_READ);
+        app.Session().MarkRead(record->id);
         return;
     }
     m_host.DeliverMessage(std::move(record));
@@ -406,9 +393,8 @@ bool CVoiceGlue::HandleEvent(CAppEvent& event) {
         return true;
     }
     case WM_IM_RECORD_BEGIN: {
-        const auto* payload = event.PayloadAs<VoiceStreamPayload>();
-        OnIMRecordBegin(reinterpret_cast<vesk_msg*>(event.LParam()),
-                        payload ? payload->sender : std::string());
+        const auto* payload = event.PayloadAs<MessagePayload>();
+        OnIMRecordBegin(payload ? payload->message.sender : std::string());
         return true;
     }
     case WM_IM_RECORD_DATA: {
@@ -416,9 +402,11 @@ bool CVoiceGlue::HandleEvent(CAppEvent& event) {
             OnIMRecordData(payload->frame);
         return true;
     }
-    case WM_IM_RECORD_END:
-        OnIMRecordEnd(reinterpret_cast<vesk_msg*>(event.WParam()));
+    case WM_IM_RECORD_END: {
+        const auto* payload = event.PayloadAs<MessagePayload>();
+        OnIMRecordEnd(payload ? &payload->message : nullptr);
         return true;
+    }
     case WM_PLAY_VOICE_FILE:
         PlayVoiceFile(reinterpret_cast<vesk_msg*>(event.WParam()));
         return true;

@@ -82,18 +82,13 @@ class Router : public QObject, public IVoiceGlueHost {
         if (CTransferCenter::Instance().HandleEvent(*ev)) return true;
         if (ev->Id() == WM_IM_BUDDYLIST) ++rosters;
         if (ev->Id() == WM_IM_MESSAGE) {
-            auto* message = reinterpret_cast<vesk_msg*>(ev->LParam());
-            auto record = std::make_unique<UnreadMessage>();
+            const auto* payload = ev->PayloadAs<MessagePayload>();
+            if (!payload) return true;
+            auto record = MakeUnread(payload->message);
             {
                 AgentLock lock(app.m_agentLock);
-                if (!app.m_pAgent || vesk_agent_inbox_index(app.m_pAgent, message) < 0) return true;
-                record->text = QString::fromUtf8(vesk_msg_get_body(message));
-                record->sender = vesk_msg_get_sender(message);
-                record->time = vesk_msg_get_sent_time(message);
-                record->message = message;
+                record->message = vesk_agent_inbox_by_id(app.m_pAgent, record->id);
             }
-            if (const auto* style = ev->PayloadAs<MessageStylePayload>())
-                record->style = style->style;
             DeliverMessage(std::move(record));
         }
         return true;

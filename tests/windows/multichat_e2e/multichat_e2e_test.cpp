@@ -83,29 +83,21 @@ class Router : public apptest::CoreRouter {
   protected:
     void Route(CAppEvent& ev) override {
         if (ev.Id() == WM_IM_MESSAGE)
-            OnMessage(reinterpret_cast<vesk_msg*>(ev.LParam()),
-                      ev.PayloadAs<MessageStylePayload>());
+            OnMessage(ev.PayloadAs<MessagePayload>());
         else
             m_windows.ForwardEvent(ev);
     }
 
   private:
-    void OnMessage(vesk_msg* message, const MessageStylePayload* style) {
+    void OnMessage(const MessagePayload* payload) {
         CClientApp& app = theApp();
-        auto record = std::make_unique<UnreadMessage>();
-        std::string session;
+        if (!payload) return;
+        auto record = MakeUnread(payload->message);
+        const std::string session = record->copy.gsid;
         {
             AgentLock lock(app.m_agentLock);
-            if (vesk_agent_inbox_index(app.m_pAgent, message) < 0) return;
-            record->text = QString::fromUtf8(vesk_msg_get_body(message));
-            record->sender = vesk_msg_get_sender(message);
-            record->senderName =
-                QString::fromUtf8(vesk_agent_get_sender_name(app.m_pAgent, message));
-            record->time = vesk_msg_get_sent_time(message);
-            record->message = message;
-            session = vesk_msg_get_gsid(message);
+            record->message = vesk_agent_inbox_by_id(app.m_pAgent, record->id);
         }
-        if (style) record->style = style->style;
         if (session.empty()) {
             app.m_unreadList.push_front(std::move(record));
             return;
