@@ -196,6 +196,7 @@ TEST_F(HistoryWindow, DeletingABuddysHistoryTellsEveryHolderAndSavesTheInbox) {
         auto r = std::make_unique<UnreadMessage>();
         r->sender = sender;
         r->message = Message(index);
+        r->id = vesk_msg_get_id(r->message);
         app.m_unreadList.push_front(std::move(r));
     };
     unread(2, "10002@vesk");
