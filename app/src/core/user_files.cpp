@@ -94,16 +94,17 @@ int CClientApp::LoadInbox(const std::string& number) {
 }
 
 void CClientApp::LoadUnreadMessages() {
-    for (InboxMessage& message : m_session.InboxMessages()) {
-        if (message.flags & (VESK_MSG_READ | VESK_MSG_OWN)) continue;
-        const uint32_t received = message.recvTime;
-        std::unique_ptr<UnreadMessage> record = MakeUnread(std::move(message));
-        record->time = received;
-        // The windows still read the record itself until they show copies.
-        record->message = m_session.Call(
-            [id = record->id](vesk_agent* agent) { return vesk_agent_inbox_by_id(agent, id); });
-        m_unreadList.push_front(std::move(record));
-    }
+    m_session.Call([this](vesk_agent* agent) {
+        const int count = agent ? vesk_agent_inbox_count(agent) : 0;
+        for (int i = 0; i < count; ++i) {
+            const vesk_msg* msg = vesk_agent_inbox_get(agent, i);
+            if (!msg || (vesk_msg_get_flag(msg) & (VESK_MSG_READ | VESK_MSG_OWN))) continue;
+            std::unique_ptr<UnreadMessage> record =
+                MakeUnread(CAgentSession::CopyMessage(agent, msg));
+            record->time = record->copy.recvTime;
+            m_unreadList.push_front(std::move(record));
+        }
+    });
 }
 
 void CClientApp::OnMessagesRemoved(const std::vector<uint64_t>& ids) {

@@ -13,7 +13,6 @@
 #include "notify/sysmsg_dlg.h"
 #include "notify/update_download.h"
 #include "uikit/skin_message_box.h"
-#include "vesksrc/vesk_api.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -55,9 +54,6 @@ void CMessageRouter::OnMessageEvent(CAppEvent& event) {
 
 void CMessageRouter::Route(std::unique_ptr<UnreadMessage> record) {
     if (!record) return;
-    // The windows still read the record itself until they show copies.
-    record->message = m_context.Session().Call(
-        [id = record->id](vesk_agent* agent) { return vesk_agent_inbox_by_id(agent, id); });
     if (!DeliverMessage(record) && record) AddUnread(std::move(record));
 }
 

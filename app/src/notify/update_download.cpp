@@ -135,13 +135,12 @@ CUpdateDownload::Result CUpdateDownload::OnNoticeConfirmed(const UnreadMessage& 
     CClientApp& app = theApp();
     update::OfferFacts facts;
     uint16_t announced = 0;
+    vesk_msg* msg = nullptr;
     {
         AgentLock lock(app.m_agentLock);
         // The record names a message of the inbox only while it is still there.
-        if (!app.m_pAgent || !record.message ||
-            vesk_agent_inbox_index(app.m_pAgent, record.message) < 0)
-            return Result::NotAnOffer;
-        const vesk_msg* msg = record.message;
+        msg = app.m_pAgent ? vesk_agent_inbox_by_id(app.m_pAgent, record.id) : nullptr;
+        if (!msg) return Result::NotAnOffer;
         facts.systemSender = IsSystemSender(msg);
         facts.kind = vesk_msg_get_type(msg);
         facts.flags = vesk_msg_get_flag(msg);
@@ -155,7 +154,7 @@ CUpdateDownload::Result CUpdateDownload::OnNoticeConfirmed(const UnreadMessage& 
     if (!dialog) return Result::NoDialog;
 
     m_busy = true;
-    if (!Start(record.message, announced)) {
+    if (!Start(msg, announced)) {
         m_busy = false;
         m_host.MessageBox(QStringLiteral("下载文件失败!没有找到指定文件!"),
                           kMbOk | kMbIconExclamation);
@@ -288,9 +287,8 @@ void CUpdateDownload::RemoveSystemNotices() {
             ++it;
             continue;
         }
-        if (app.m_pAgent && record.message &&
-            vesk_agent_inbox_index(app.m_pAgent, record.message) >= 0)
-            vesk_msg_set_flag(record.message, VESK_MSG_READ);
+        if (vesk_msg* m = app.m_pAgent ? vesk_agent_inbox_by_id(app.m_pAgent, record.id) : nullptr)
+            vesk_msg_set_flag(m, VESK_MSG_READ);
         it = app.m_unreadList.erase(it);
     }
 }

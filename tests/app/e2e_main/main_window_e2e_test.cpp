@@ -243,10 +243,8 @@ TEST_F(ProgramE2E, AWrongPasswordThenTheRightOneInTheSameRun) {
     for (const auto& r : theApp().m_unreadList)
         texts.push_back(r->text.toStdString());
     EXPECT_EQ(texts, (std::vector<std::string>{"two", "one"}));
-    for (const auto& r : theApp().m_unreadList) {
-        AgentLock lock(theApp().m_agentLock);
-        EXPECT_GE(vesk_agent_inbox_index(theApp().m_pAgent, r->message), 0);
-    }
+    for (const auto& r : theApp().m_unreadList)
+        EXPECT_TRUE(theApp().Session().Message(r->id));
 }
 
 TEST_F(ProgramE2E, LoginWithTheSecondRememberedAccountWritesTheListGolden) {

@@ -267,11 +267,13 @@ class UpdateLife : public requests_test::Requests {
         auto record = std::make_unique<UnreadMessage>();
         // A room's messages are filed apart from the others.
         const int list = type == "groupchat" ? VESK_INBOX_ROOMS : VESK_INBOX_MESSAGES;
-        record->message = vesk_inbox_get(vesk_agent_get_inbox(agent), list,
-                                         vesk_inbox_count(vesk_agent_get_inbox(agent), list) - 1);
-        EXPECT_NE(record->message, nullptr);
-        // As the routing keeps it: the sender the library filed.
-        record->sender = record->message ? vesk_msg_get_sender(record->message) : sender;
+        const vesk_msg* m = vesk_inbox_get(vesk_agent_get_inbox(agent), list,
+                                           vesk_inbox_count(vesk_agent_get_inbox(agent), list) - 1);
+        EXPECT_NE(m, nullptr);
+        // As the routing keeps it: the sender the library filed, the copy.
+        record->sender = m ? vesk_msg_get_sender(m) : sender;
+        record->id = vesk_msg_get_id(m);
+        if (m) record->copy = CAgentSession::CopyMessage(agent, m);
         UnreadMessage* raw = record.get();
         theApp().m_unreadList.push_front(std::move(record));
         return raw;
@@ -463,7 +465,7 @@ TEST_F(UpdateLife, NoticesThatOfferNothingDownloadNothing) {
         UnreadMessage* notice = Notice(c.from, c.link, c.type);
         if (c.type == "groupchat") {
             EXPECT_EQ(notice->sender, "vesk1");
-            EXPECT_TRUE(vesk_msg_get_flag(notice->message) & VESK_MSG_ROOM);
+            EXPECT_TRUE(notice->copy.flags & VESK_MSG_ROOM);
         }
         EXPECT_EQ(download->OnNoticeConfirmed(*notice), CUpdateDownload::Result::NotAnOffer)
             << c.name;
@@ -471,7 +473,7 @@ TEST_F(UpdateLife, NoticesThatOfferNothingDownloadNothing) {
     // A record whose message left the inbox is no offer either.
     UnreadMessage gone;
     gone.sender = "vesksys@vesk";
-    gone.message = reinterpret_cast<vesk_msg*>(&gone);
+    gone.id = UINT64_MAX;
     EXPECT_EQ(download->OnNoticeConfirmed(gone), CUpdateDownload::Result::NotAnOffer);
     EXPECT_EQ(factory.made, 0);
     EXPECT_EQ(server.Connections(), 0);

@@ -74,7 +74,7 @@ class ChatMenus : public ChatAgent {
         UnreadMessage r;
         r.sender = "10002@vesk";
         r.senderName = QStringLiteral("Bob");
-        r.message = m;
+        r.id = vesk_msg_get_id(m);
         window->ShowReceivedMessage(r);
     }
     void RightClickLastPicture() {

@@ -12,6 +12,7 @@
 #include "uikit/skin_message_box.h"
 #include "vesk_requests_test.h"
 #include "vesksrc/vesk_api.h"
+#include "vesksrc/vesk_msg.h"
 #include "windows/vesk_window_factory.h"
 
 #include <QApplication>
@@ -172,7 +173,7 @@ TEST_F(RealDownload, TheEndOfTheDownloadWaitsForTheStopQuestion) {
          server.Url("/zel-setup.exe") + "</url><desc/></x></message>");
     UnreadMessage record;
     record.sender = "vesksys@vesk";
-    record.message = vesk_agent_inbox_get(agent, vesk_agent_inbox_count(agent) - 1);
+    record.id = vesk_msg_get_id(vesk_agent_inbox_get(agent, vesk_agent_inbox_count(agent) - 1));
 
     bool asked = false;
     BoxAnswerer answerer([&](const QString& text) -> int {

@@ -64,9 +64,7 @@ class Router : public QObject, public IVoiceGlueHost {
             QString::fromStdString(record->sender)
                     .compare(QString::fromStdString(window->PeerId()), Qt::CaseInsensitive) == 0) {
             window->ShowReceivedMessage(*record);
-            AgentLock lock(app.m_agentLock);
-            if (record->message && vesk_agent_inbox_index(app.m_pAgent, record->message) >= 0)
-                vesk_msg_set_flag(record->message, VESK_MSG_READ);
+            app.Session().MarkRead(record->id);
             return;
         }
         app.m_unreadList.push_front(std::move(record));
@@ -85,10 +83,6 @@ class Router : public QObject, public IVoiceGlueHost {
             const auto* payload = ev->PayloadAs<MessagePayload>();
             if (!payload) return true;
             auto record = MakeUnread(payload->message);
-            {
-                AgentLock lock(app.m_agentLock);
-                record->message = vesk_agent_inbox_by_id(app.m_pAgent, record->id);
-            }
             DeliverMessage(std::move(record));
         }
         return true;

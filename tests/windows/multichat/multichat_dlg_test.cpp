@@ -218,8 +218,8 @@ TEST_F(MultiChatWindow, PendingRecordsOfTheSessionComeOldestFirstAndOthersStay) 
     EXPECT_EQ(vesk_msg_get_flag(b2) & VESK_MSG_READ, VESK_MSG_READ);
     EXPECT_EQ(vesk_msg_get_flag(o0) & VESK_MSG_READ, 0);
     ASSERT_EQ(app.m_unreadList.size(), 2u);
-    EXPECT_EQ(app.m_unreadList.front()->message, o1);
-    EXPECT_EQ(app.m_unreadList.back()->message, o0);
+    EXPECT_EQ(app.m_unreadList.front()->id, vesk_msg_get_id(o1));
+    EXPECT_EQ(app.m_unreadList.back()->id, vesk_msg_get_id(o0));
     EXPECT_EQ(window->LastMessage(), b2);
 }
 

@@ -94,10 +94,6 @@ class Router : public apptest::CoreRouter {
         if (!payload) return;
         auto record = MakeUnread(payload->message);
         const std::string session = record->copy.gsid;
-        {
-            AgentLock lock(app.m_agentLock);
-            record->message = vesk_agent_inbox_by_id(app.m_pAgent, record->id);
-        }
         if (session.empty()) {
             app.m_unreadList.push_front(std::move(record));
             return;
@@ -116,10 +112,7 @@ class Router : public apptest::CoreRouter {
             window->FlushPendingMessages();
         }
         window->ShowReceivedMessage(record.get());
-        if (record) {
-            AgentLock lock(app.m_agentLock);
-            vesk_msg_set_flag(record->message, VESK_MSG_READ);
-        }
+        if (record) app.Session().MarkRead(record->id);
         if (made) {
             if (record)
                 window->showMinimized();

@@ -574,8 +574,10 @@ int CChatDlg::ShowReceivedMessage(const UnreadMessage* record) {
     if (!record) return -1;
     // The message's runs are laid out together.
     uikit::CAppendBatch batch;
-    const MessageView message = ReadMessage(record->message);
-    vesk_msg* msg = message.present ? record->message : nullptr;
+    vesk_msg* const found = theApp().Session().Call(
+        [id = record->id](vesk_agent* agent) { return vesk_agent_inbox_by_id(agent, id); });
+    const MessageView message = ReadMessage(found);
+    vesk_msg* msg = message.present ? found : nullptr;
     AppendReceivedHeader(ReceivedHeader(m_peer.nickname, HeaderTime(LocalTime(record->time))),
                          message.flags ? kGreen : kBlue);
     if (!record->style.isEmpty()) m_recvFontDesc = record->style;
@@ -661,11 +663,7 @@ void CChatDlg::FlushPendingMessages() {
             QString::fromStdString(record->sender).compare(peer, Qt::CaseInsensitive) != 0)
             continue;
         ShowReceivedMessage(record);
-        if (record->message) {
-            AgentLock hold(app.m_agentLock);
-            if (app.m_pAgent && vesk_agent_inbox_holds(app.m_pAgent, record->message))
-                vesk_msg_set_flag(record->message, VESK_MSG_READ);
-        }
+        app.Session().MarkRead(record->id);
         it = list.erase(it);
     }
 }

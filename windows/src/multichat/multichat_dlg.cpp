@@ -333,12 +333,13 @@ int CMultiChatDlg::ShowReceived(const UnreadMessage* record) {
     // The message's runs are laid out together.
     uikit::CAppendBatch batch;
     CClientApp& app = theApp();
-    vesk_msg* message = record ? record->message : nullptr;
+    vesk_msg* message = nullptr;
     int flags = 0;
     QString sender;
     bool present = false;
     {
         AgentLock lock(app.m_agentLock);
+        if (record && app.m_pAgent) message = vesk_agent_inbox_by_id(app.m_pAgent, record->id);
         present = message && app.m_pAgent && vesk_agent_inbox_holds(app.m_pAgent, message);
         if (present) {
             flags = vesk_msg_get_flag(message);
@@ -382,10 +383,11 @@ void CMultiChatDlg::FlushPendingMessages() {
     for (auto it = list.end(); it != list.begin();) {
         --it;
         const UnreadMessage* record = it->get();
-        vesk_msg* message = record ? record->message : nullptr;
+        vesk_msg* message = nullptr;
         bool mine = false;
         {
             AgentLock lock(app.m_agentLock);
+            if (record && app.m_pAgent) message = vesk_agent_inbox_by_id(app.m_pAgent, record->id);
             mine = message && app.m_pAgent && vesk_agent_inbox_holds(app.m_pAgent, message) &&
                    m_sessionName == vesk_msg_get_gsid(message);
         }
