@@ -244,7 +244,7 @@ TEST_F(ProgramE2E, AWrongPasswordThenTheRightOneInTheSameRun) {
         texts.push_back(r->text.toStdString());
     EXPECT_EQ(texts, (std::vector<std::string>{"two", "one"}));
     for (const auto& r : theApp().m_unreadList)
-        EXPECT_TRUE(theApp().Session().Message(r->id));
+        EXPECT_TRUE(theApp().Session().Message(r->id)) << r->text.toStdString();
 }
 
 TEST_F(ProgramE2E, LoginWithTheSecondRememberedAccountWritesTheListGolden) {

@@ -57,7 +57,7 @@ class ChatWindow : public ChatAgent {
         r->sender = "10002@vesk";
         r->senderName = QStringLiteral("Bob");
         r->time = time ? time : LocalSeconds(3, 3, 9, 5);
-        r->id = vesk_msg_get_id(message);
+        r->id = message ? vesk_msg_get_id(message) : 0;
         r->style = style;
         return r;
     }

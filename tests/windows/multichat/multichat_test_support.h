@@ -100,7 +100,7 @@ class MultiChatAgent : public chat_test::ChatAgent {
         r->sender = "10002@vesk";
         r->senderName = QStringLiteral("Bob");
         r->time = 1700000000;
-        r->id = vesk_msg_get_id(message);
+        r->id = message ? vesk_msg_get_id(message) : 0;
         r->style = style;
         return r;
     }
