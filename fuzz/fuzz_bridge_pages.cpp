@@ -68,8 +68,8 @@ void CheckEvent(const CAppEvent& e) {
         return;
     }
     case WM_IM_MESSAGE: {
-        const auto* p = e.PayloadAs<MessageStylePayload>();
-        if (!p || !FitsGbk(p->style, 1024)) abort();
+        const auto* p = e.PayloadAs<MessagePayload>();
+        if (!p || !FitsGbk(p->message.style, 1024)) abort();
         return;
     }
     case WM_IM_SERVER_ERROR: {

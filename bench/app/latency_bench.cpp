@@ -60,10 +60,8 @@ class TimingTarget : public QObject {
         auto* ev = static_cast<CAppEvent*>(e);
         if (ev->Id() == WM_IM_MESSAGE) {
             ++messages;
-            AgentLock lock(theApp().m_agentLock);
-            auto* msg = reinterpret_cast<vesk_msg*>(ev->LParam());
-            if (vesk_agent_inbox_index(theApp().m_pAgent, msg) >= 0)
-                seen.emplace(vesk_msg_get_body(msg), at);
+            if (const auto* p = ev->PayloadAs<MessagePayload>())
+                seen.emplace(p->message.body.toStdString(), at);
         } else if (ev->Id() == WM_IM_BUDDYLIST) {
             ++roster;
         }

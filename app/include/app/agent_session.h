@@ -185,6 +185,29 @@ class CAgentSession {
     // (push-to-talk), and clears the marks again.
     void AddressChatPeer(const std::string& peer);
     void ClearChatAddress();
+    // --- Removing messages (history, routing) -----------------------------------
+
+    // Called with the ids of the messages that went, after the lock is let go
+    // (UI thread): whoever keeps records of them drops them, and the inbox is
+    // saved at once.
+    using RemovalListener = std::function<void(const std::vector<uint64_t>& ids)>;
+    void SetRemovalListener(RemovalListener listener) { m_removalListener = std::move(listener); }
+    // Removes every message of the messages list the predicate picks (it sees
+    // copies, under the lock) with its files in "data/", then tells the
+    // removal listener. Returns how many went.
+    int RemoveMessages(const std::function<bool(const InboxMessage&)>& which);
+    // The messages of which the identifier is the sender or one of the receivers.
+    int RemoveMessagesOf(const std::string& identifier);
+    // Whether the identifier is the message's sender or one of its receivers.
+    static bool IsParty(const InboxMessage& message, const std::string& identifier);
+
+    // --- Incoming messages (the main window's routing) ---------------------------
+
+    // Whether the identifier is a contact of the roster outside the strangers'
+    // group: only such a sender's unread messages wait for the next login.
+    bool IsBuddy(const std::string& identifier);
+    // A new name for an own multi-person session; empty when none can be made.
+    std::string MakeSessionName();
 
   private:
     friend class CClientApp;
@@ -207,4 +230,5 @@ class CAgentSession {
     // callback may call the agent again; a thread that holds it never waits
     // for another thread or the network.
     std::recursive_mutex m_lock;
+    RemovalListener m_removalListener;
 };

@@ -3,6 +3,7 @@
 // the calling thread, so the UI thread never reads a record the library may
 // have freed meanwhile.
 
+#include "app/agent_session.h"
 #include "app/app_event.h"
 #include "app/search_page.h"
 
@@ -13,12 +14,12 @@
 #include <memory>
 #include <string>
 
-// WM_IM_MESSAGE (lParam: the library's message record, still in the inbox;
-// check it with vesk_agent_inbox_index before use).
-struct MessageStylePayload : EventPayload {
-    // The message's font description; empty when it has none or when it does
-    // not fit the 1,024 bytes of the style block in GBK.
-    QString style;
+// WM_IM_MESSAGE, WM_IM_RECORD_BEGIN (a voice stream is announced) and
+// WM_IM_RECORD_END (it is complete): the message as it came, copied under the
+// agent lock at the callback. Its style is empty when it has none or when it
+// does not fit the 1,024 bytes of the style block in GBK.
+struct MessagePayload : EventPayload {
+    InboxMessage message;
 };
 
 // WM_IM_PRESENCE (wParam: previous presence). The contact is looked up again
@@ -31,12 +32,6 @@ struct PresencePayload : EventPayload {
 // WM_IM_SERVER_ERROR (wParam: code).
 struct ServerErrorPayload : EventPayload {
     QString text; // at most 1,023 bytes of UTF-8
-};
-
-// WM_IM_RECORD_BEGIN (lParam: the announced voice message, still in the
-// inbox): who announced the stream, so a refused stranger's is not played.
-struct VoiceStreamPayload : EventPayload {
-    std::string sender; // identifier as the library reports it
 };
 
 // WM_IM_RECORD_DATA: one voice frame.

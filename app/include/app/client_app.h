@@ -175,6 +175,10 @@ class CClientApp : public QApplication, public IAppContext {
     void SaveInboxLater();
     int LoadInbox(const std::string& number);
     void LoadUnreadMessages();
+    // Messages went from the inbox: their unread records go, the inbox is
+    // saved at once (a kill before the next timed save must not bring back
+    // entries whose files are gone), and UnreadListChanged is signalled.
+    void OnMessagesRemoved(const std::vector<uint64_t>& ids);
     int LoadCharFormat();
     void ApplyAutoStart() override;
     // A blank-free copy of a file to send, under "tempdir/"; the path itself
@@ -227,6 +231,8 @@ class CClientApp : public QApplication, public IAppContext {
     void HttpProxyModeStarted();
     // The login state is being saved: the login dialog remembers the account.
     void LoginStateSaving();
+    // Records left the unread list outside the main window's routing (UI thread).
+    void UnreadListChanged();
 
   public:
     // The program folder with a trailing '/'; relative paths of the program

@@ -1,9 +1,14 @@
 #pragma once
-// Removing messages from the library's inbox. Whatever keeps pointers to inbox
-// messages beyond one call (the unread list, the multi-person windows' last
-// messages, the history's rows) is told before the library frees them, and the
-// inbox file is saved right after, so a kill before the next timed save cannot
-// bring back entries whose voice files are already gone. UI thread only.
+// Removing messages from the library's inbox (CAgentSession::RemoveMessages):
+// the unread records of those messages go, the main and drift windows
+// repaint, the library frees the messages and their files in "data/", and
+// the inbox is saved at once. UI thread only.
+//
+// Windows that still keep pointers to inbox messages beyond one call register
+// as watchers and are told before the library frees them; windows that keep
+// ids need nothing.
+
+#include "app/agent_session.h"
 
 #include <functional>
 #include <string>
@@ -27,11 +32,8 @@ class IInboxWatcher {
 void AddInboxWatcher(IInboxWatcher* watcher);
 void RemoveInboxWatcher(IInboxWatcher* watcher);
 
-// Removes every inbox message the predicate picks (it runs under the agent
-// lock): the unread records of those messages are dropped and the main and
-// drift windows repainted, so their count and blinking follow; the watchers
-// are told; the library removes the messages (and their files in "data/");
-// the inbox is saved; the watchers are told again. Returns how many went.
-int RemoveInboxMessages(const std::function<bool(const vesk_msg*)>& which);
+// The application session's removal, with the watchers told around it.
+// Returns how many went.
+int RemoveInboxMessages(const std::function<bool(const InboxMessage&)>& which);
 // The messages of which the identifier is the sender or one of the receivers.
 int RemoveInboxMessagesOf(const std::string& identifier);

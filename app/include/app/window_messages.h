@@ -34,6 +34,7 @@ constexpr int WM_RECORD_PROGRESS = WM_USER + 1001;
 constexpr int WM_SEARCH_MORE = WM_USER + 1002;
 constexpr int WM_SHOW_MAIN = WM_USER + 1003;
 constexpr int WM_SHOW_UNREAD = WM_USER + 1004;
+// wParam: the id of the message whose stored voice file to play.
 constexpr int WM_PLAY_VOICE_FILE = WM_USER + 1005;
 constexpr int WM_DOWNLOAD_DONE = WM_USER + 1010;
 constexpr int WM_OPEN_PUSHED_URL = WM_USER + 1011;

@@ -165,25 +165,30 @@ void application_update_buddy_list(vesk_contacts*, vesk_userdata) {
     PostAppEvent(WM_IM_BUDDYLIST, 0, 0);
 }
 
+InboxMessage CoreBridge::CopyArrived(CClientApp& app, const vesk_msg* message) {
+    InboxMessage copy = CAgentSession::CopyMessage(app.m_session.m_agent, message);
+    copy.style = FitGbk(vesk_msg_get_style(message), kStyleBlock);
+    return copy;
+}
+
 void OnMessageReceived(vesk_msg* message, vesk_userdata) {
     if (!message || !EventTarget()) return;
+    // Everything the windows show is copied now: the record may be freed
+    // before the event is handled, and its address reused.
+    int id = WM_IM_MESSAGE;
     switch (vesk_msg_get_type(message)) {
-    case VESK_MSG_KIND_VOICE: {
-        auto payload = std::make_unique<VoiceStreamPayload>();
-        payload->sender = vesk_msg_get_sender(message);
-        PostAppEvent(WM_IM_RECORD_BEGIN, 0, reinterpret_cast<intptr_t>(message),
-                     std::move(payload));
-        return;
-    }
+    case VESK_MSG_KIND_VOICE:
+        id = WM_IM_RECORD_BEGIN;
+        break;
     case VESK_MSG_KIND_VOICE_COMPLETE:
-        PostAppEvent(WM_IM_RECORD_END, reinterpret_cast<intptr_t>(message), 0);
-        return;
+        id = WM_IM_RECORD_END;
+        break;
     default:
         break;
     }
-    auto payload = std::make_unique<MessageStylePayload>();
-    payload->style = FitGbk(vesk_msg_get_style(message), kStyleBlock);
-    PostAppEvent(WM_IM_MESSAGE, 0, reinterpret_cast<intptr_t>(message), std::move(payload));
+    auto payload = std::make_unique<MessagePayload>();
+    payload->message = CoreBridge::CopyArrived(theApp(), message);
+    PostAppEvent(id, 0, 0, std::move(payload));
 }
 
 void OnInfoResult(int type, void* data, vesk_userdata ud) {

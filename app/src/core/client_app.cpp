@@ -62,6 +62,8 @@ CClientApp::CClientApp(int& argc, char** argv)
     m_listFont.setStyleHint(QFont::SansSerif);
     CSkinMessageBox::SetCaption(kProgramName);
     installEventFilter(this);
+    m_session.SetRemovalListener(
+        [this](const std::vector<uint64_t>& ids) { OnMessagesRemoved(ids); });
 }
 
 CClientApp::~CClientApp() {

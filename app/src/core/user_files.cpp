@@ -18,6 +18,7 @@
 #include <QFile>
 
 #include <cstring>
+#include <unordered_set>
 
 namespace {
 
@@ -93,22 +94,27 @@ int CClientApp::LoadInbox(const std::string& number) {
 }
 
 void CClientApp::LoadUnreadMessages() {
-    AgentLock lock(m_agentLock);
-    if (!m_pAgent) return;
-    const int count = vesk_agent_inbox_count(m_pAgent);
-    for (int i = 0; i < count; ++i) {
-        vesk_msg* msg = vesk_agent_inbox_get(m_pAgent, i);
-        if (!msg || (vesk_msg_get_flag(msg) & (VESK_MSG_READ | VESK_MSG_OWN))) continue;
-        auto record = std::make_unique<UnreadMessage>();
-        record->sender = vesk_msg_get_sender(msg);
-        const char* name = vesk_agent_get_sender_name(m_pAgent, msg);
-        record->senderName = QString::fromUtf8(name ? name : "");
-        record->text = QString::fromUtf8(vesk_msg_get_body(msg));
-        record->time = vesk_msg_get_recv_time(msg);
-        record->message = msg;
-        record->id = vesk_msg_get_id(msg);
-        m_unreadList.push_front(std::move(record));
-    }
+    m_session.Call([this](vesk_agent* agent) {
+        const int count = agent ? vesk_agent_inbox_count(agent) : 0;
+        for (int i = 0; i < count; ++i) {
+            const vesk_msg* msg = vesk_agent_inbox_get(agent, i);
+            if (!msg || (vesk_msg_get_flag(msg) & (VESK_MSG_READ | VESK_MSG_OWN))) continue;
+            std::unique_ptr<UnreadMessage> record =
+                MakeUnread(CAgentSession::CopyMessage(agent, msg));
+            record->time = record->copy.recvTime;
+            m_unreadList.push_front(std::move(record));
+        }
+    });
+}
+
+void CClientApp::OnMessagesRemoved(const std::vector<uint64_t>& ids) {
+    const std::unordered_set<uint64_t> gone(ids.begin(), ids.end());
+    const size_t before = m_unreadList.size();
+    m_unreadList.remove_if([&gone](const std::unique_ptr<UnreadMessage>& record) {
+        return record && gone.count(record->id) != 0;
+    });
+    SaveInbox();
+    if (m_unreadList.size() != before) emit UnreadListChanged();
 }
 
 int CClientApp::SaveCharFormat(const ChatCharFormat* format) {

@@ -1,9 +1,6 @@
 #include "app/inbox_removal.h"
 
 #include "app/client_app.h"
-#include "app/text_convert.h"
-#include "main/main_dlg.h"
-#include "notify/drift_dlg.h"
 
 #include "vesksrc/vesk_api.h"
 
@@ -41,48 +38,24 @@ void RemoveInboxWatcher(IInboxWatcher* watcher) {
     all.erase(std::remove(all.begin(), all.end(), watcher), all.end());
 }
 
-int RemoveInboxMessages(const std::function<bool(const vesk_msg*)>& which) {
-    CClientApp& app = theApp();
-    InboxMessageSet doomed;
-    {
-        AgentLock lock(app.m_agentLock);
-        if (!app.m_pAgent || !which) return 0;
-        const int count = vesk_agent_inbox_count(app.m_pAgent);
+int RemoveInboxMessages(const std::function<bool(const InboxMessage&)>& which) {
+    CAgentSession& session = theApp().Session();
+    if (!which) return 0;
+    if (Watchers().empty()) return session.RemoveMessages(which);
+
+    const InboxMessageSet doomed = session.Call([&which](vesk_agent* agent) {
+        InboxMessageSet picked;
+        const int count = agent ? vesk_agent_inbox_count(agent) : 0;
         for (int i = 0; i < count; ++i) {
-            const vesk_msg* message = vesk_agent_inbox_get(app.m_pAgent, i);
-            if (message && which(message)) doomed.insert(message);
+            const vesk_msg* message = vesk_agent_inbox_get(agent, i);
+            if (message && which(CAgentSession::CopyMessage(agent, message)))
+                picked.insert(message);
         }
-    }
-    if (doomed.empty()) return 0;
-
-    // Unread records of these messages would point at freed records.
-    UnreadList& unread = app.m_unreadList;
-    const size_t before = unread.size();
-    unread.remove_if([&doomed](const std::unique_ptr<UnreadMessage>& record) {
-        return record && record->message && doomed.count(record->message) != 0;
+        return picked;
     });
-    if (unread.size() != before) {
-        if (app.m_pMainDlg) app.m_pMainDlg->update();
-        if (app.m_pDriftDlg) app.m_pDriftDlg->update();
-    }
-
+    if (doomed.empty()) return 0;
     TellWatchers([&doomed](IInboxWatcher* w) { w->OnInboxMessagesRemoving(doomed); });
-
-    int removed = 0;
-    {
-        AgentLock lock(app.m_agentLock);
-        if (app.m_pAgent) {
-            // From the end, so the indexes still to visit stay where they were.
-            for (int i = vesk_agent_inbox_count(app.m_pAgent) - 1; i >= 0; --i) {
-                const vesk_msg* message = vesk_agent_inbox_get(app.m_pAgent, i);
-                if (message && doomed.count(message) &&
-                    vesk_agent_inbox_remove(app.m_pAgent, i) >= 0)
-                    ++removed;
-            }
-        }
-    }
-    app.SaveInbox();
-
+    const int removed = session.RemoveMessages(which);
     TellWatchers([](IInboxWatcher* w) { w->OnInboxMessagesRemoved(); });
     return removed;
 }
@@ -90,5 +63,5 @@ int RemoveInboxMessages(const std::function<bool(const vesk_msg*)>& which) {
 int RemoveInboxMessagesOf(const std::string& identifier) {
     if (identifier.empty()) return 0;
     return RemoveInboxMessages(
-        [&identifier](const vesk_msg* m) { return IsMessageParty(m, identifier.c_str()); });
+        [&identifier](const InboxMessage& m) { return CAgentSession::IsParty(m, identifier); });
 }

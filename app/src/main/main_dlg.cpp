@@ -45,23 +45,23 @@ class CMainDlg::LoginBackend : public ILoginBackend {
     }
     void PrepareAgent(const std::string& number, const std::string& password) override {
         CClientApp& app = theApp();
-        AgentLock lock(app.m_agentLock);
-        vesk_agent* agent = app.m_pAgent;
-        if (!agent) return;
-        vesk_agent_set_config(agent, 0, number.c_str());
-        vesk_agent_set_config2(agent, 0, password.c_str());
-        vesk_agent_set_server(agent, app.m_service.dispatchHost.c_str(),
-                              app.m_service.dispatchPort);
-        vesk_agent_set_flags(agent, 1, 2);
+        app.Session().Call([&](vesk_agent* agent) {
+            if (!agent) return;
+            vesk_agent_set_config(agent, 0, number.c_str());
+            vesk_agent_set_config2(agent, 0, password.c_str());
+            vesk_agent_set_server(agent, app.m_service.dispatchHost.c_str(),
+                                  app.m_service.dispatchPort);
+            vesk_agent_set_flags(agent, 1, 2);
+        });
     }
     void PrepareDispatch() override { theApp().PrepareDispatch(); }
     int DispatchServer(const std::string& numberWithDomain) override {
         return theApp().DispatchExchange(numberWithDomain);
     }
     void SetAgentNumber(const std::string& number) override {
-        CClientApp& app = theApp();
-        AgentLock lock(app.m_agentLock);
-        if (app.m_pAgent) vesk_agent_set_config(app.m_pAgent, 0, number.c_str());
+        theApp().Session().Call([&](vesk_agent* agent) {
+            if (agent) vesk_agent_set_config(agent, 0, number.c_str());
+        });
     }
     void PrepareStream() override {
         theApp().StopReceiveThreads();
@@ -84,7 +84,7 @@ class CMainDlg::LoginBackend : public ILoginBackend {
         // Loading the inbox again frees every message record: nothing may
         // still point at one.
         theApp().m_unreadList.clear();
-        m_main.DeleteChatWindows();
+        m_main.m_router->DeleteChatWindows();
         if (m_main.m_update) m_main.m_update->Shutdown();
         m_main.update();
         if (m_main.DriftVisible()) theApp().m_pDriftDlg->Refresh();
@@ -96,13 +96,13 @@ class CMainDlg::LoginBackend : public ILoginBackend {
     }
     void StartReceiveThreads() override { theApp().StartReceiveThreads(); }
     void SetEncryption(int connectionType) override {
-        CClientApp& app = theApp();
-        AgentLock lock(app.m_agentLock);
-        if (!app.m_pAgent) return;
-        if (connectionType == kConnHttpProxy)
-            vesk_agent_set_encryption(app.m_pAgent, 0);
-        else if (connectionType == kConnDirect)
-            vesk_agent_set_encryption(app.m_pAgent, 1);
+        theApp().Session().Call([connectionType](vesk_agent* agent) {
+            if (!agent) return;
+            if (connectionType == kConnHttpProxy)
+                vesk_agent_set_encryption(agent, 0);
+            else if (connectionType == kConnDirect)
+                vesk_agent_set_encryption(agent, 1);
+        });
     }
     int Login(const std::string& number, const std::string& password, bool invisible) override {
         CClientApp& app = theApp();
@@ -133,8 +133,33 @@ class CMainDlg::VoiceHost : public IVoiceGlueHost {
     }
     // A voice message's record takes the way of every incoming message.
     void DeliverMessage(std::unique_ptr<UnreadMessage> record) override {
-        if (!m_main.DeliverMessage(record) && record) m_main.AddUnread(std::move(record));
+        m_main.m_router->Route(std::move(record));
     }
+
+  private:
+    CMainDlg& m_main;
+};
+
+// What the router needs of the window.
+class CMainDlg::RouterHost : public IRouterHost {
+  public:
+    explicit RouterHost(CMainDlg& main) : m_main(main) {}
+    QWidget* Window() override { return &m_main; }
+    void OnUnreadAdded() override {
+        if (CSkinButton* b = m_main.Button(kIdNewMessageButton)) b->show();
+        m_main.update();
+        m_main.StartBlinking();
+        m_main.RepaintDrift();
+    }
+    void OnUnreadTaken() override {
+        RepaintViews();
+        if (theApp().m_unreadList.empty()) m_main.SetTrayIcon(m_main.m_status);
+    }
+    void RepaintViews() override {
+        m_main.RepaintDrift();
+        m_main.update();
+    }
+    CUpdateDownload& Update() override { return *m_main.m_update; }
 
   private:
     CMainDlg& m_main;
@@ -154,6 +179,13 @@ CMainDlg::CMainDlg(QWidget* parent, MainDlgOptions options)
     m_update = std::make_unique<CUpdateDownload>(*this);
     m_voiceHost = std::make_unique<VoiceHost>(*this);
     m_voiceGlue = std::make_unique<CVoiceGlue>(*m_voiceHost);
+    m_routerHost = std::make_unique<RouterHost>(*this);
+    m_router = std::make_unique<CMessageRouter>(*m_routerHost, theApp(), theApp().m_unreadList);
+    // Records dropped with their removed messages: the count and blinking follow.
+    connect(&theApp(), &CClientApp::UnreadListChanged, this, [this] {
+        update();
+        if (CDriftDlg* drift = theApp().m_pDriftDlg.get()) drift->update();
+    });
     m_titleLeft = LoadBitmapFile(QStringLiteral("SkinBmp\\主界面标题栏左.bmp"));
     m_titleMiddle = LoadBitmapFile(QStringLiteral("SkinBmp\\主界面标题栏中.bmp"));
     m_titleRight = LoadBitmapFile(QStringLiteral("SkinBmp\\主界面标题栏右.bmp"));
@@ -415,7 +447,7 @@ void CMainDlg::SetOwnStatus(int command) {
 }
 
 void CMainDlg::OpenMultiChatWindow(const std::string& clusterId) {
-    OpenMultiChatWindow(clusterId, nullptr);
+    m_router->OpenMultiChatWindow(clusterId, nullptr);
 }
 
 void CMainDlg::ClearInput() {
@@ -475,11 +507,8 @@ int CMainDlg::MessageBox(const QString& text, unsigned type) {
 
 void CMainDlg::SaveInbox() {
     CClientApp& app = theApp();
-    int count = 0;
-    {
-        AgentLock lock(app.m_agentLock);
-        count = app.m_pAgent ? vesk_agent_inbox_count(app.m_pAgent) : 0;
-    }
+    const int count = app.Session().Call(
+        [](vesk_agent* agent) { return agent ? vesk_agent_inbox_count(agent) : 0; });
     if (count > 0) app.SaveInbox();
 }
 
@@ -499,7 +528,7 @@ void CMainDlg::CloseApp() {
     // Nothing of the session may arrive while the windows go.
     app.StopReceiveThreads();
     m_update->Shutdown();
-    MarkQueuedUnread();
+    m_router->MarkQueuedUnread();
     app.SaveLoginState();
     CDriftDlg* drift = app.m_pDriftDlg.get();
     app.SaveSystemSetting(m_shownLoggedIn ? this : nullptr,
@@ -513,7 +542,7 @@ void CMainDlg::CloseApp() {
     if (m_tray) m_tray->hide();
     // The windows' workers go before their windows and before the agent.
     WindowFactory().StopWorkers();
-    DeleteChatWindows();
+    m_router->DeleteChatWindows();
     if (m_hotKey) m_hotKey->Unregister();
     StopSessionTimers();
     KillTimer(MainTimer::AddressWatch);
@@ -529,9 +558,9 @@ void CMainDlg::DestroyWindowParts() {
     // Nothing may use the engine once it goes.
     m_voiceGlue->DetachEngine();
     CClientApp* app = qobject_cast<CClientApp*>(QCoreApplication::instance());
-    if (app && app->m_pAgent) SaveInbox();
+    if (app && app->Session().HasAgent()) SaveInbox();
     if (app && app->m_pAudioEngine == m_voice->engine.get()) app->m_pAudioEngine = nullptr;
     if (app && m_buddyList) app->m_roster.SetLayoutChanged(nullptr);
     ReleaseVoiceEngine(*m_voice);
-    m_chatWnds.clear();
+    m_router->DeleteChatWindows();
 }

@@ -6,13 +6,13 @@
 // at the top, the buddy list in the middle, skinned buttons and the
 // advertisement pane at the bottom.
 //
-// Every event the core posts arrives here (event()); the window keeps the
-// registry of open chat windows and routes incoming messages to them or to
-// the unread list. Its code is split by what it does: main_dlg.cpp (life
-// cycle, login, close), main_dlg_paint.cpp (layout, painting, mouse),
-// main_dlg_tray.cpp (tray icon, hot key, unread opening), main_dlg_timers.cpp
-// (timers, presence, auto-away), main_dlg_events.cpp (the core's events) and
-// main_dlg_routing.cpp (messages, chat windows, the unread list).
+// Every event the core posts arrives here (event()); incoming messages, the
+// registry of open chat windows and the opening of unread records are its
+// router's (message_router.h). Its code is split by what it does:
+// main_dlg.cpp (life cycle, login, close), main_dlg_paint.cpp (layout,
+// painting, mouse), main_dlg_tray.cpp (tray icon, hot key, unread opening),
+// main_dlg_timers.cpp (timers, presence, auto-away) and main_dlg_events.cpp
+// (the core's events).
 
 #include "app/window_factory.h"
 #include "main/auto_away.h"
@@ -22,6 +22,7 @@
 #include "main/main_commands.h"
 #include "main/main_rules.h"
 #include "main/main_timers.h"
+#include "main/message_router.h"
 #include "main/popup_menus.h"
 #include "notify/update_download.h"
 #include "uikit/image_list.h"
@@ -51,8 +52,6 @@ class CVeskHtmlView;
 class CVoiceGlue;
 class QSystemTrayIcon;
 struct VoiceEngineSlot;
-struct UnreadMessage;
-struct vesk_msg;
 
 namespace voice {
 class IAudioDevices;
@@ -127,29 +126,17 @@ class CMainDlg : public QWidget,
     const CAutoAway& AutoAway() const { return m_autoAway; }
 
     // --- Unread list and routing ---------------------------------------------
+    CMessageRouter& Router() { return *m_router; }
     void ShowNewestUnread() override;
-    // WM_SHOW_UNREAD: the oldest record of that sender.
-    void ShowUnreadMessage(const std::string& sender);
-    // Routes one new record; false when it must stay unread (the record is
-    // then still the caller's).
-    bool DeliverMessage(std::unique_ptr<UnreadMessage>& record);
     // The buddy's chat window found or made, refreshed, shown and focused;
     // 0, or -1 when it cannot be made.
-    int OpenChatWindowFor(const BuddyRecord& buddy);
-    // The buddy's chat window shows the record (after his waiting ones) and
-    // is left minimised and flashing; 0 (the record still the caller's) when
-    // no window can be made.
-    int OpenChatFlashing(const BuddyRecord& buddy, std::unique_ptr<UnreadMessage>& record);
-    int OpenMultiChatWindow(std::string cluster, std::unique_ptr<UnreadMessage> record);
-    void MarkQueuedUnread();
-    void DeleteChatWindows();
-    void SetChatWindowsOffline();
+    int OpenChatWindowFor(const BuddyRecord& buddy) { return m_router->OpenChatWindowFor(buddy); }
+    IChatWindow* FindChatWindow(const std::string& peer) const {
+        return m_router->FindChatWindow(peer);
+    }
+    size_t ChatWindowCount() const { return m_router->ChatWindowCount(); }
     void HideOpenDialogs();
     void PostBuddyListChanged();
-    IChatWindow* FindChatWindow(const std::string& peer) const;
-    IMultiChatWindow* FindMultiChatWindow(const std::string& cluster) const;
-    size_t ChatWindowCount() const { return m_chatWnds.size(); }
-    size_t MultiChatWindowCount() const { return m_multiChatWnds.size(); }
 
     CBuddyListWnd* BuddyList() const { return m_buddyList; }
     CSkinButton* Button(int id) const;
@@ -224,6 +211,8 @@ class CMainDlg : public QWidget,
     friend class LoginBackend;
     class VoiceHost;
     friend class VoiceHost;
+    class RouterHost;
+    friend class RouterHost;
 
     // main_dlg.cpp
     void StartAutoLogin();
@@ -285,14 +274,6 @@ class CMainDlg : public QWidget,
     bool ForwardVoiceEvent(CAppEvent* event);
     void ReleaseTalkButton();
 
-    // main_dlg_routing.cpp
-    void OnIMMessageCallback(CAppEvent* event);
-    void AddUnread(std::unique_ptr<UnreadMessage> record);
-    bool FilterStranger(const UnreadMessage& record);
-    IChatWindow* FindOrCreateChatWindow(const BuddyRecord& buddy);
-    void PlaceChatWindow(QWidget* window);
-    void OpenUnreadMultiChat();
-    void MarkRead(vesk_msg* message);
     void RepaintDrift();
     bool DriftVisible() const;
 
@@ -322,13 +303,10 @@ class CMainDlg : public QWidget,
     std::unique_ptr<VoiceEngineSlot> m_voice;
     std::unique_ptr<VoiceHost> m_voiceHost;
     std::unique_ptr<CVoiceGlue> m_voiceGlue;
+    std::unique_ptr<RouterHost> m_routerHost;
+    std::unique_ptr<CMessageRouter> m_router;
     // The recorded length of the window's own push-to-talk (empty: none).
     QString m_voiceProgress;
-
-    // The registry of chat windows, in creation order.
-    std::vector<std::unique_ptr<IChatWindow>> m_chatWnds;
-    std::vector<IMultiChatWindow*> m_multiChatWnds;
-    std::optional<QRect> m_lastChatPlacement;
 
     // Own status of the window (tray icon): 1, 3, 6, 7, 109 offline.
     int m_status = mainrules::kStatusOffline;

@@ -48,7 +48,7 @@ void CMainDlg::OnAppEvent(CAppEvent* event) {
         OnIMBuddylistCallback();
         break;
     case WM_IM_MESSAGE:
-        OnIMMessageCallback(event);
+        m_router->OnMessageEvent(*event);
         break;
     case WM_IM_SERVER_ERROR:
         if (auto* p = event->PayloadAs<ServerErrorPayload>())
@@ -63,7 +63,7 @@ void CMainDlg::OnAppEvent(CAppEvent* event) {
         RepaintDrift();
         break;
     case WM_SHOW_UNREAD:
-        if (auto* p = event->PayloadAs<ShowUnreadPayload>()) ShowUnreadMessage(p->sender);
+        if (auto* p = event->PayloadAs<ShowUnreadPayload>()) m_router->ShowUnreadMessage(p->sender);
         break;
     case WM_SHOW_MAIN:
         OnShowMain();
@@ -146,11 +146,8 @@ void CMainDlg::OnIMBuddylistCallback() {
     }
     // Rows, hover, selection and a drag go with the records they name.
     if (m_buddyList) m_buddyList->ForgetRows();
-    bool online = false;
-    {
-        AgentLock lock(app.m_agentLock);
-        online = RebuildRoster(app.m_pAgent, app.m_roster);
-    }
+    const bool online = app.Session().Call(
+        [&app](vesk_agent* agent) { return RebuildRoster(agent, app.m_roster); });
     if (!online) {
         hide();
         ShowLoginDialog();
@@ -195,26 +192,16 @@ void CMainDlg::OnIMPresenceCallback(CAppEvent* event) {
     const int previous = int(event->WParam());
     CRosterModel::StatusUpdate update;
     QString nickname;
-    {
-        // The contact is found again: a roster push may have replaced it.
-        AgentLock lock(app.m_agentLock);
-        if (!app.m_pAgent) return;
-        const vesk_contact* c = vesk_agent_find_contact(app.m_pAgent, p->jid.c_str());
-        if (!c) return;
+    // The contact is found again: a roster push may have replaced it.
+    const bool found = app.Session().Call([&](vesk_agent* agent) {
+        const vesk_contact* c = agent ? vesk_agent_find_contact(agent, p->jid.c_str()) : nullptr;
+        if (!c) return false;
         update = StatusFromContact(c);
         nickname = QString::fromUtf8(vesk_contact_get_name(c));
-    }
-    // Open chat windows of the buddy show the new values.
-    for (auto& window : m_chatWnds) {
-        if (window->PeerId() != update.fullId) continue;
-        BuddyRecord b = window->Buddy();
-        b.status = update.status;
-        b.terminalType = update.terminalType;
-        b.face = update.face;
-        b.voiceCapable = update.voiceCapable;
-        b.signature = update.signature;
-        window->SetBuddy(b);
-    }
+        return true;
+    });
+    if (!found) return;
+    m_router->ApplyStatus(update);
     if (!app.m_roster.UpdateBuddyStatus(update)) return;
     const BuddyRecord* row = app.m_roster.FindBuddyById(update.fullId);
     if (row) nickname = row->nickname;
@@ -272,6 +259,13 @@ void CMainDlg::OnServer2ClientError(int code, const QString& text) {
     }
 }
 
+void CMainDlg::HideOpenDialogs() {
+    NotifyPopups().HideOnline();
+    if (theApp().m_pFacePicker) theApp().m_pFacePicker->hide();
+    WindowFactory().HideSearchWindows();
+    if (m_buddyList) m_buddyList->hide();
+}
+
 void CMainDlg::EndSession() {
     CClientApp& app = theApp();
     m_voiceGlue->StopRunningRecording();
@@ -280,7 +274,7 @@ void CMainDlg::EndSession() {
     // The stored inbox keeps what came; the next login loads it again.
     SaveInbox();
     m_update->Shutdown();
-    SetChatWindowsOffline();
+    m_router->SetChatWindowsOffline();
     HideOpenDialogs();
     StopSessionTimers();
     KillTimer(MainTimer::ButtonBlink);
@@ -310,8 +304,9 @@ void CMainDlg::OnAuthRequest(CAppEvent* event) {
         break;
     }
     if (answer < 0 || m_closed) return;
-    AgentLock lock(app.m_agentLock);
-    if (app.m_pAgent) vesk_agent_send_s10n(app.m_pAgent, p->requester.c_str(), answer);
+    app.Session().Call([&](vesk_agent* agent) {
+        if (agent) vesk_agent_send_s10n(agent, p->requester.c_str(), answer);
+    });
 }
 
 void CMainDlg::OnOwnProfile() {

@@ -294,7 +294,7 @@ bool CVoiceGlue::IsRefusedStranger(const std::string& sender) const {
     return app.m_setting.bRefuseStranger && buddylist::IsStrangerSender(app.m_roster, sender);
 }
 
-void CVoiceGlue::OnIMRecordBegin(vesk_msg*, const std::string& sender) {
+void CVoiceGlue::OnIMRecordBegin(const std::string& sender) {
     // A refused stranger's stream is not played.
     m_incomingRefused = IsRefusedStranger(sender);
     if (m_incomingRefused) return;
@@ -340,29 +340,17 @@ void CVoiceGlue::StopIncoming() {
     m_voiceIncoming = false;
 }
 
-void CVoiceGlue::OnIMRecordEnd(vesk_msg* message) {
+void CVoiceGlue::OnIMRecordEnd(const InboxMessage* message) {
     CClientApp& app = theApp();
-    auto record = std::make_unique<UnreadMessage>();
-    // The record stands for its message only while the inbox holds it.
-    const std::optional<InboxMessage> copy =
-        app.Session().Call([&](vesk_agent* agent) -> std::optional<InboxMessage> {
-            if (!agent || !message || vesk_agent_inbox_index(agent, message) < 0)
-                return std::nullopt;
-            return CAgentSession::CopyMessage(agent, message);
-        });
-    if (!copy) message = nullptr;
-    if (copy) {
-        record->sender = copy->sender;
-        record->senderName = copy->senderName;
-        record->time = copy->sentTime;
+    std::unique_ptr<UnreadMessage> record;
+    if (message) {
+        record = MakeUnread(*message);
         record->text = QStringLiteral("语音信息[%1.%2 %3]")
-                           .arg(copy->length / 100)
-                           .arg((copy->length % 100) / 10)
+                           .arg(message->length / 100)
+                           .arg((message->length % 100) / 10)
                            .arg(QStringLiteral("秒"));
-        record->message = message;
-        record->id = copy->id;
     }
-    const bool refused = m_incomingRefused || (message && IsRefusedStranger(record->sender));
+    const bool refused = m_incomingRefused || (record && IsRefusedStranger(record->sender));
     m_incomingRefused = false;
     if (!refused && VoiceInOn() && m_engine && m_voiceIncoming) {
         // The player stops once its queue is empty and a second has passed,
@@ -370,7 +358,7 @@ void CVoiceGlue::OnIMRecordEnd(vesk_msg* message) {
         m_emptySince.invalidate();
         m_drain.start();
     }
-    if (!message) return;
+    if (!record) return;
     if (refused) {
         // It leaves no unread item and does not come back at the next login.
         app.Session().MarkRead(record->id);
@@ -379,12 +367,11 @@ void CVoiceGlue::OnIMRecordEnd(vesk_msg* message) {
     m_host.DeliverMessage(std::move(record));
 }
 
-void CVoiceGlue::PlayVoiceFile(vesk_msg* message) {
+void CVoiceGlue::PlayVoiceFile(uint64_t id) {
     CClientApp& app = theApp();
-    const QString path = app.Session().Call([&](vesk_agent* agent) {
-        if (!agent || !message || vesk_agent_inbox_index(agent, message) < 0) return QString();
-        return QString::fromUtf8(vesk_msg_get_text(message));
-    });
+    const std::optional<InboxMessage> message = app.Session().Message(id);
+    if (!message) return;
+    const QString& path = message->link;
     if (path.isEmpty() || path.startsWith(QLatin1String("http://"))) return;
     const auto local = ConfineToData(app.m_appDir, path);
     if (local) VoicePlayback().Play(local->toStdString());
@@ -403,9 +390,8 @@ bool CVoiceGlue::HandleEvent(CAppEvent& event) {
         return true;
     }
     case WM_IM_RECORD_BEGIN: {
-        const auto* payload = event.PayloadAs<VoiceStreamPayload>();
-        OnIMRecordBegin(reinterpret_cast<vesk_msg*>(event.LParam()),
-                        payload ? payload->sender : std::string());
+        const auto* payload = event.PayloadAs<MessagePayload>();
+        OnIMRecordBegin(payload ? payload->message.sender : std::string());
         return true;
     }
     case WM_IM_RECORD_DATA: {
@@ -413,11 +399,13 @@ bool CVoiceGlue::HandleEvent(CAppEvent& event) {
             OnIMRecordData(payload->frame);
         return true;
     }
-    case WM_IM_RECORD_END:
-        OnIMRecordEnd(reinterpret_cast<vesk_msg*>(event.WParam()));
+    case WM_IM_RECORD_END: {
+        const auto* payload = event.PayloadAs<MessagePayload>();
+        OnIMRecordEnd(payload ? &payload->message : nullptr);
         return true;
+    }
     case WM_PLAY_VOICE_FILE:
-        PlayVoiceFile(reinterpret_cast<vesk_msg*>(event.WParam()));
+        PlayVoiceFile(uint64_t(event.WParam()));
         return true;
     default:
         return false;

@@ -99,10 +99,12 @@ class CVoiceGlue : public CVoiceSession, public voice::IRecordWindow {
     void OnRecordThreadState(int state) { m_recordActive = state == 1; }
     // The main window's own recording length.
     void OnRecordProgress(int flag, intptr_t value);
-    void OnIMRecordBegin(vesk_msg* message, const std::string& sender);
+    void OnIMRecordBegin(const std::string& sender);
     void OnIMRecordData(const QByteArray& frames);
-    void OnIMRecordEnd(vesk_msg* message);
-    void PlayVoiceFile(vesk_msg* message);
+    // The complete voice message's copy (null: the stream ended without one).
+    void OnIMRecordEnd(const InboxMessage* message);
+    // Plays the stored voice file of the message with the id (inside data/ only).
+    void PlayVoiceFile(uint64_t id);
 
     // CVoiceSession
     bool IsLive() const override;

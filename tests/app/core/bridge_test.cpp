@@ -104,22 +104,26 @@ TEST_F(Bridge, MessagesByKind) {
     OnMessageReceived(nullptr, 0);
     std::vector<Seen> seen = Take();
     ASSERT_EQ(seen.size(), 4u);
+    // Each event carries its copy and no address of the record.
+    for (const Seen& s : seen) {
+        EXPECT_EQ(s.w, 0);
+        EXPECT_EQ(s.l, 0);
+        ASSERT_NE(s.As<MessagePayload>(), nullptr);
+    }
     EXPECT_EQ(seen[0].id, WM_IM_MESSAGE);
-    EXPECT_EQ(seen[0].l, reinterpret_cast<intptr_t>(&text));
-    const QString got = seen[0].As<MessageStylePayload>()->style;
+    EXPECT_EQ(seen[0].As<MessagePayload>()->message.kind, VESK_MSG_KIND_TEXT);
+    const QString got = seen[0].As<MessagePayload>()->message.style;
     EXPECT_EQ(got, QString::fromUtf8(style));
     EXPECT_EQ(ToGbk(got),
               QByteArray("<font name='\xCB\xCE\xCC\xE5',size='10',color='255',bold='no',"
                          "italic='no',underline='no',strike-out='no'/>"));
     // Longer than the 1,024-byte style block: no style rather than a cut one.
-    EXPECT_TRUE(seen[1].As<MessageStylePayload>()->style.isEmpty());
+    EXPECT_TRUE(seen[1].As<MessagePayload>()->message.style.isEmpty());
     EXPECT_EQ(seen[2].id, WM_IM_RECORD_BEGIN);
     // The announcement says who speaks, so a refused stranger is not played.
-    EXPECT_EQ(seen[2].l, reinterpret_cast<intptr_t>(&announced));
-    ASSERT_NE(seen[2].As<VoiceStreamPayload>(), nullptr);
-    EXPECT_EQ(seen[2].As<VoiceStreamPayload>()->sender, "13900000000@vesk");
+    EXPECT_EQ(seen[2].As<MessagePayload>()->message.sender, "13900000000@vesk");
     EXPECT_EQ(seen[3].id, WM_IM_RECORD_END);
-    EXPECT_EQ(seen[3].w, reinterpret_cast<intptr_t>(&complete));
+    EXPECT_EQ(seen[3].As<MessagePayload>()->message.kind, VESK_MSG_KIND_VOICE_COMPLETE);
 
     // Without a main window nothing is posted.
     SetEventTarget(nullptr);

@@ -32,14 +32,10 @@ class CoreSession : public apptest::CoreSessionFixture {
         ASSERT_TRUE(vesk_agent_send_text(bob.agent(), body));
     }
     const Seen* MessageWithBody(const char* body) {
-        AgentLock lock(app().m_agentLock);
         for (const Seen& s : m_target.seen) {
             if (s.id != WM_IM_MESSAGE) continue;
-            auto* msg = reinterpret_cast<vesk_msg*>(s.l);
-            // The record is looked up in the inbox before it is read.
-            if (vesk_agent_inbox_index(app().m_pAgent, msg) >= 0 &&
-                std::string(vesk_msg_get_body(msg)) == body)
-                return &s;
+            const auto* p = s.As<MessagePayload>();
+            if (p && p->message.body == QString::fromUtf8(body)) return &s;
         }
         return nullptr;
     }
@@ -78,7 +74,7 @@ TEST_F(CoreSession, TlsLoginBuddyListPresenceAndAMessageWithItsStyle) {
     SendFromBob(bob, "你好，小明", kStyle);
     ASSERT_TRUE(Pump([&] { return MessageWithBody("你好，小明") != nullptr; }, 10s, &bob));
     const Seen* m = MessageWithBody("你好，小明");
-    const QString style = m->As<MessageStylePayload>()->style;
+    const QString style = m->As<MessagePayload>()->message.style;
     EXPECT_EQ(style, QString::fromUtf8(kStyle));
     EXPECT_EQ(ToGbk(style), QByteArray("<font name='\xCB\xCE\xCC\xE5',size='12',color='255',"
                                        "bold='yes',italic='no',underline='no',strike-out='no'/>"));

@@ -69,7 +69,7 @@ class FakeChatWindow : public IChatWindow {
             --it;
             if ((*it)->sender != m_buddy.fullId) continue;
             ShowReceivedMessage(**it);
-            if ((*it)->message) vesk_msg_set_flag((*it)->message, VESK_MSG_READ);
+            theApp().Session().MarkRead((*it)->id);
             it = list.erase(it);
         }
     }
@@ -272,12 +272,24 @@ class MainWindowFixture : public ::testing::Test {
         AgentLock lock(theApp().m_agentLock);
         return vesk_agent_inbox_count(m_agent);
     }
+    // The copy of an inbox record, as the bridge makes it.
+    InboxMessage Copy(const vesk_msg* message) {
+        return theApp().Session().Call(
+            [message](vesk_agent* agent) { return CAgentSession::CopyMessage(agent, message); });
+    }
     // The message event as the bridge posts it, handled at once.
-    void Deliver(vesk_msg* message, const QString& style = QString()) {
-        auto payload = std::make_unique<MessageStylePayload>();
-        payload->style = style;
-        CAppEvent event(WM_IM_MESSAGE, 0, reinterpret_cast<intptr_t>(message), std::move(payload));
+    void Deliver(InboxMessage message) {
+        auto payload = std::make_unique<MessagePayload>();
+        payload->message = std::move(message);
+        CAppEvent event(WM_IM_MESSAGE, 0, 0, std::move(payload));
         QCoreApplication::sendEvent(m_main.get(), &event);
+    }
+    void Deliver(const vesk_msg* message) {
+        Deliver(Copy(message));
+    }
+    // A waiting record of the message, as the login loads it.
+    void AddUnread(const vesk_msg* message) {
+        theApp().m_unreadList.push_front(MakeUnread(Copy(message)));
     }
     void Post(int id, intptr_t wParam = 0, std::unique_ptr<EventPayload> payload = nullptr) {
         CAppEvent event(id, wParam, 0, std::move(payload));

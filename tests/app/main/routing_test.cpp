@@ -4,12 +4,29 @@
 // freed once (the suite runs under ASan).
 #include "main_test_support.h"
 
+#include "app/callback_bridge.h"
+#include "app/command_ids.h"
+#include "app/inbox_removal.h"
 #include "main/buddy_list_wnd.h"
+#include "uikit/skin_button.h"
 #include "vesksrc/vesk_inbox.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" void __sanitizer_purge_allocator();
+#endif
 
 using namespace maintest;
 
 namespace {
+
+// Lets the allocator hand out the blocks freed so far again: the address
+// sanitizer holds freed blocks back, which would keep an address from coming
+// back soon.
+void RecycleFreedBlocks() {
+#if defined(__SANITIZE_ADDRESS__)
+    __sanitizer_purge_allocator();
+#endif
+}
 
 class Routing : public MainWindowFixture {
   protected:
@@ -85,7 +102,7 @@ TEST_F(Routing, WhereEachMessageGoes) {
             m_main->OpenChatWindowFor(*theApp().m_roster.FindBuddyById("10002@vesk"));
             m_factory.m_madeChats.back()->SetOnScreen(true);
         } else {
-            m_main->DeleteChatWindows();
+            m_main->Router().DeleteChatWindows();
         }
         m_log.clear();
         m_sound.played.clear();
@@ -111,7 +128,7 @@ TEST_F(Routing, WaitingRecordsBlinkAndTheSoundOptionIsHeard) {
     EXPECT_TRUE(m_main->NewMessageButtonShown());
     // Opened, the list is empty and both blinks stop at their next tick.
     AnswerSysMsg(1);
-    m_main->ShowUnreadMessage("10003@vesk");
+    m_main->Router().ShowUnreadMessage("10003@vesk");
     EXPECT_TRUE(theApp().m_unreadList.empty());
     EXPECT_TRUE(testsupport::WaitUntil(
         [&] {
@@ -132,22 +149,22 @@ TEST_F(Routing, AStrangersRecordsOpenOldestFirstEachOnce) {
                                                          "vesknews:notice", "10003@vesk:first"}));
     // The oldest record of that sender, not the oldest of anyone.
     AnswerSysMsg(1);
-    m_main->ShowUnreadMessage("10005@vesk");
+    m_main->Router().ShowUnreadMessage("10005@vesk");
     ASSERT_EQ(m_modalTexts.size(), 1u);
     EXPECT_EQ(m_modalTexts[0], QStringLiteral("陌生人(Talvex号 10005):\n  other"));
     AnswerSysMsg(1);
-    m_main->ShowUnreadMessage("10003@vesk");
+    m_main->Router().ShowUnreadMessage("10003@vesk");
     EXPECT_EQ(m_modalTexts.back(), QStringLiteral("陌生人(Talvex号 10003):\n  first"));
     EXPECT_TRUE(IsRead(first));
     EXPECT_FALSE(IsRead(second));
     EXPECT_EQ(UnreadSenders(), (std::vector<std::string>{"10003@vesk:second", "vesknews:notice"}));
     // A system notice is shown as such and taken off.
     AnswerSysMsg(2);
-    m_main->ShowUnreadMessage("vesknews");
+    m_main->Router().ShowUnreadMessage("vesknews");
     EXPECT_EQ(m_modalTexts.back(), QStringLiteral("\n  notice"));
     EXPECT_EQ(UnreadSenders(), (std::vector<std::string>{"10003@vesk:second"}));
     // Nothing of that sender: nothing happens.
-    m_main->ShowUnreadMessage("10007@vesk");
+    m_main->Router().ShowUnreadMessage("10007@vesk");
     EXPECT_EQ(theApp().m_unreadList.size(), 1u);
 }
 
@@ -176,26 +193,22 @@ TEST_F(Routing, NoChatWindowLeavesTheBuddysMessageUnread) {
 TEST_F(Routing, OpeningABuddysRecordsAndTheGroupRecordsFirst) {
     Deliver(Receive("10002@vesk/vesk", "a", "<gsid>10001-7</gsid>"));
     EXPECT_EQ(m_log, (Log{"new multi 10001-7 mine", "multi flush 10001-7", "multi 10001-7 a"}));
-    EXPECT_EQ(m_main->MultiChatWindowCount(), 1u);
+    EXPECT_EQ(m_main->Router().MultiChatWindowCount(), 1u);
     m_log.clear();
     // A record of the group waiting at login, and one of the buddy.
-    auto group = std::make_unique<UnreadMessage>();
-    group->sender = "10002@vesk";
-    group->text = QStringLiteral("g");
-    group->message = Receive("10002@vesk/vesk", "g", "<gsid>10001-7</gsid>");
-    theApp().m_unreadList.push_front(std::move(group));
+    AddUnread(Receive("10002@vesk/vesk", "g", "<gsid>10001-7</gsid>"));
     auto plain = std::make_unique<UnreadMessage>();
     plain->sender = "10002@vesk";
     plain->text = QStringLiteral("p");
     theApp().m_unreadList.push_front(std::move(plain));
-    m_main->ShowUnreadMessage("10002@vesk");
+    m_main->Router().ShowUnreadMessage("10002@vesk");
     EXPECT_EQ(m_log, (Log{"multi 10001-7 g", "new chat 10002@vesk", "show 10002@vesk p",
                           "mode normal", "focus", "flash"}));
     EXPECT_TRUE(theApp().m_unreadList.empty());
     // A closed group window leaves the registry.
-    m_main->FindMultiChatWindow("10001-7")->Widget()->close();
+    m_main->Router().FindMultiChatWindow("10001-7")->Widget()->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(m_main->MultiChatWindowCount(), 0u);
+    EXPECT_EQ(m_main->Router().MultiChatWindowCount(), 0u);
     // The session of a peer whose number begins with the user's is not his own.
     m_log.clear();
     Deliver(Receive("10002@vesk/vesk", "b", "<gsid>100011-7</gsid>"));
@@ -206,29 +219,27 @@ TEST_F(Routing, AtCloseOnlyBuddiesMessagesStayUnread) {
     vesk_msg* buddy = Receive("10002@vesk/vesk", "b");
     vesk_msg* stranger = Receive("10003@vesk/vesk", "s");
     vesk_msg* notice = Receive("vesknews", "n");
-    for (auto [sender, m] :
-         {std::pair{"10002@vesk", buddy}, {"10003@vesk", stranger}, {"vesknews", notice}}) {
-        auto r = std::make_unique<UnreadMessage>();
-        r->sender = sender;
-        r->message = m;
-        theApp().m_unreadList.push_front(std::move(r));
-    }
-    m_main->MarkQueuedUnread();
+    for (vesk_msg* m : {buddy, stranger, notice})
+        AddUnread(m);
+    m_main->Router().MarkQueuedUnread();
     EXPECT_TRUE(theApp().m_unreadList.empty());
     EXPECT_FALSE(IsRead(buddy));
     EXPECT_TRUE(IsRead(stranger));
     EXPECT_TRUE(IsRead(notice));
 }
 
-TEST_F(Routing, AMessageNoLongerInTheInboxIsDropped) {
+TEST_F(Routing, AMessageGoneBeforeItsEventIsShownFromItsCopy) {
     vesk_msg* m = Receive("10003@vesk/vesk", "gone");
-    {
-        AgentLock lock(theApp().m_agentLock);
-        vesk_agent_inbox_remove(m_agent, vesk_agent_inbox_index(m_agent, m));
-    }
-    Deliver(m);
+    const InboxMessage copy = Copy(m);
+    EXPECT_EQ(theApp().Session().RemoveMessagesOf("10003@vesk"), 1);
+    Deliver(copy);
+    EXPECT_EQ(UnreadSenders(), (std::vector<std::string>{"10003@vesk:gone"}));
+    // Opened, its mark finds nothing to change.
+    AnswerSysMsg(1);
+    m_main->Router().ShowUnreadMessage("10003@vesk");
+    EXPECT_EQ(m_modalTexts.back(), QStringLiteral("陌生人(Talvex号 10003):\n  gone"));
     EXPECT_TRUE(theApp().m_unreadList.empty());
-    EXPECT_TRUE(m_sound.played.empty());
+    EXPECT_FALSE(theApp().Session().Message(copy.id));
 }
 
 TEST_F(Routing, ChatWindowsArePlacedInACascade) {
@@ -242,4 +253,39 @@ TEST_F(Routing, ChatWindowsArePlacedInACascade) {
     // A second open finds the same window.
     m_main->OpenChatWindowFor(other);
     EXPECT_EQ(m_main->ChatWindowCount(), 2u);
+}
+
+TEST_F(Routing, AQueuedMessageDeletedBeforeItsEventStaysItselfWhenItsAddressIsReused) {
+    // The bridge posts the stranger's message; its event waits in the main
+    // window's queue.
+    vesk_agent_set_message_cb(m_agent, &OnMessageReceived);
+    vesk_msg* first = Receive("10003@vesk/vesk", "first");
+    vesk_agent_set_message_cb(m_agent, nullptr);
+    ASSERT_NE(first, nullptr);
+    const uint64_t firstId = vesk_msg_get_id(first);
+    const auto firstAddress = reinterpret_cast<uintptr_t>(first);
+    // The history's delete frees the record before the event is handled;
+    // a buddy's message then takes the same address.
+    EXPECT_EQ(RemoveInboxMessagesOf("10003@vesk"), 1);
+    RecycleFreedBlocks();
+    vesk_msg* second = nullptr;
+    for (int i = 0; i < 2000 && reinterpret_cast<uintptr_t>(second) != firstAddress; ++i)
+        second = Receive("10002@vesk/vesk", "second");
+    ASSERT_EQ(reinterpret_cast<uintptr_t>(second), firstAddress) << "the address did not come back";
+    ASSERT_NE(vesk_msg_get_id(second), firstId);
+
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !theApp().m_unreadList.empty(); }));
+    EXPECT_EQ(UnreadSenders(), (std::vector<std::string>{"10003@vesk:first"}));
+    EXPECT_EQ(theApp().m_unreadList.front()->id, firstId);
+    EXPECT_TRUE(m_log.empty()) << "nothing went to the buddy's window";
+    // Opened with the new-message button: its own text, and the buddy's
+    // message stays unread.
+    CSkinButton* button = m_main->Button(kIdNewMessageButton);
+    ASSERT_TRUE(button && button->isVisible());
+    AnswerSysMsg(1);
+    testsupport::ClickAtCentre(button);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !m_modalTexts.empty(); }));
+    EXPECT_EQ(m_modalTexts[0], QStringLiteral("陌生人(Talvex号 10003):\n  first"));
+    EXPECT_TRUE(theApp().m_unreadList.empty());
+    EXPECT_FALSE(IsRead(second));
 }

@@ -112,9 +112,18 @@ class VoiceGlue : public ::testing::Test {
         return m;
     }
     void PostBegin(const std::string& sender) {
-        auto p = std::make_unique<VoiceStreamPayload>();
-        p->sender = sender;
+        auto p = std::make_unique<MessagePayload>();
+        p->message.sender = sender;
         PostAppEvent(WM_IM_RECORD_BEGIN, 0, 0, std::move(p));
+    }
+    // The complete message's event with its copy, as the bridge posts it.
+    void PostEnd(vesk_msg* m) {
+        auto p = std::make_unique<MessagePayload>();
+        {
+            AgentLock hold(theApp().m_agentLock);
+            p->message = CAgentSession::CopyMessage(agent, m);
+        }
+        PostAppEvent(WM_IM_RECORD_END, 0, 0, std::move(p));
     }
     void PostFrames(int frames) {
         auto p = std::make_unique<VoiceFramePayload>();
@@ -226,7 +235,7 @@ TEST_F(VoiceGlue, AnIncomingStreamPlaysDrainsAndLeavesAnUnreadItem) {
     EXPECT_TRUE(glue->m_voiceIncoming);
     ASSERT_TRUE(testsupport::WaitUntil(
         [&] { return devices->playback->Played().size() >= 25u * 320; }, 8000));
-    PostAppEvent(WM_IM_RECORD_END, reinterpret_cast<intptr_t>(m), 0);
+    PostEnd(m);
     QCoreApplication::sendPostedEvents();
     // The handler returned at once; the stop comes with the drain.
     EXPECT_TRUE(glue->Draining());
@@ -243,7 +252,7 @@ TEST_F(VoiceGlue, AStreamThatStartsWhileTheLastDrainsKeepsPlaying) {
     vesk_msg* m = VoiceMessage("10002@vesk", 100);
     PostBegin("10002@vesk");
     PostFrames(5);
-    PostAppEvent(WM_IM_RECORD_END, reinterpret_cast<intptr_t>(m), 0);
+    PostEnd(m);
     QCoreApplication::sendPostedEvents();
     ASSERT_TRUE(glue->Draining());
     PostBegin("10002@vesk");
@@ -258,7 +267,7 @@ TEST_F(VoiceGlue, ARefusedStrangersStreamIsNotPlayed) {
     ASSERT_NE(m, nullptr);
     PostBegin("13900000000@vesk");
     PostFrames(10);
-    PostAppEvent(WM_IM_RECORD_END, reinterpret_cast<intptr_t>(m), 0);
+    PostEnd(m);
     QCoreApplication::sendPostedEvents();
     EXPECT_TRUE(glue->IncomingRefused() || !glue->m_voiceIncoming);
     EXPECT_FALSE(glue->m_voiceIncoming);
@@ -271,7 +280,7 @@ TEST_F(VoiceGlue, ARefusedStrangersStreamIsNotPlayed) {
     vesk_msg* second = VoiceMessage("10002@vesk", 200);
     PostBegin("10002@vesk");
     PostFrames(3);
-    PostAppEvent(WM_IM_RECORD_END, reinterpret_cast<intptr_t>(second), 0);
+    PostEnd(second);
     QCoreApplication::sendPostedEvents();
     EXPECT_FALSE(glue->m_voiceIncoming);
     EXPECT_EQ(host.delivered.size(), 1u);
@@ -308,11 +317,13 @@ TEST_F(VoiceGlue, AStoredFileIsPlayedOnlyFromData) {
     dir.write("outside.amr", file);
     for (const char* link : {"http://127.0.0.1/x.amr", "../outside.amr"}) {
         vesk_set_string(&m->text, link);
-        glue->PlayVoiceFile(m);
+        glue->PlayVoiceFile(vesk_msg_get_id(m));
         EXPECT_FALSE(VoicePlayback().IsPlaying()) << link;
     }
     vesk_set_string(&m->text, "data/x.amr");
-    glue->PlayVoiceFile(m);
+    glue->PlayVoiceFile(0); // no message: nothing
+    EXPECT_FALSE(VoicePlayback().IsPlaying());
+    glue->PlayVoiceFile(vesk_msg_get_id(m));
     EXPECT_TRUE(VoicePlayback().IsPlaying());
     // The file's frames reach the sound device, decoded (not the idle silence).
     ASSERT_TRUE(testsupport::WaitUntil(

@@ -173,8 +173,7 @@ TEST_F(RealDownload, TheEndOfTheDownloadWaitsForTheStopQuestion) {
          server.Url("/zel-setup.exe") + "</url><desc/></x></message>");
     UnreadMessage record;
     record.sender = "vesksys@vesk";
-    record.message = vesk_agent_inbox_get(agent, vesk_agent_inbox_count(agent) - 1);
-    record.id = vesk_msg_get_id(record.message);
+    record.id = vesk_msg_get_id(vesk_agent_inbox_get(agent, vesk_agent_inbox_count(agent) - 1));
 
     bool asked = false;
     BoxAnswerer answerer([&](const QString& text) -> int {

@@ -79,19 +79,9 @@ class Router : public QObject, public IVoiceGlueHost {
         if (CTransferCenter::Instance().HandleEvent(*ev)) return true;
         if (ev->Id() == WM_IM_BUDDYLIST) ++rosters;
         if (ev->Id() == WM_IM_MESSAGE) {
-            auto* message = reinterpret_cast<vesk_msg*>(ev->LParam());
-            auto record = std::make_unique<UnreadMessage>();
-            const bool held = app.Session().Call([&](vesk_agent* agent) {
-                if (!agent || vesk_agent_inbox_index(agent, message) < 0) return false;
-                record->text = QString::fromUtf8(vesk_msg_get_body(message));
-                record->sender = vesk_msg_get_sender(message);
-                record->time = vesk_msg_get_sent_time(message);
-                record->id = vesk_msg_get_id(message);
-                return true;
-            });
-            if (!held) return true;
-            if (const auto* style = ev->PayloadAs<MessageStylePayload>())
-                record->style = style->style;
+            const auto* payload = ev->PayloadAs<MessagePayload>();
+            if (!payload) return true;
+            auto record = MakeUnread(payload->message);
             DeliverMessage(std::move(record));
         }
         return true;

@@ -195,7 +195,7 @@ TEST_F(HistoryWindow, DeletingABuddysHistoryTellsEveryHolderAndSavesTheInbox) {
     auto unread = [&](int index, const char* sender) {
         auto r = std::make_unique<UnreadMessage>();
         r->sender = sender;
-        r->message = Message(index);
+        r->id = vesk_msg_get_id(Message(index));
         app.m_unreadList.push_front(std::move(r));
     };
     unread(2, "10002@vesk");
@@ -205,7 +205,7 @@ TEST_F(HistoryWindow, DeletingABuddysHistoryTellsEveryHolderAndSavesTheInbox) {
     QPointer<CChatDlg> chat = new CChatDlg(theApp(), history_test::Buddy("10002", "Bob", 1));
     UnreadMessage shown;
     shown.text = QStringLiteral("old talk");
-    shown.message = Message(0);
+    shown.id = vesk_msg_get_id(Message(0));
     chat->ShowReceivedMessage(shown);
     ASSERT_FALSE(chat->Display()->document()->isEmpty());
 

@@ -82,30 +82,17 @@ class Router : public apptest::CoreRouter {
   protected:
     void Route(CAppEvent& ev) override {
         if (ev.Id() == WM_IM_MESSAGE)
-            OnMessage(reinterpret_cast<vesk_msg*>(ev.LParam()),
-                      ev.PayloadAs<MessageStylePayload>());
+            OnMessage(ev.PayloadAs<MessagePayload>());
         else
             m_windows.ForwardEvent(ev);
     }
 
   private:
-    void OnMessage(vesk_msg* message, const MessageStylePayload* style) {
+    void OnMessage(const MessagePayload* payload) {
         CClientApp& app = theApp();
-        auto record = std::make_unique<UnreadMessage>();
-        std::string session;
-        const bool held = app.Session().Call([&](vesk_agent* agent) {
-            if (vesk_agent_inbox_index(agent, message) < 0) return false;
-            const InboxMessage copy = CAgentSession::CopyMessage(agent, message);
-            record->text = copy.body;
-            record->sender = copy.sender;
-            record->senderName = copy.senderName;
-            record->time = copy.sentTime;
-            record->id = copy.id;
-            session = copy.gsid;
-            return true;
-        });
-        if (!held) return;
-        if (style) record->style = style->style;
+        if (!payload) return;
+        auto record = MakeUnread(payload->message);
+        const std::string session = record->copy.gsid;
         if (session.empty()) {
             app.m_unreadList.push_front(std::move(record));
             return;

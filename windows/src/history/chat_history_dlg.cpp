@@ -503,9 +503,8 @@ void CChatHistoryDlg::OnDeleteHistory() {
     const std::vector<uint64_t> ids = HistoryIds(m_context.Session().InboxMessages(), m_selectedId);
     const std::unordered_set<uint64_t> doomed(ids.begin(), ids.end());
     if (!doomed.empty())
-        RemoveInboxMessages([&doomed](const vesk_msg* m) {
-            return doomed.count(CAgentSession::CopyMessage(nullptr, m).id) != 0;
-        });
+        RemoveInboxMessages(
+            [&doomed](const InboxMessage& m) { return doomed.count(m.id) != 0; });
     ClearChatDisplays();
     m_messageBox->Clear();
     FillMessageList();
