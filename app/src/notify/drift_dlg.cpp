@@ -324,12 +324,11 @@ void CDriftDlg::GatewayLogin(int kind) {
     if (!login) return;
     QByteArray user = login->user.toUtf8();
     QByteArray password = login->password.toUtf8();
-    {
-        AgentLock lock(app.m_agentLock);
-        if (app.m_pAgent)
-            vesk_agent_register(app.m_pAgent, user.constData(), password.constData(), kind,
+    app.Session().Call([&](vesk_agent* agent) {
+        if (agent)
+            vesk_agent_register(agent, user.constData(), password.constData(), kind,
                                 login->options);
-    }
+    });
     password.fill('\0');
     login->password.fill(QChar(0));
     app.m_gatewayFlags[GatewayFlagIndex(kind)] = 1;

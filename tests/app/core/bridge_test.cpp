@@ -377,7 +377,7 @@ TEST(BridgeRules, ProxyRefusalDispatchCompletenessAndUpdates) {
 TEST(CreateVeskAgent, FillsEverySlot) {
     CClientApp& app = theApp();
     ASSERT_TRUE(app.CreateVeskAgent());
-    vesk_agent* a = app.m_pAgent;
+    vesk_agent* a = app.Session().Call([](vesk_agent* agent) { return agent; });
     ASSERT_TRUE(a);
     EXPECT_EQ(vesk_agent_get_tick(a), 1);
     EXPECT_STREQ(vesk_agent_get_http_header(a), "fake-proxy: need\r\n");
@@ -408,7 +408,7 @@ TEST(CreateVeskAgent, FillsEverySlot) {
     EXPECT_EQ(cb.reset, &CloseTunnelSocket);
     // A second call keeps the one agent.
     ASSERT_TRUE(app.CreateVeskAgent());
-    EXPECT_EQ(app.m_pAgent, a);
+    EXPECT_EQ(app.Session().Call([](vesk_agent* agent) { return agent; }), a);
 }
 
 namespace {

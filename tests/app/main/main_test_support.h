@@ -205,7 +205,7 @@ class MainWindowFixture : public ::testing::Test {
         vesk_agent_set_flags(m_agent, 1, 2); // as the login sets them
         Feed("<stream:stream xmlns='jabber:client' "
              "xmlns:stream='http://etherx.jabber.org/streams' id='s1'>");
-        app.m_pAgent = m_agent;
+        app.Session().Install(m_agent);
 
         app.m_pLoginDlg = std::make_unique<CLoginDlg>();
         MainDlgOptions options;
@@ -233,7 +233,7 @@ class MainWindowFixture : public ::testing::Test {
         app.m_unreadList.clear();
         app.m_roster.SetLayoutChanged(nullptr);
         app.m_roster.ClearRoster();
-        app.m_pAgent = nullptr;
+        app.Session().Release();
         vesk_agent_free(m_agent);
         InstallWindowFactory(nullptr);
         InstallSoundPlayer(nullptr);
@@ -241,8 +241,8 @@ class MainWindowFixture : public ::testing::Test {
     }
 
     void Feed(const std::string& xml) {
-        AgentLock lock(theApp().m_agentLock);
-        vesk_agent_recv(m_agent, xml.data(), int(xml.size()));
+        theApp().Session().Call(
+            [&](vesk_agent* agent) { vesk_agent_recv(agent, xml.data(), int(xml.size())); });
     }
     // The login's roster: 10002 a buddy, 10004 a buddy who has not answered,
     // 10009 blocked; the agent is online.
@@ -264,13 +264,14 @@ class MainWindowFixture : public ::testing::Test {
         const int before = Inbox();
         Feed("<message from='" + from + "' to='10001@vesk'><body>" + body + "</body>" + extra +
              "</message>");
-        AgentLock lock(theApp().m_agentLock);
-        const int after = vesk_agent_inbox_count(m_agent);
-        return after > before ? vesk_agent_inbox_get(m_agent, after - 1) : nullptr;
+        return theApp().Session().Call([before](vesk_agent* agent) -> vesk_msg* {
+            const int after = vesk_agent_inbox_count(agent);
+            return after > before ? vesk_agent_inbox_get(agent, after - 1) : nullptr;
+        });
     }
     int Inbox() {
-        AgentLock lock(theApp().m_agentLock);
-        return vesk_agent_inbox_count(m_agent);
+        return theApp().Session().Call(
+            [](vesk_agent* agent) { return vesk_agent_inbox_count(agent); });
     }
     // The copy of an inbox record, as the bridge makes it.
     InboxMessage Copy(const vesk_msg* message) {

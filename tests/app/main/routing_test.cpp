@@ -6,7 +6,7 @@
 
 #include "app/callback_bridge.h"
 #include "app/command_ids.h"
-#include "app/inbox_removal.h"
+#include "app/agent_session.h"
 #include "main/buddy_list_wnd.h"
 #include "uikit/skin_button.h"
 #include "vesksrc/vesk_inbox.h"
@@ -266,7 +266,7 @@ TEST_F(Routing, AQueuedMessageDeletedBeforeItsEventStaysItselfWhenItsAddressIsRe
     const auto firstAddress = reinterpret_cast<uintptr_t>(first);
     // The history's delete frees the record before the event is handled;
     // a buddy's message then takes the same address.
-    EXPECT_EQ(RemoveInboxMessagesOf("10003@vesk"), 1);
+    EXPECT_EQ(theApp().Session().RemoveMessagesOf("10003@vesk"), 1);
     RecycleFreedBlocks();
     vesk_msg* second = nullptr;
     for (int i = 0; i < 2000 && reinterpret_cast<uintptr_t>(second) != firstAddress; ++i)

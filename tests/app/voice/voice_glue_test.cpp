@@ -119,10 +119,8 @@ class VoiceGlue : public ::testing::Test {
     // The complete message's event with its copy, as the bridge posts it.
     void PostEnd(vesk_msg* m) {
         auto p = std::make_unique<MessagePayload>();
-        {
-            AgentLock hold(theApp().m_agentLock);
-            p->message = CAgentSession::CopyMessage(agent, m);
-        }
+        p->message = theApp().Session().Call(
+            [m](vesk_agent* a) { return CAgentSession::CopyMessage(a, m); });
         PostAppEvent(WM_IM_RECORD_END, 0, 0, std::move(p));
     }
     void PostFrames(int frames) {

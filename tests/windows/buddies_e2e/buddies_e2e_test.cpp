@@ -179,8 +179,7 @@ class BuddySearch : public ::testing::Test {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
             if (steady_clock::now() - m_lastTick >= 50ms) {
                 m_lastTick = steady_clock::now();
-                AgentLock lock(theApp().m_agentLock);
-                vesk_agent_tick(theApp().m_pAgent);
+                theApp().Session().Call([](vesk_agent* agent) { vesk_agent_tick(agent); });
             }
             std::this_thread::sleep_for(2ms);
         }

@@ -47,10 +47,10 @@ class RecordingAgent {
         Feed("<stream:stream xmlns:stream='http://etherx.jabber.org/streams' "
              "xmlns='jabber:client' id='1'>");
         m_sent.clear();
-        theApp().m_pAgent = m_agent;
+        theApp().Session().Install(m_agent);
     }
     ~RecordingAgent() {
-        theApp().m_pAgent = nullptr;
+        theApp().Session().Release();
         vesk_agent_free(m_agent);
         g_sent = nullptr;
     }
@@ -59,8 +59,9 @@ class RecordingAgent {
 
     vesk_agent* Agent() const { return m_agent; }
     void Feed(const std::string& xml) {
-        AgentLock lock(theApp().m_agentLock);
-        vesk_agent_recv(m_agent, xml.data(), static_cast<int>(xml.size()));
+        theApp().Session().Call([&](vesk_agent* agent) {
+            vesk_agent_recv(agent, xml.data(), static_cast<int>(xml.size()));
+        });
     }
     // The stanzas sent since the last call, their packet ids left out.
     std::vector<std::string> Take() {

@@ -290,13 +290,13 @@ TEST_F(Results, AddSendsTheRequestAndOnlyThenTakesTheGroupOutOfTheEmptyOnes) {
 
     // Without a connection the request fails, and says so.
     SelectRow(0);
-    theApp().m_pAgent = nullptr;
+    theApp().Session().Release();
     AnswerAddBuddy(QStringLiteral("新朋友"));
     Find<QPushButton>(m_results, kIdResultAdd)->click();
     ASSERT_TRUE(testsupport::WaitUntil([&] { return boxes.Texts().size() == 2; }, 2000));
     EXPECT_EQ(boxes.Last(), QStringLiteral("发送请求失败，请稍后再试。"));
     EXPECT_EQ(theApp().m_roster.m_emptyGroups.size(), 1u);
-    theApp().m_pAgent = m_agent.Agent();
+    theApp().Session().Install(m_agent.Agent());
 
     SelectRow(0);
     AnswerAddBuddy(QStringLiteral("新朋友"));

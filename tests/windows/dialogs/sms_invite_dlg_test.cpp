@@ -110,11 +110,11 @@ TEST_F(SmsInvite, ARefusedNumberKeepsTheDialogOpen) {
 }
 
 TEST_F(SmsInvite, AnInvitationThatDidNotGoOutIsNotCounted) {
-    theApp().m_pAgent = nullptr;
+    theApp().Session().Release();
     Send(QStringLiteral("13800138000"), QString());
     EXPECT_TRUE(m_closed);
     EXPECT_TRUE(theApp().m_invitedNumbers.isEmpty());
-    theApp().m_pAgent = m_agent;
+    theApp().Session().Install(m_agent);
     Send(QStringLiteral("13800138000"), QString());
     EXPECT_EQ(Take().size(), 1u);
 }

@@ -140,7 +140,7 @@ class RealDownload : public requests_test::Requests {
         fs::current_path(m_dir.path());
         vesk_agent_set_http_cb(
             agent, [](vesk_userdata w, long d, long t) { ForwardUpdateProgress(w, d, t); });
-        theApp().m_pAgent = agent;
+        theApp().Session().Install(agent);
         theApp().m_appDir = QString::fromStdString(m_dir.path().string()) + QLatin1Char('/');
         m_dir.write("PatchPilot", "#!/bin/sh\nexit 0\n");
         fs::permissions(m_dir.path() / "PatchPilot", fs::perms::owner_all);
@@ -153,7 +153,7 @@ class RealDownload : public requests_test::Requests {
         SetEventTarget(nullptr);
         download.reset();
         InstallWindowFactory(nullptr);
-        theApp().m_pAgent = nullptr;
+        theApp().Session().Release();
         theApp().m_unreadList.clear();
         fs::current_path(m_old);
         Requests::TearDown();

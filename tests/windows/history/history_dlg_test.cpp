@@ -1,4 +1,4 @@
-#include "app/inbox_removal.h"
+#include "app/agent_session.h"
 #include "app/received_file.h"
 #include "chat/chat_dlg.h"
 #include "history/chat_history_dlg.h"
@@ -243,7 +243,7 @@ TEST_F(HistoryWindow, RowsOfMessagesRemovedElsewhereShowAndPlayNothing) {
     testsupport::ClickAt(rows, rowCentre(0));
     EXPECT_FALSE(window->MessageEdit()->document()->toPlainText().isEmpty());
 
-    EXPECT_EQ(RemoveInboxMessagesOf("10002@vesk"), 5);
+    EXPECT_EQ(theApp().Session().RemoveMessagesOf("10002@vesk"), 5);
     testsupport::ClickAt(rows, rowCentre(0));
     EXPECT_TRUE(window->MessageEdit()->document()->toPlainText().isEmpty());
     QTest::mouseDClick(rows, Qt::LeftButton, {}, rowCentre(voice));

@@ -129,13 +129,15 @@ class HistoryAgent : public chat_test::ChatAgent {
     }
     void LoadInbox(const std::vector<Entry>& entries) {
         const std::string path = dir.write("ptt/10001/inbox.dat", InboxBytes(entries)).string();
-        AgentLock lock(theApp().m_agentLock);
-        ASSERT_EQ(vesk_agent_inbox_load(agent, path.c_str()), 0);
-        ASSERT_EQ(vesk_agent_inbox_count(agent), int(entries.size()));
+        const auto [loaded, count] = theApp().Session().Call([&](vesk_agent* a) {
+            return std::pair(vesk_agent_inbox_load(a, path.c_str()), vesk_agent_inbox_count(a));
+        });
+        ASSERT_EQ(loaded, 0);
+        ASSERT_EQ(count, int(entries.size()));
     }
     vesk_msg* Message(int index) {
-        AgentLock lock(theApp().m_agentLock);
-        return vesk_agent_inbox_get(agent, index);
+        return theApp().Session().Call(
+            [index](vesk_agent* a) { return vesk_agent_inbox_get(a, index); });
     }
     std::string InboxFile() const {
         return testsupport::TempDir::read(dir / "ptt/10001/inbox.dat");

@@ -1,4 +1,4 @@
-#include "app/inbox_removal.h"
+#include "app/agent_session.h"
 #include "history_test_support.h"
 
 #include <filesystem>
@@ -7,37 +7,9 @@ namespace {
 
 using namespace history_test;
 
-// Records what it was told, checking that the messages still exist then.
-class Watcher : public IInboxWatcher {
-  public:
-    void OnInboxMessagesRemoving(const InboxMessageSet& messages) override {
-        told = messages;
-        AgentLock lock(theApp().m_agentLock);
-        for (const vesk_msg* m : messages)
-            stillThere = stillThere && vesk_agent_inbox_index(theApp().m_pAgent, m) >= 0;
-        if (drop) RemoveInboxWatcher(drop);
-    }
-    void OnInboxMessagesRemoved() override {
-        ++removedCalls;
-        AgentLock lock(theApp().m_agentLock);
-        countAfter = vesk_agent_inbox_count(theApp().m_pAgent);
-    }
-    InboxMessageSet told;
-    bool stillThere = true;
-    int removedCalls = 0;
-    int countAfter = -1;
-    IInboxWatcher* drop = nullptr;
-};
-
 class InboxRemoval : public HistoryAgent {};
 
-TEST_F(InboxRemoval, HoldersAreToldBeforeTheMessagesGoAndTheInboxIsSaved) {
-    Watcher first, second;
-    AddInboxWatcher(&first);
-    AddInboxWatcher(&second);
-    AddInboxWatcher(&first); // once only
-    // The first watcher's turn takes the second one away: it is not called.
-    first.drop = &second;
+TEST_F(InboxRemoval, APartysMessagesGoWithTheirUnreadRecordsAndTheInboxIsSavedAtOnce) {
     vesk_msg* bobText = Message(0);
     vesk_msg* carolText = Message(4);
     const uint64_t carolId = vesk_msg_get_id(carolText);
@@ -49,16 +21,9 @@ TEST_F(InboxRemoval, HoldersAreToldBeforeTheMessagesGoAndTheInboxIsSaved) {
     }
     std::filesystem::remove(dir / "ptt/10001/inbox.dat");
 
-    EXPECT_EQ(RemoveInboxMessagesOf("10002@vesk"), 5);
+    EXPECT_EQ(theApp().Session().RemoveMessagesOf("10002@vesk"), 5);
 
-    EXPECT_EQ(first.told.size(), 5u);
-    EXPECT_TRUE(first.told.count(bobText));
-    EXPECT_FALSE(first.told.count(carolText));
-    EXPECT_TRUE(first.stillThere);
-    EXPECT_EQ(first.removedCalls, 1);
-    EXPECT_EQ(first.countAfter, 2);
-    EXPECT_TRUE(second.told.empty());
-    EXPECT_EQ(second.removedCalls, 0);
+    EXPECT_EQ(theApp().Session().InboxMessages().size(), 2u);
     // Unread records of the removed messages went; the others stay in order.
     ASSERT_EQ(app.m_unreadList.size(), 2u);
     EXPECT_EQ(app.m_unreadList.front()->id, carolId);
@@ -66,14 +31,11 @@ TEST_F(InboxRemoval, HoldersAreToldBeforeTheMessagesGoAndTheInboxIsSaved) {
     const auto all = StoredHistory();
     EXPECT_EQ(InboxFile(), InboxBytes({all[4], all[5]}));
 
-    // Nothing to remove: nobody is told, nothing is written.
-    first.told.clear();
+    // Nothing to remove: nothing is written.
     std::filesystem::remove(dir / "ptt/10001/inbox.dat");
-    EXPECT_EQ(RemoveInboxMessagesOf("10002@vesk"), 0);
-    EXPECT_EQ(RemoveInboxMessagesOf(""), 0);
-    EXPECT_TRUE(first.told.empty());
+    EXPECT_EQ(theApp().Session().RemoveMessagesOf("10002@vesk"), 0);
+    EXPECT_EQ(theApp().Session().RemoveMessagesOf(""), 0);
     EXPECT_FALSE(std::filesystem::exists(dir / "ptt/10001/inbox.dat"));
-    RemoveInboxWatcher(&first);
     app.m_unreadList.clear();
 }
 

@@ -1,4 +1,4 @@
-#include "app/inbox_removal.h"
+#include "app/agent_session.h"
 #include "app/received_file.h"
 #include "chat/emoticons.h"
 #include "multichat_test_support.h"
@@ -193,7 +193,7 @@ TEST_F(MultiChatWindow, ADeletedLastMessageMakesTheSendFailWithoutLeakingItsStri
     r.reset();
     const uint64_t last = window->LastMessage();
     EXPECT_NE(last, 0u);
-    EXPECT_GT(RemoveInboxMessagesOf("10002@vesk"), 0);
+    EXPECT_GT(theApp().Session().RemoveMessagesOf("10002@vesk"), 0);
     EXPECT_FALSE(theApp().Session().Message(last));
 
     Type(QStringLiteral("anyone?"));

@@ -1,7 +1,6 @@
 #include "history/chat_history_dlg.h"
 
 #include "app/app_context.h"
-#include "app/inbox_removal.h"
 #include "app/received_file.h"
 #include "app/roster_model.h"
 #include "app/text_convert.h"
@@ -503,7 +502,7 @@ void CChatHistoryDlg::OnDeleteHistory() {
     const std::vector<uint64_t> ids = HistoryIds(m_context.Session().InboxMessages(), m_selectedId);
     const std::unordered_set<uint64_t> doomed(ids.begin(), ids.end());
     if (!doomed.empty())
-        RemoveInboxMessages(
+        m_context.Session().RemoveMessages(
             [&doomed](const InboxMessage& m) { return doomed.count(m.id) != 0; });
     ClearChatDisplays();
     m_messageBox->Clear();
