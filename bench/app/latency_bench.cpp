@@ -60,10 +60,11 @@ class TimingTarget : public QObject {
         auto* ev = static_cast<CAppEvent*>(e);
         if (ev->Id() == WM_IM_MESSAGE) {
             ++messages;
-            AgentLock lock(theApp().m_agentLock);
             auto* msg = reinterpret_cast<vesk_msg*>(ev->LParam());
-            if (vesk_agent_inbox_index(theApp().m_pAgent, msg) >= 0)
-                seen.emplace(vesk_msg_get_body(msg), at);
+            theApp().Session().Call([&](vesk_agent* agent) {
+                if (vesk_agent_inbox_index(agent, msg) >= 0)
+                    seen.emplace(vesk_msg_get_body(msg), at);
+            });
         } else if (ev->Id() == WM_IM_BUDDYLIST) {
             ++roster;
         }
@@ -204,9 +205,10 @@ std::vector<double> MeasureCore(const e2e::Service& service, const std::string& 
         PollRule rule;
         QTimer tick; // timers 5 and 4 of the main window
         QObject::connect(&tick, &QTimer::timeout, [&] {
-            AgentLock lock(app.m_agentLock);
-            if (httpProxy && rule.Due()) vesk_agent_keepalive(app.m_pAgent);
-            vesk_agent_tick(app.m_pAgent);
+            app.Session().Call([&](vesk_agent* agent) {
+                if (httpProxy && rule.Due()) vesk_agent_keepalive(agent);
+                vesk_agent_tick(agent);
+            });
         });
         tick.start(1000);
         QEventLoop loop;

@@ -32,16 +32,17 @@ class CoreSession : public apptest::CoreSessionFixture {
         ASSERT_TRUE(vesk_agent_send_text(bob.agent(), body));
     }
     const Seen* MessageWithBody(const char* body) {
-        AgentLock lock(app().m_agentLock);
-        for (const Seen& s : m_target.seen) {
-            if (s.id != WM_IM_MESSAGE) continue;
-            auto* msg = reinterpret_cast<vesk_msg*>(s.l);
-            // The record is looked up in the inbox before it is read.
-            if (vesk_agent_inbox_index(app().m_pAgent, msg) >= 0 &&
-                std::string(vesk_msg_get_body(msg)) == body)
-                return &s;
-        }
-        return nullptr;
+        return app().Session().Call([&](vesk_agent* agent) -> const Seen* {
+            for (const Seen& s : m_target.seen) {
+                if (s.id != WM_IM_MESSAGE) continue;
+                auto* msg = reinterpret_cast<vesk_msg*>(s.l);
+                // The record is looked up in the inbox before it is read.
+                if (vesk_agent_inbox_index(agent, msg) >= 0 &&
+                    std::string(vesk_msg_get_body(msg)) == body)
+                    return &s;
+            }
+            return nullptr;
+        });
     }
 };
 
@@ -56,10 +57,8 @@ TEST_F(CoreSession, TlsLoginBuddyListPresenceAndAMessageWithItsStyle) {
     EXPECT_GE(app().m_udpSocket, 0); // the voice socket of a direct connection
     EXPECT_EQ(app().m_remoteip, "127.0.0.1");
     EXPECT_EQ(app().m_remoteport, m_service.port());
-    {
-        AgentLock lock(app().m_agentLock);
-        EXPECT_TRUE(vesk_agent_find_contact(app().m_pAgent, "10002@vesk"));
-    }
+    app().Session().Call(
+        [](vesk_agent* agent) { EXPECT_TRUE(vesk_agent_find_contact(agent, "10002@vesk")); });
     // The own card follows the login; the UI thread fills the own profile.
     ASSERT_TRUE(Pump([&] { return m_target.Count(WM_OWN_PROFILE) > 0; }));
     EXPECT_EQ(app().m_own.jid, QStringLiteral("10001"));
@@ -101,11 +100,10 @@ TEST_F(CoreSession, AWrongServiceNameOrNoCaRefusesTheStreamBeforeAnyCredentials)
         EXPECT_FALSE(app().m_tls);
         // Nothing can go out on the refused stream: a login sends nothing.
         app().StartReceiveThreads();
-        {
-            AgentLock lock(app().m_agentLock);
-            vesk_agent_set_encryption(app().m_pAgent, 1);
-            vesk_agent_login(app().m_pAgent, "10001", "111111", "1", 0);
-        }
+        app().Session().Call([](vesk_agent* agent) {
+            vesk_agent_set_encryption(agent, 1);
+            vesk_agent_login(agent, "10001", "111111", "1", 0);
+        });
         PumpFor(300ms);
         EXPECT_EQ(m_target.Count(WM_IM_BUDDYLIST), 0);
         EXPECT_EQ(m_target.Count(WM_IM_SERVER_ERROR), 0);

@@ -102,10 +102,9 @@ TEST_F(MainShots, MainWindowInLargeAndSmallFaces) {
         "<presence from='10005@vesk/vesk'><show>dnd</show><wap>yes</wap><icon>7</icon></presence>");
     Feed("<presence "
          "from='10006@vesk/vesk'><brew>yes</brew><v_msg>yes</v_msg><icon>3</icon></presence>");
-    {
-        AgentLock lock(theApp().m_agentLock);
-        vesk_contacts_add_stranger(vesk_agent_get_groups(m_agent), "10008@vesk");
-    }
+    theApp().Session().Call([](vesk_agent* agent) {
+        vesk_contacts_add_stranger(vesk_agent_get_groups(agent), "10008@vesk");
+    });
     Post(WM_IM_BUDDYLIST);
     for (const auto& g : theApp().m_roster.m_groupList)
         g->expanded = g->name != kGroupBlacklist;

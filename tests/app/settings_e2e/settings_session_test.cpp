@@ -401,8 +401,9 @@ TEST_F(SettingsSession, AChangedPasswordLogsInTheOldIsRefusedAndAPortraitGoesUpA
     // Sent as the main window's command sends it.
     {
         const QByteArray utf8 = changed->toUtf8();
-        AgentLock lock(app().m_agentLock);
-        ASSERT_EQ(vesk_agent_change_password(app().m_pAgent, utf8.constData()), 0);
+        app().Session().Call([&](vesk_agent* agent) {
+            ASSERT_EQ(vesk_agent_change_password(agent, utf8.constData()), 0);
+        });
     }
     ASSERT_TRUE(ServiceLogged("10001 changed the password"));
 
