@@ -6,7 +6,6 @@
 #include "app/proxy_setting_dlg.h"
 #include "app/store_files.h"
 #include "app/vesk_html_view.h"
-#include "core/tls_channel.h"
 #include "dialogs/change_pwd_dlg.h"
 #include "dialogs/gateway_login_dlg.h"
 #include "dialogs/portrait_upload.h"
@@ -177,16 +176,17 @@ class SettingsSession : public apptest::CoreSessionFixture {
         app().m_curPassword = QString::fromLatin1(password);
     }
     std::string PortraitUrl() {
-        AgentLock lock(app().m_agentLock);
-        return vesk_agent_portrait_url(app().m_pAgent, "10001@vesk");
+        return app().Session().Call([](vesk_agent* agent) -> std::string {
+            return vesk_agent_portrait_url(agent, "10001@vesk");
+        });
     }
     // The port the stream connection goes to: the service's, or a proxy's.
     int StreamPeerPort() {
-        if (!app().m_tls) return -1;
+        const int stream = app().StreamSocket();
+        if (stream < 0) return -1;
         sockaddr_in peer{};
         socklen_t n = sizeof peer;
-        if (::getpeername(app().m_tls->Fd(), reinterpret_cast<sockaddr*>(&peer), &n) != 0)
-            return -1;
+        if (::getpeername(stream, reinterpret_cast<sockaddr*>(&peer), &n) != 0) return -1;
         return ntohs(peer.sin_port);
     }
     // Waits for the service to log a line holding the text.
