@@ -351,11 +351,11 @@ void Desktop::Key(const std::string& keys) {
     Xdo(args);
 }
 
-bool Desktop::Shot(const std::string& path) {
+QImage Desktop::Screen() {
     xcb_connection_t* c = xcb_connect(m_display.c_str(), nullptr);
     if (xcb_connection_has_error(c)) {
         xcb_disconnect(c);
-        return false;
+        return {};
     }
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     const int w = screen->width_in_pixels;
@@ -365,16 +365,20 @@ bool Desktop::Shot(const std::string& path) {
                             xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, 0, 0,
                                           uint16_t(w), uint16_t(h), ~0u),
                             nullptr);
-    bool saved = false;
+    QImage image;
     // 24-bit depth comes as 32 bits a pixel, blue first.
-    if (reply && xcb_get_image_data_length(reply) >= w * h * 4) {
-        const QImage image(xcb_get_image_data(reply), w, h, w * 4, QImage::Format_RGB32);
-        fs::create_directories(fs::path(path).parent_path());
-        saved = image.save(QString::fromStdString(path));
-    }
+    if (reply && xcb_get_image_data_length(reply) >= w * h * 4)
+        image = QImage(xcb_get_image_data(reply), w, h, w * 4, QImage::Format_RGB32).copy();
     std::free(reply);
     xcb_disconnect(c);
-    return saved;
+    return image;
+}
+
+bool Desktop::Shot(const std::string& path) {
+    const QImage image = Screen();
+    if (image.isNull()) return false;
+    fs::create_directories(fs::path(path).parent_path());
+    return image.save(QString::fromStdString(path));
 }
 
 } // namespace whole
