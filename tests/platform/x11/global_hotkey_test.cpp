@@ -2,6 +2,7 @@
 // client holds it, and recognised in the key presses the server sends.
 #include "platform/global_hotkey.h"
 #include "platform/idle_time.h"
+#include "testsupport/wait.h"
 
 #include <QGuiApplication>
 #include <QSignalSpy>
@@ -207,10 +208,13 @@ TEST(IdleTime, InputResetsTheIdleTime) {
     FakeKey(typist, 2, shift);
     FakeKey(typist, 3, shift);
     SyncWith(typist);
-    QTest::qWait(400);
-    const auto before = idle.IdleMilliseconds();
+    // No input since: the idle time grows past 300 ms.
+    std::optional<unsigned long> before;
+    EXPECT_TRUE(testsupport::WaitUntil([&] {
+        before = idle.IdleMilliseconds();
+        return before && *before >= 300ul;
+    }));
     ASSERT_TRUE(before.has_value());
-    EXPECT_GE(*before, 300ul);
     FakeKey(typist, 2, shift);
     FakeKey(typist, 3, shift);
     SyncWith(typist);

@@ -4,7 +4,7 @@
 // screen shows each window as the window last painted itself. Header only:
 // the tests that include it link Qt Widgets and Qt Test.
 
-#include "testsupport/user_input.h"
+#include "testsupport/wait.h"
 
 #include <QGuiApplication>
 #include <QImage>
