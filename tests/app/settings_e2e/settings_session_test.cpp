@@ -275,7 +275,8 @@ TEST_F(SettingsSession, AnUploadedPortraitShowsInThePaneAndATooLargeOneSendsNoth
     dialog.UploadPortraitFile(big);
     EXPECT_FALSE(g_transferBusy);
     EXPECT_EQ(m_boxes, QStringList{QStringLiteral("请选择小于100k的头像！")});
-    PumpFor(300ms);
+    // Refused before any upload started: nothing can reach the service.
+    EXPECT_FALSE(PortraitUploadRuns());
     EXPECT_EQ(m_service.log(), before);
 }
 
@@ -427,7 +428,9 @@ TEST_F(SettingsSession, AChangedPasswordLogsInTheOldIsRefusedAndAPortraitGoesUpA
 
 TEST_F(SettingsSession, AnInvitationToANumberAndToItWith86IsOneSms) {
     LogIn();
-    for (const char* number : {"13800138000", "8613800138000"}) {
+    // The third number only marks the end: the service takes the requests in
+    // order, so once it logs that one it has seen the two before.
+    for (const char* number : {"13800138000", "8613800138000", "13900139000"}) {
         EXPECT_TRUE(WhileShown<CSmsInviteDlg>(
             [number](CSmsInviteDlg& d) {
                 d.findChild<QLineEdit*>(ControlName(kIdSmsNumber))
@@ -437,9 +440,9 @@ TEST_F(SettingsSession, AnInvitationToANumberAndToItWith86IsOneSms) {
             },
             [&] { m_factory.RunSmsInvite(nullptr); }));
     }
-    ASSERT_TRUE(ServiceLogged("10001 invited 13800138000 by SMS, signed 小明"));
-    PumpFor(500ms);
-    EXPECT_EQ(CountLines(m_service.log(), " by SMS"), 1) << m_service.log();
+    ASSERT_TRUE(ServiceLogged("10001 invited 13900139000 by SMS, signed 小明"));
+    EXPECT_EQ(CountLines(m_service.log(), "13800138000 by SMS"), 1) << m_service.log();
+    EXPECT_EQ(CountLines(m_service.log(), " by SMS"), 2) << m_service.log();
     EXPECT_TRUE(m_boxes.isEmpty());
 }
 

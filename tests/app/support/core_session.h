@@ -133,6 +133,7 @@ class CoreSessionFixture : public ::testing::Test {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
             if (steady_clock::now() - m_lastTick >= 50ms) {
                 m_lastTick = steady_clock::now();
+                ++m_ticks;
                 app().Session().Call([&](vesk_agent* agent) {
                     if (app().m_connMode == kConnHttpProxy) vesk_agent_keepalive(agent);
                     vesk_agent_tick(agent);
@@ -142,9 +143,10 @@ class CoreSessionFixture : public ::testing::Test {
         }
         return true;
     }
-    void PumpFor(milliseconds span, e2e::Client* peer = nullptr) {
-        const auto until = steady_clock::now() + span;
-        Pump([&] { return steady_clock::now() >= until; }, span + 1s, peer);
+    // Pumps until the agent ticked n more times.
+    void PumpTicks(int n, e2e::Client* peer = nullptr) {
+        const int until = m_ticks + n;
+        EXPECT_TRUE(Pump([&] { return m_ticks >= until; }, 10s, peer));
     }
     bool LoggedIn() {
         return Pump([&] { return m_target.Count(WM_IM_BUDDYLIST) > 0; });
@@ -159,6 +161,7 @@ class CoreSessionFixture : public ::testing::Test {
     testsupport::TempDir m_work;
     std::filesystem::path m_oldCwd;
     steady_clock::time_point m_lastTick;
+    int m_ticks = 0;
 };
 
 } // namespace apptest
