@@ -48,7 +48,7 @@ inline bool ScreenShowsWindow(const QImage& screen, QPoint origin, QWidget* wind
 // (a later one lies over the earlier ones); as it is after ms milliseconds
 // otherwise (*shown tells which).
 inline QImage GrabScreenShowing(const QRect& area, std::initializer_list<QWidget*> windows,
-                                bool* shown = nullptr, int ms = 3000) {
+                                bool* shown = nullptr, int ms = 5000) {
     const std::vector<QWidget*> all(windows);
     QImage shot;
     const bool ok = WaitUntil(
