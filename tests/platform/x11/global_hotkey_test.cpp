@@ -183,10 +183,16 @@ TEST(GlobalHotKey, SeenOnTheRootWindowTypedAnywhereAndRefusedWhenTaken) {
         FakeKey(typist, 3, caps);
         FakeKey(typist, 2, z);
         FakeKey(typist, 3, z);
-        for (int i = 0; i < 50 && spy.count() < 2; ++i)
-            spy.wait(20);
-        QTest::qWait(50);
-        EXPECT_EQ(spy.count(), 2);
+        // One more Alt+Z marks the end: the server delivers in order, so when
+        // its event is in, anything Z alone caused came before it.
+        FakeKey(typist, 2, alt);
+        FakeKey(typist, 2, z);
+        FakeKey(typist, 3, z);
+        FakeKey(typist, 3, alt);
+        SyncWith(typist);
+        EXPECT_TRUE(testsupport::WaitUntil([&] { return spy.count() >= 3; }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(spy.count(), 3);
         xcb_disconnect(typist);
     }
 }
