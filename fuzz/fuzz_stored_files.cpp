@@ -223,8 +223,7 @@ void CheckServiceConfig(const QByteArray& file) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     CClientApp& app = fuzzsupport::start_app();
     if (!app.CreateVeskAgent()) abort();
-    AgentLock lock(app.m_agentLock);
-    vesk_agent_set_config(app.m_pAgent, 0, kNumber);
+    app.Session().Call([](vesk_agent* agent) { vesk_agent_set_config(agent, 0, kNumber); });
     return 0;
 }
 

@@ -166,17 +166,17 @@ class BurstRun : public e2emain::ProgramFixture {
 
     // How many burst messages the inbox holds in the order sent, each once.
     static int FiledInOrder() {
-        CClientApp& app = theApp();
-        AgentLock lock(app.m_agentLock);
-        int next = 0;
-        const int count = vesk_agent_inbox_count(app.m_pAgent);
-        for (int i = 0; i < count; ++i) {
-            const char* body = vesk_msg_get_body(vesk_agent_inbox_get(app.m_pAgent, i));
-            if (!body || std::strncmp(body, "burst ", 6) != 0) continue;
-            if (BurstBody(next) != body) return -1;
-            ++next;
-        }
-        return next;
+        return theApp().Session().Call([](vesk_agent* agent) {
+            int next = 0;
+            const int count = vesk_agent_inbox_count(agent);
+            for (int i = 0; i < count; ++i) {
+                const char* body = vesk_msg_get_body(vesk_agent_inbox_get(agent, i));
+                if (!body || std::strncmp(body, "burst ", 6) != 0) continue;
+                if (BurstBody(next) != body) return -1;
+                ++next;
+            }
+            return next;
+        });
     }
 
     // Message 100 and message 10,000 of one conversation, shown in Carol's

@@ -202,9 +202,10 @@ std::vector<double> MeasureCore(const e2e::Service& service, const std::string& 
         PollRule rule;
         QTimer tick; // timers 5 and 4 of the main window
         QObject::connect(&tick, &QTimer::timeout, [&] {
-            AgentLock lock(app.m_agentLock);
-            if (httpProxy && rule.Due()) vesk_agent_keepalive(app.m_pAgent);
-            vesk_agent_tick(app.m_pAgent);
+            app.Session().Call([&](vesk_agent* agent) {
+                if (httpProxy && rule.Due()) vesk_agent_keepalive(agent);
+                vesk_agent_tick(agent);
+            });
         });
         tick.start(1000);
         QEventLoop loop;

@@ -1,5 +1,6 @@
 #include "support/skin_fixture.h"
 
+#include "testsupport/user_input.h"
 #include "uikit/skin_progress_ctrl.h"
 #include "uikit/skin_scroll_bar.h"
 
@@ -137,10 +138,11 @@ TEST_F(SkinScrollBarTest, HoldingTheDownArrowStopsAtTheMaximum) {
     QObject::connect(&bar, &CSkinScrollBar::PositionChanged, [&](int) { ++changes; });
     Mouse(&bar, QEvent::MouseButtonPress, QPoint(5, 230));
     EXPECT_EQ(bar.HitPart(), kPartDownArrow);
-    QTest::qWait(100);
+    EXPECT_TRUE(bar.Repeating());
+    // Still held: the repeat runs to the maximum and stops there.
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return !bar.Repeating(); }));
     EXPECT_EQ(bar.GetPos(), 100);
-    QTest::qWait(150);
-    EXPECT_EQ(changes, 1); // the timer stopped at the limit
+    EXPECT_EQ(changes, 1);
     Mouse(&bar, QEvent::MouseButtonRelease, QPoint(5, 230));
     EXPECT_EQ(bar.HitPart(), kPartNone);
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
@@ -30,6 +31,19 @@ TEST(AmrFrames, FirstFreeHeaderIsTheBottomOfTheHighestRun) {
     EXPECT_EQ(voice::CountQueuedHeaders(0, 8), 8);
 }
 
+// The system clock, counting the reads of its tick: the player's feed thread
+// reads it at least once and at most twice a pass.
+class CountingClock : public voice::IClock {
+  public:
+    uint32_t TickMs() override {
+        ++reads;
+        return voice::SystemClock().TickMs();
+    }
+    void SleepMs(int ms) override { voice::SystemClock().SleepMs(ms); }
+    int64_t EpochMs() override { return voice::SystemClock().EpochMs(); }
+    std::atomic<int> reads{0};
+};
+
 class AmrPlayer : public ::testing::Test {
   protected:
     AmrPlayer() { state->clock = &voice::SystemClock(); }
@@ -37,6 +51,11 @@ class AmrPlayer : public ::testing::Test {
     void Start() {
         ASSERT_EQ(player.Init(nullptr, 15, 8, 640, 1, 8000, 16), 1);
         ASSERT_EQ(player.Start(), 1);
+    }
+    // Waits until the feed thread made n more passes.
+    void WaitPasses(int n) {
+        const int until = clock.reads + 2 * n;
+        EXPECT_TRUE(testsupport::PollUntil([&] { return clock.reads >= until; }));
     }
     std::vector<std::vector<uint8_t>> WaitWrites(size_t n) {
         testsupport::PollUntil([&] { return state->Writes().size() >= n; });
@@ -49,7 +68,8 @@ class AmrPlayer : public ::testing::Test {
     }
 
     std::shared_ptr<fakes::PlaybackState> state = std::make_shared<fakes::PlaybackState>();
-    CAmrPlayer player{std::make_unique<fakes::FakePlayback>(state), voice::SystemClock()};
+    CountingClock clock;
+    CAmrPlayer player{std::make_unique<fakes::FakePlayback>(state), clock};
 };
 
 TEST_F(AmrPlayer, InitRefusesMoreBuffersThanTheMaskHolds) {
@@ -70,7 +90,7 @@ TEST_F(AmrPlayer, InitRefusesMoreBuffersThanTheMaskHolds) {
 TEST_F(AmrPlayer, IdleDeviceHoldsTwoSilentBuffersAndStaysPaused) {
     Start();
     const auto writes = WaitWrites(2);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    WaitPasses(10);
     EXPECT_EQ(state->Writes().size(), 2u);
     for (const auto& w : writes)
         EXPECT_EQ(w, std::vector<uint8_t>(640, 0));
@@ -106,7 +126,7 @@ TEST_F(AmrPlayer, DeviceStartsOnlyWhenEveryBufferIsQueued) {
     const std::vector<uint8_t> amr = Mr475(10);
     ASSERT_EQ(player.Write(amr.data(), static_cast<uint32_t>(amr.size())), 1);
     WaitWrites(7);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    WaitPasses(5);
     EXPECT_TRUE(player.IsPaused());
     EXPECT_EQ(state->Held(), 7u);
     EXPECT_EQ(state->restarts, 0);

@@ -176,6 +176,12 @@ void CSkinScrollBar::OnRepeat(int timerId) {
     UserChanged();
 }
 
+bool CSkinScrollBar::Repeating() const {
+    for (const QTimer& t : m_repeat)
+        if (t.isActive()) return true;
+    return false;
+}
+
 void CSkinScrollBar::StopRepeats() {
     for (QTimer& t : m_repeat)
         t.stop();

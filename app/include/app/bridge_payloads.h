@@ -5,6 +5,7 @@
 
 #include "app/agent_session.h"
 #include "app/app_event.h"
+#include "app/own_profile.h"
 #include "app/search_page.h"
 
 #include <QByteArray>
@@ -48,22 +49,9 @@ struct SearchPagePayload : EventPayload {
 
 // WM_OWN_PROFILE: the own profile, filled into the application object on the
 // UI thread (CClientApp::OnCoreEvent). Texts that do not fit their fields in
-// GBK are empty.
+// GBK are empty; the portrait's local file is not part of the card.
 struct OwnProfilePayload : EventPayload {
-    QString jid; // without domain
-    QString nickname;
-    QString gender; // the sex text the service carries in the postcode field
-    QString region;
-    QString mood;
-    QString birthday;
-    int age = 0;
-    int portrait = 0;
-    int online = 0;
-    int city = 0;
-    // From a birthday of the form "yyyy-mm-dd" only; 0 otherwise.
-    int birthYear = 0;
-    int birthMonth = 0;
-    int birthDay = 0;
+    OwnProfile profile;
 };
 
 // WM_BUDDY_INFO_RESULT: another person's profile as the service answered a

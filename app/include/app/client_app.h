@@ -148,6 +148,9 @@ class CClientApp : public QApplication, public IAppContext {
     // no receive thread runs or posts.
     void StopReceiveThreads();
     bool ReceiveThreadsRunning() const { return m_bRunThreads; }
+    // The stream connection's socket (its local and peer addresses); -1 when
+    // there is none.
+    int StreamSocket() const;
 
     // --- Settings and stores (UI thread) -------------------------------------
 

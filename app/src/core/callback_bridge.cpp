@@ -69,7 +69,7 @@ int Number(const char* text) {
     return v > 1000000 || v < -1000000 ? 0 : int(v);
 }
 
-void BirthdayParts(const char* text, OwnProfilePayload* p) {
+void BirthdayParts(const char* text, OwnProfile* p) {
     // Only "yyyy?mm?dd": a shorter text has no day to read.
     if (!text || std::strlen(text) != 10) return;
     auto digits = [&](int from, int count) {
@@ -196,21 +196,21 @@ void OnInfoResult(int type, void* data, vesk_userdata ud) {
     case VESK_EVENT_OWN_PROFILE: {
         const auto* profile = static_cast<const vesk_profile*>(data);
         if (!profile) return;
-        auto p = std::make_unique<OwnProfilePayload>();
+        auto payload = std::make_unique<OwnProfilePayload>();
+        OwnProfile& p = payload->profile;
         std::string jid = FitUtf8(profile->jid, 128);
-        p->jid = FitGbk(jid.c_str(), 128);
-        p->jid = StripJidDomain(p->jid);
-        p->nickname = FitGbk(profile->nickname, 128);
-        p->gender = FitGbk(profile->postcode, 16);
-        p->mood = FitGbk(profile->description, 512);
-        p->region = FitGbk(profile->region, 64);
-        p->birthday = FitGbk(profile->birthday, 16);
-        p->age = Number(profile->role);
-        p->portrait = profile->icon;
-        p->online = profile->online;
-        p->city = profile->city;
-        if (!p->birthday.isEmpty()) BirthdayParts(profile->birthday, p.get());
-        PostAppEvent(WM_OWN_PROFILE, 0, 0, std::move(p));
+        p.jid = StripJidDomain(FitGbk(jid.c_str(), 128));
+        p.nick = FitGbk(profile->nickname, 128);
+        p.gender = FitGbk(profile->postcode, 16);
+        p.mood = FitGbk(profile->description, 512);
+        p.region = FitGbk(profile->region, 64);
+        p.birthday = FitGbk(profile->birthday, 16);
+        p.age = Number(profile->role);
+        p.portrait = profile->icon;
+        p.online = profile->online;
+        p.city = profile->city;
+        if (!p.birthday.isEmpty()) BirthdayParts(profile->birthday, &p);
+        PostAppEvent(WM_OWN_PROFILE, 0, 0, std::move(payload));
         return;
     }
     case VESK_EVENT_REGISTER_PUSH: {

@@ -251,20 +251,15 @@ void CClientApp::RestartProgram() {
     quit();
 }
 
+int CClientApp::StreamSocket() const {
+    return m_tls ? m_tls->Fd() : -1;
+}
+
 void CClientApp::ApplyOwnProfile(const OwnProfilePayload& p) {
-    m_own.jid = p.jid;
-    m_own.nick = p.nickname;
-    m_own.gender = p.gender;
-    m_own.mood = p.mood;
-    m_own.region = p.region;
-    m_own.birthday = p.birthday;
-    m_own.age = p.age;
-    m_own.portrait = p.portrait;
-    m_own.online = p.online;
-    m_own.city = p.city;
-    m_own.birthYear = p.birthYear;
-    m_own.birthMonth = p.birthMonth;
-    m_own.birthDay = p.birthDay;
+    // The card does not carry the portrait's local file: keep the one fetched.
+    QString portraitPath = std::move(m_own.portraitPath);
+    m_own = p.profile;
+    m_own.portraitPath = std::move(portraitPath);
 }
 
 bool CClientApp::OnCoreEvent(CAppEvent* event) {

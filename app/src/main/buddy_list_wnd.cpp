@@ -23,7 +23,6 @@ using namespace buddylist;
 namespace {
 
 constexpr int kScrollLine = 22;
-constexpr int kDragDelayMs = 300;
 constexpr int kTerminalIconZone = 30;
 
 const QColor kFrameColor = ColorRef(0xC69B75);        // RGB(117,155,198)
@@ -428,7 +427,7 @@ void CBuddyListWnd::mousePressEvent(QMouseEvent* event) {
 void CBuddyListWnd::mouseMoveEvent(QMouseEvent* event) {
     const QPoint at = event->position().toPoint();
     if (m_pressed && (event->buttons() & Qt::LeftButton)) {
-        if (!m_dragging && m_pressTime.elapsed() >= kDragDelayMs && SelectedBuddy()) {
+        if (!m_dragging && m_pressTime.elapsed() >= m_dragDelayMs && SelectedBuddy()) {
             m_dragging = true;
             setCursor(Qt::DragMoveCursor);
             update();

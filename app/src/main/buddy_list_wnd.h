@@ -69,6 +69,9 @@ class CBuddyListWnd : public QWidget, public IMenuCommandTarget {
     const buddylist::Layout& CurrentLayout() const { return m_layout; }
     int ScrollPosition() const;
     bool IsDragging() const { return m_dragging; }
+    // How long the button must be held before a move drags the selection.
+    static constexpr int kDragDelayMs = 300;
+    void SetDragDelay(int ms) { m_dragDelayMs = ms; }
     QString HoveredGroup() const { return m_hoverGroup; }
     const std::string& HoveredId() const { return m_hoverId; }
     QString TipTextAt(QPoint clientPoint) const;
@@ -148,9 +151,10 @@ class CBuddyListWnd : public QWidget, public IMenuCommandTarget {
     // The selection: a buddy row.
     QString m_selectedGroup;
     std::string m_selectedId;
-    // Dragging the selection: starts 300 ms after the press.
+    // Dragging the selection: starts the drag delay after the press.
     bool m_pressed = false;
     bool m_dragging = false;
+    int m_dragDelayMs = kDragDelayMs;
     QElapsedTimer m_pressTime;
     // The group header last clicked (the group menus act on it).
     QString m_menuGroup;

@@ -189,11 +189,12 @@ TEST_F(Bridge, InformationEvents) {
 
     std::vector<Seen> seen = Take();
     ASSERT_EQ(seen.size(), 6u);
-    auto* p = seen[0].As<OwnProfilePayload>();
-    ASSERT_TRUE(p);
+    auto* own0 = seen[0].As<OwnProfilePayload>();
+    ASSERT_TRUE(own0);
+    const OwnProfile* p = &own0->profile;
     EXPECT_EQ(seen[0].id, WM_OWN_PROFILE);
     EXPECT_EQ(p->jid, QStringLiteral("10001"));
-    EXPECT_EQ(p->nickname, QStringLiteral("小明"));
+    EXPECT_EQ(p->nick, QStringLiteral("小明"));
     EXPECT_EQ(p->gender, QStringLiteral("男"));
     EXPECT_EQ(p->region, QStringLiteral("北京"));
     EXPECT_EQ(p->mood, QStringLiteral("心情"));
@@ -205,7 +206,9 @@ TEST_F(Bridge, InformationEvents) {
     EXPECT_EQ(p->birthMonth, 7);
     EXPECT_EQ(p->birthDay, 9);
     // Only the ten-character form is read.
-    auto* q = seen[1].As<OwnProfilePayload>();
+    auto* own1 = seen[1].As<OwnProfilePayload>();
+    ASSERT_TRUE(own1);
+    const OwnProfile* q = &own1->profile;
     EXPECT_EQ(q->birthday, QStringLiteral("1980-7-9"));
     EXPECT_EQ(q->birthYear, 0);
     EXPECT_EQ(q->birthDay, 0);
@@ -316,13 +319,19 @@ TEST_F(Bridge, CoreShareOfTheEvents) {
         boxes.push_back(t);
         return 1;
     });
+    // The card replaces the profile but not the portrait fetched before it.
+    theApp().m_own.mood = QStringLiteral("旧心情");
+    theApp().m_own.portraitPath = QStringLiteral("data/10001.bmp");
     auto profile = std::make_unique<OwnProfilePayload>();
-    profile->nickname = QStringLiteral("小明");
-    profile->birthYear = 1980;
+    profile->profile.nick = QStringLiteral("小明");
+    profile->profile.birthYear = 1980;
     CAppEvent own(WM_OWN_PROFILE, 0, 0, std::move(profile));
     EXPECT_FALSE(theApp().OnCoreEvent(&own));
     EXPECT_EQ(theApp().m_own.nick, QStringLiteral("小明"));
     EXPECT_EQ(theApp().m_own.birthYear, 1980);
+    EXPECT_TRUE(theApp().m_own.mood.isEmpty());
+    EXPECT_EQ(theApp().m_own.portraitPath, QStringLiteral("data/10001.bmp"));
+    theApp().m_own = OwnProfile();
 
     auto error = std::make_unique<ServerErrorPayload>();
     error->text = QStringLiteral("密码错误");

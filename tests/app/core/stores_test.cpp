@@ -80,8 +80,7 @@ class Stores : public ::testing::Test {
     // Logs the agent in as the number, as far as the files care.
     static void UseAccount(const char* number) {
         ASSERT_TRUE(app().CreateVeskAgent());
-        AgentLock lock(app().m_agentLock);
-        vesk_agent_set_config(app().m_pAgent, 0, number);
+        app().Session().Call([&](vesk_agent* agent) { vesk_agent_set_config(agent, 0, number); });
     }
 
     testsupport::TempDir m_dir;
@@ -298,8 +297,9 @@ TEST_F(Stores, TheInboxSnapshotNeverLandsAfterALaterSaveAndIsWrittenBeforeTheEnd
         m->kind = 1;
         m->sender = vesk_strdup("10002@vesk");
         m->body = vesk_strdup(body);
-        AgentLock lock(app().m_agentLock);
-        ASSERT_EQ(vesk_inbox_add(vesk_agent_get_inbox(app().m_pAgent), m), 1);
+        app().Session().Call([&](vesk_agent* agent) {
+            ASSERT_EQ(vesk_inbox_add(vesk_agent_get_inbox(agent), m), 1);
+        });
     };
     auto stored = [&path] {
         vesk_inbox* inbox = nullptr;

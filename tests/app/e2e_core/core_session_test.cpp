@@ -52,10 +52,8 @@ TEST_F(CoreSession, TlsLoginBuddyListPresenceAndAMessageWithItsStyle) {
     EXPECT_GE(app().m_udpSocket, 0); // the voice socket of a direct connection
     EXPECT_EQ(app().m_remoteip, "127.0.0.1");
     EXPECT_EQ(app().m_remoteport, m_service.port());
-    {
-        AgentLock lock(app().m_agentLock);
-        EXPECT_TRUE(vesk_agent_find_contact(app().m_pAgent, "10002@vesk"));
-    }
+    app().Session().Call(
+        [](vesk_agent* agent) { EXPECT_TRUE(vesk_agent_find_contact(agent, "10002@vesk")); });
     // The own card follows the login; the UI thread fills the own profile.
     ASSERT_TRUE(Pump([&] { return m_target.Count(WM_OWN_PROFILE) > 0; }));
     EXPECT_EQ(app().m_own.jid, QStringLiteral("10001"));
@@ -97,15 +95,16 @@ TEST_F(CoreSession, AWrongServiceNameOrNoCaRefusesTheStreamBeforeAnyCredentials)
         EXPECT_FALSE(app().m_tls);
         // Nothing can go out on the refused stream: a login sends nothing.
         app().StartReceiveThreads();
-        {
-            AgentLock lock(app().m_agentLock);
-            vesk_agent_set_encryption(app().m_pAgent, 1);
-            vesk_agent_login(app().m_pAgent, "10001", "111111", "1", 0);
-        }
-        PumpFor(300ms);
+        app().Session().Call([](vesk_agent* agent) {
+            vesk_agent_set_encryption(agent, 1);
+            vesk_agent_login(agent, "10001", "111111", "1", 0);
+        });
+        // Once the threads are stopped nothing more is posted: what the
+        // login caused has been delivered with the queue.
+        app().StopReceiveThreads();
+        QCoreApplication::sendPostedEvents(&m_target);
         EXPECT_EQ(m_target.Count(WM_IM_BUDDYLIST), 0);
         EXPECT_EQ(m_target.Count(WM_IM_SERVER_ERROR), 0);
-        app().StopReceiveThreads();
     }
 }
 
@@ -139,23 +138,29 @@ TEST_F(CoreSession, TheServiceStoppingIsOneLostConnection) {
     ASSERT_TRUE(LoggedIn());
     m_service.stop();
     ASSERT_TRUE(Pump([&] { return m_target.Count(WM_CONNECTION_LOST) > 0; }));
-    PumpFor(500ms);
-    EXPECT_EQ(m_target.Count(WM_CONNECTION_LOST), 1);
+    // Ten more ticks of the agent on the dead connection, then the threads
+    // stopped: whatever else the loss posted has been delivered.
+    PumpTicks(10);
     const auto start = steady_clock::now();
     app().StopReceiveThreads();
     EXPECT_LT(steady_clock::now() - start, 2s);
+    QCoreApplication::sendPostedEvents(&m_target);
+    EXPECT_EQ(m_target.Count(WM_CONNECTION_LOST), 1);
 }
 
 TEST_F(CoreSession, StoppingTheThreadsOfALiveSessionPostsNothing) {
     ASSERT_EQ(Login("10001", "111111"), 0);
     ASSERT_TRUE(LoggedIn());
-    PumpFor(200ms);
+    // The login's answers are in: the own card follows the roster.
+    ASSERT_TRUE(Pump([&] { return m_target.Count(WM_OWN_PROFILE) > 0; }));
+    QCoreApplication::sendPostedEvents(&m_target);
     const size_t before = m_target.seen.size();
     const auto start = steady_clock::now();
     app().StopReceiveThreads();
     EXPECT_LT(steady_clock::now() - start, 2s);
     EXPECT_FALSE(app().ReceiveThreadsRunning());
-    PumpFor(300ms);
+    // The stop itself posted nothing, and nothing posts after it.
+    PumpTicks(5);
     EXPECT_EQ(m_target.Count(WM_CONNECTION_LOST), 0);
     EXPECT_EQ(m_target.seen.size(), before);
 }
@@ -228,7 +233,12 @@ TEST_F(CoreSession, AProxyRefusalIsReportedOnce) {
     // The refused dispatch leaves no server; the login then meets the refusal.
     EXPECT_EQ(app().m_remoteip, "0.0.0.0");
     ASSERT_TRUE(Pump([&] { return m_target.Count(WM_HTTP_PROXY_REFUSED) > 0; }, 15s));
-    PumpFor(2s);
+    // The polls go on and are refused again; the threads stopped, every
+    // report is in.
+    const int refusedAt = proxy.connections();
+    ASSERT_TRUE(Pump([&] { return proxy.connections() >= refusedAt + 2; }, 15s));
+    app().StopReceiveThreads();
+    QCoreApplication::sendPostedEvents(&m_target);
     EXPECT_EQ(m_target.Count(WM_HTTP_PROXY_REFUSED), 1);
     EXPECT_EQ(m_boxes.count(QStringLiteral("HTTP 代理用户信息设置有误，请重新设置！")), 1);
     EXPECT_EQ(m_target.Count(WM_CONNECTION_LOST), 0);

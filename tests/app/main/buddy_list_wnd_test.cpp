@@ -36,7 +36,15 @@ class BuddyList : public MainWindowFixture {
             g->expanded = 1;
         m_list->resize(240, 400);
         m_list->Relayout();
+        m_list->SetDragDelay(kDragDelayMs);
         m_sent.clear();
+    }
+    // The drag delay, shortened so the tests hold the button only briefly.
+    static constexpr int kDragDelayMs = 5;
+    static void HoldPastDragDelay() {
+        QElapsedTimer held;
+        held.start();
+        testsupport::WaitUntil([&] { return held.elapsed() > kDragDelayMs; });
     }
     // The middle of the row of an identifier in its group, in the list's
     // coordinates.
@@ -55,7 +63,7 @@ class BuddyList : public MainWindowFixture {
     QPoint HeaderOf(const QString& group) const { return RowOf("", group); }
     void Drag(QPoint from, QPoint to) {
         QTest::mousePress(m_list, Qt::LeftButton, {}, from);
-        QTest::qWait(320);
+        HoldPastDragDelay();
         QMouseEvent move(QEvent::MouseMove, QPointF(to), m_list->mapToGlobal(QPointF(to)),
                          Qt::NoButton, Qt::LeftButton, {});
         QCoreApplication::sendEvent(m_list, &move);
@@ -154,7 +162,7 @@ TEST_F(BuddyList, ARebuildForgetsHoverSelectionAndDrag) {
     QTest::mouseMove(m_list, row);
     EXPECT_EQ(m_list->HoveredId(), "10002@vesk");
     QTest::mousePress(m_list, Qt::LeftButton, {}, row);
-    QTest::qWait(320);
+    HoldPastDragDelay();
     QMouseEvent move(QEvent::MouseMove, QPointF(row + QPoint(0, 5)),
                      m_list->mapToGlobal(QPointF(row + QPoint(0, 5))), Qt::NoButton, Qt::LeftButton,
                      {});

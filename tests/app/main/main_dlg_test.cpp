@@ -299,7 +299,14 @@ TEST_F(MainWindow, AddressWatchSendsAwayOncePerLoss) {
     // No stream at all while logged in: away, once.
     ASSERT_TRUE(testsupport::WaitUntil([&] { return OwnState() == 3; }, 1000));
     m_sent.clear();
-    QTest::qWait(350);
+    // Three more looks of the watch (timer 10, the window's only 100 ms timer)
+    // with the stream still gone send nothing.
+    int looks = 0;
+    QObject counting; // ends the counting with the test
+    for (QTimer* t : m_main->findChildren<QTimer*>())
+        if (t->interval() == 100 && t->isActive())
+            QObject::connect(t, &QTimer::timeout, &counting, [&looks] { ++looks; });
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return looks >= 3; }, 2000));
     EXPECT_TRUE(m_sent.empty());
     EXPECT_FALSE(m_main->AutoAway().IsAutoAway()) << "not the program's auto-away";
 }

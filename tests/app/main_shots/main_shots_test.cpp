@@ -5,6 +5,7 @@
 
 #include "main/buddy_list_wnd.h"
 #include "main/login_rules.h"
+#include "testsupport/screen_shot.h"
 #include "testsupport/window_checks.h"
 #include "uikit/control_ids.h"
 #include "uikit/skin_combo_box.h"
@@ -44,12 +45,11 @@ class MainShots : public MainWindowFixture {
         MainWindowFixture::TearDown();
     }
     std::unique_ptr<testsupport::MissingPictures> m_pictures;
-    static QImage Grab(const QWidget* w) {
-        QTest::qWait(150);
-        const QRect r = w->frameGeometry();
-        return QGuiApplication::primaryScreen()
-            ->grabWindow(0, r.x(), r.y(), r.width(), r.height())
-            .toImage();
+    static QImage Grab(QWidget* w) {
+        bool shown = false;
+        QImage shot = testsupport::GrabWindowShown(*w, &shown);
+        EXPECT_TRUE(shown) << "the screen never showed " << w->metaObject()->className();
+        return shot;
     }
     static void Save(const QImage& image, const char* name) {
         ASSERT_FALSE(image.isNull()) << name;
@@ -71,12 +71,12 @@ TEST_F(MainShots, LoginDialogWithTwoRememberedAccounts) {
     Save(Grab(login), "login");
     testsupport::ExpectWindowLooksRight(login);
     combo->showPopup();
-    QTest::qWait(150);
-    const QRect r = login->frameGeometry().united(combo->view()->window()->frameGeometry());
-    Save(QGuiApplication::primaryScreen()
-             ->grabWindow(0, r.x(), r.y(), r.width(), r.height())
-             .toImage(),
-         "login_accounts");
+    QWidget* popup = combo->view()->window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+    const QRect r = login->frameGeometry().united(popup->frameGeometry());
+    bool shown = false;
+    Save(testsupport::GrabScreenShowing(r, {login, popup}, &shown), "login_accounts");
+    EXPECT_TRUE(shown);
     combo->hidePopup();
 }
 
@@ -102,10 +102,9 @@ TEST_F(MainShots, MainWindowInLargeAndSmallFaces) {
         "<presence from='10005@vesk/vesk'><show>dnd</show><wap>yes</wap><icon>7</icon></presence>");
     Feed("<presence "
          "from='10006@vesk/vesk'><brew>yes</brew><v_msg>yes</v_msg><icon>3</icon></presence>");
-    {
-        AgentLock lock(theApp().m_agentLock);
-        vesk_contacts_add_stranger(vesk_agent_get_groups(m_agent), "10008@vesk");
-    }
+    theApp().Session().Call([](vesk_agent* agent) {
+        vesk_contacts_add_stranger(vesk_agent_get_groups(agent), "10008@vesk");
+    });
     Post(WM_IM_BUDDYLIST);
     for (const auto& g : theApp().m_roster.m_groupList)
         g->expanded = g->name != kGroupBlacklist;
@@ -119,7 +118,6 @@ TEST_F(MainShots, MainWindowInLargeAndSmallFaces) {
     record->text = QStringLiteral("你好");
     theApp().m_unreadList.push_front(std::move(record));
     m_main->update();
-    QTest::qWait(100);
     // The pointer over 老王's row.
     for (const buddylist::Row& row : list->CurrentLayout().rows)
         if (!row.header &&

@@ -488,8 +488,8 @@ TEST_F(UpdateLife, WithoutAProgressDialogNothingStarts) {
     UnreadMessage* notice = Notice("vesksys@vesk", server.Url("/zel-setup.exe"));
     factory.give = false;
     EXPECT_EQ(download->OnNoticeConfirmed(*notice), CUpdateDownload::Result::NoDialog);
+    // Refused before any download started: nothing can reach the server.
     EXPECT_FALSE(download->Running());
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(server.Connections(), 0);
 }
 

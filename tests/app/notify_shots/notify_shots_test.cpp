@@ -9,6 +9,7 @@
 #include "notify/drift_dlg.h"
 #include "notify/notify_dlg.h"
 #include "notify/sysmsg_dlg.h"
+#include "testsupport/screen_shot.h"
 #include "testsupport/window_checks.h"
 #include "uikit/bitmap_file.h"
 #include "uikit/bmp_menu.h"
@@ -43,10 +44,12 @@ class Shots : public ::testing::Test {
         QDir().mkpath(QStringLiteral(VESK_SHOTS_DIR));
     }
 
-    static QImage Grab(const QRect& r) {
-        return QGuiApplication::primaryScreen()
-            ->grabWindow(0, r.x(), r.y(), r.width(), r.height())
-            .toImage();
+    // The rectangle once the screen shows the windows as they painted.
+    static QImage Grab(const QRect& r, std::initializer_list<QWidget*> windows) {
+        bool shown = false;
+        QImage shot = testsupport::GrabScreenShowing(r, windows, &shown);
+        EXPECT_TRUE(shown) << "the screen never showed the windows";
+        return shot;
     }
     static void Save(const QImage& image, const char* name) {
         ASSERT_FALSE(image.isNull()) << name;
@@ -59,12 +62,19 @@ class Shots : public ::testing::Test {
         Owner owner;
         owner.setGeometry(100, 100, 10, 10);
         QImage shot;
-        QTimer::singleShot(300, qApp, [&] {
+        // Once the menu is up and on the screen it is grabbed and closed.
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] {
             CBmpMenu* menu = PopupMenus().Menu();
-            shot = Grab(menu->geometry());
+            if (!menu || !menu->isVisible() || !menu->windowHandle() ||
+                !menu->windowHandle()->isExposed())
+                return;
+            look.stop();
+            shot = Grab(menu->geometry(), {menu});
             if (size) *size = menu->size();
             menu->hide();
         });
+        look.start(5);
         QCursor::setPos(120, 120);
         EXPECT_EQ(show(&owner), 1);
         return shot;
@@ -107,8 +117,7 @@ TEST_F(Shots, MessageBoxWithItsCaption) {
     box.move(100, 100);
     box.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
-    QTest::qWait(200);
-    Save(Grab(box.frameGeometry()), "message_box");
+    Save(Grab(box.frameGeometry(), {&box}), "message_box");
     auto* caption = box.findChild<QLabel*>(QStringLiteral("caption"));
     ASSERT_NE(caption, nullptr);
     EXPECT_EQ(caption->text(), QStringLiteral("Talvex"));
@@ -130,10 +139,9 @@ TEST_F(Shots, DriftWindowWithTwoUnread) {
     drift.move(200, 200);
     drift.ShowDrift();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&drift));
-    QTest::qWait(300);
     EXPECT_FALSE(drift.Shape().isEmpty());
     EXPECT_TRUE(drift.NewMessageButton()->isVisible());
-    Save(Grab(drift.frameGeometry().adjusted(-4, -4, 4, 4)), "drift");
+    Save(Grab(drift.frameGeometry().adjusted(-4, -4, 4, 4), {&drift}), "drift");
     app.m_unreadList.clear();
 }
 
@@ -152,9 +160,8 @@ TEST_F(Shots, ThreeStackedPopups) {
     ASSERT_EQ(live.size(), 3u);
     for (CNotifyDlg* p : live)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(p));
-    QTest::qWait(300);
     const QRect all = live[0]->frameGeometry().united(live[2]->frameGeometry());
-    Save(Grab(all.adjusted(-6, -6, 6, 6)), "popups");
+    Save(Grab(all.adjusted(-6, -6, 6, 6), {live[0], live[1], live[2]}), "popups");
     popups.CloseAll();
 }
 
@@ -163,8 +170,7 @@ TEST_F(Shots, SystemMessageWindow) {
     dialog.SetText(QStringLiteral("\r\n  Talvex新版本已发布，点击确定下载升级包。<b>纯文本</b>"));
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-    QTest::qWait(300);
-    Save(Grab(dialog.frameGeometry().adjusted(-4, -4, 4, 4)), "sysmsg");
+    Save(Grab(dialog.frameGeometry().adjusted(-4, -4, 4, 4), {&dialog}), "sysmsg");
 }
 
 TEST_F(Shots, QuietPeriodDialog) {
@@ -172,8 +178,7 @@ TEST_F(Shots, QuietPeriodDialog) {
     dialog.m_choice = QStringLiteral("三天不接收短信");
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-    QTest::qWait(300);
-    Save(Grab(dialog.frameGeometry().adjusted(-4, -4, 4, 4)), "sms_quiet");
+    Save(Grab(dialog.frameGeometry().adjusted(-4, -4, 4, 4), {&dialog}), "sms_quiet");
 }
 
 TEST_F(Shots, UpdateProgressAtAQuarter) {
@@ -182,8 +187,7 @@ TEST_F(Shots, UpdateProgressAtAQuarter) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     dialog.SetProgress(512 * 1024, 2048 * 1024);
     EXPECT_EQ(dialog.Position(), 25);
-    QTest::qWait(300);
-    Save(Grab(dialog.frameGeometry().adjusted(-4, -4, 4, 4)), "update_progress");
+    Save(Grab(dialog.frameGeometry().adjusted(-4, -4, 4, 4), {&dialog}), "update_progress");
 }
 
 } // namespace

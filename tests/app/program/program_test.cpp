@@ -2,6 +2,8 @@
 // core reaches the screen as the skinned message box, its Chinese legible.
 #include "app/client_app.h"
 
+#include "testsupport/poll.h"
+#include "testsupport/screen_shot.h"
 #include "uikit/bitmap_file.h"
 #include "uikit/control_ids.h"
 #include "uikit/skin_message_box.h"
@@ -9,27 +11,39 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QLabel>
+#include <QProcess>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
 
 bool OnXServer() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
 
+// Whether the process has a window mapped on the X display.
+bool ShowsWindow(pid_t pid) {
+    QProcess search;
+    search.start(QStringLiteral("xdotool"),
+                 {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                  QStringLiteral("--pid"), QString::number(pid)});
+    return search.waitForFinished(5000) && search.exitCode() == 0 &&
+           !search.readAllStandardOutput().trimmed().isEmpty();
+}
+
 } // namespace
 
 TEST(Program, TheExecutableStartsAndRuns) {
     if (!OnXServer())
         GTEST_SKIP() << "needs an X server";
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "needs xdotool";
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::unsetenv("QT_QPA_PLATFORM"); // the program picks xcb itself
@@ -37,13 +51,18 @@ TEST(Program, TheExecutableStartsAndRuns) {
         ::_exit(127);
     }
     ASSERT_GT(pid, 0);
-    // Running after its start-up: it did not end with a message or a fault.
+    // Its start-up ends in a window on the screen, and it is still running
+    // then: it did not end with a message or a fault.
     int status = 0;
     bool ended = false;
-    for (int i = 0; i < 30 && !ended; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        ended = ::waitpid(pid, &status, WNOHANG) == pid;
-    }
+    const bool shown = testsupport::PollUntil(
+        [&] {
+            ended = ended || ::waitpid(pid, &status, WNOHANG) == pid;
+            return ended || ShowsWindow(pid);
+        },
+        20000, 20);
+    EXPECT_TRUE(shown && !ended) << "exit status " << status;
+    if (!ended) ended = ::waitpid(pid, &status, WNOHANG) == pid;
     EXPECT_FALSE(ended) << "exit status " << status;
     if (!ended) {
         ::kill(pid, SIGTERM);
@@ -69,11 +88,12 @@ TEST(Program, TheCoresMessageBoxIsSkinnedAndLegible) {
         if (!box || !box->isVisible())
             return;
         poll.stop();
-        QTest::qWait(300);
         if (auto* text = box->findChild<QLabel*>(ControlName(kIdMessageText)))
             shown = text->text();
-        const QRect g = box->frameGeometry();
-        shot = box->screen()->grabWindow(0, g.x(), g.y(), g.width(), g.height()).toImage();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(box));
+        bool onScreen = false;
+        shot = testsupport::GrabWindowShown(*box, &onScreen);
+        EXPECT_TRUE(onScreen);
         box->OnButton(1);
     });
     poll.start(50);

@@ -7,7 +7,6 @@
 #include "app/store_files.h"
 #include "app/vesk_html_view.h"
 #include "chat/transfer.h"
-#include "core/tls_channel.h"
 #include "dialogs/change_pwd_dlg.h"
 #include "dialogs/gateway_login_dlg.h"
 #include "dialogs/portrait_upload.h"
@@ -176,16 +175,17 @@ class SettingsSession : public apptest::CoreSessionFixture {
         app().m_curPassword = QString::fromLatin1(password);
     }
     std::string PortraitUrl() {
-        AgentLock lock(app().m_agentLock);
-        return vesk_agent_portrait_url(app().m_pAgent, "10001@vesk");
+        return app().Session().Call([](vesk_agent* agent) -> std::string {
+            return vesk_agent_portrait_url(agent, "10001@vesk");
+        });
     }
     // The port the stream connection goes to: the service's, or a proxy's.
     int StreamPeerPort() {
-        if (!app().m_tls) return -1;
+        const int stream = app().StreamSocket();
+        if (stream < 0) return -1;
         sockaddr_in peer{};
         socklen_t n = sizeof peer;
-        if (::getpeername(app().m_tls->Fd(), reinterpret_cast<sockaddr*>(&peer), &n) != 0)
-            return -1;
+        if (::getpeername(stream, reinterpret_cast<sockaddr*>(&peer), &n) != 0) return -1;
         return ntohs(peer.sin_port);
     }
     // Waits for the service to log a line holding the text.
@@ -274,7 +274,8 @@ TEST_F(SettingsSession, AnUploadedPortraitShowsInThePaneAndATooLargeOneSendsNoth
     dialog.UploadPortraitFile(big);
     EXPECT_FALSE(CTransferCenter::Instance().Busy());
     EXPECT_EQ(m_boxes, QStringList{QStringLiteral("请选择小于100k的头像！")});
-    PumpFor(300ms);
+    // Refused before any upload started: nothing can reach the service.
+    EXPECT_FALSE(PortraitUploadRuns());
     EXPECT_EQ(m_service.log(), before);
 }
 
@@ -400,8 +401,9 @@ TEST_F(SettingsSession, AChangedPasswordLogsInTheOldIsRefusedAndAPortraitGoesUpA
     // Sent as the main window's command sends it.
     {
         const QByteArray utf8 = changed->toUtf8();
-        AgentLock lock(app().m_agentLock);
-        ASSERT_EQ(vesk_agent_change_password(app().m_pAgent, utf8.constData()), 0);
+        app().Session().Call([&](vesk_agent* agent) {
+            ASSERT_EQ(vesk_agent_change_password(agent, utf8.constData()), 0);
+        });
     }
     ASSERT_TRUE(ServiceLogged("10001 changed the password"));
 
@@ -425,7 +427,9 @@ TEST_F(SettingsSession, AChangedPasswordLogsInTheOldIsRefusedAndAPortraitGoesUpA
 
 TEST_F(SettingsSession, AnInvitationToANumberAndToItWith86IsOneSms) {
     LogIn();
-    for (const char* number : {"13800138000", "8613800138000"}) {
+    // The third number only marks the end: the service takes the requests in
+    // order, so once it logs that one it has seen the two before.
+    for (const char* number : {"13800138000", "8613800138000", "13900139000"}) {
         EXPECT_TRUE(WhileShown<CSmsInviteDlg>(
             [number](CSmsInviteDlg& d) {
                 d.findChild<QLineEdit*>(ControlName(kIdSmsNumber))
@@ -435,9 +439,9 @@ TEST_F(SettingsSession, AnInvitationToANumberAndToItWith86IsOneSms) {
             },
             [&] { m_factory.RunSmsInvite(nullptr); }));
     }
-    ASSERT_TRUE(ServiceLogged("10001 invited 13800138000 by SMS, signed 小明"));
-    PumpFor(500ms);
-    EXPECT_EQ(CountLines(m_service.log(), " by SMS"), 1) << m_service.log();
+    ASSERT_TRUE(ServiceLogged("10001 invited 13900139000 by SMS, signed 小明"));
+    EXPECT_EQ(CountLines(m_service.log(), "13800138000 by SMS"), 1) << m_service.log();
+    EXPECT_EQ(CountLines(m_service.log(), " by SMS"), 2) << m_service.log();
     EXPECT_TRUE(m_boxes.isEmpty());
 }
 

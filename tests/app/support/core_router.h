@@ -26,8 +26,7 @@ class CoreRouter : public QObject {
         CClientApp& app = theApp();
         app.OnCoreEvent(ev);
         if (ev->Id() == WM_IM_BUDDYLIST) {
-            AgentLock lock(app.m_agentLock);
-            RebuildRoster(app.m_pAgent, app.m_roster);
+            app.Session().Call([&](vesk_agent* agent) { RebuildRoster(agent, app.m_roster); });
             ++buddyLists;
             return true;
         }

@@ -66,19 +66,14 @@ inline int LoginCore(const char* number, const char* password) {
     a.InitServerAddress();
     std::string jid = number;
     AppendJidDomain(jid);
-    {
-        AgentLock lock(a.m_agentLock);
-        vesk_agent_set_config(a.m_pAgent, 0, number);
-        vesk_agent_set_config2(a.m_pAgent, 0, password);
-        vesk_agent_set_server(a.m_pAgent, a.m_service.dispatchHost.c_str(),
-                              a.m_service.dispatchPort);
-        vesk_agent_set_flags(a.m_pAgent, 1, 2);
-    }
+    a.Session().Call([&](vesk_agent* agent) {
+        vesk_agent_set_config(agent, 0, number);
+        vesk_agent_set_config2(agent, 0, password);
+        vesk_agent_set_server(agent, a.m_service.dispatchHost.c_str(), a.m_service.dispatchPort);
+        vesk_agent_set_flags(agent, 1, 2);
+    });
     if (a.DispatchServer(jid.c_str()) != 0) return -10;
-    {
-        AgentLock lock(a.m_agentLock);
-        vesk_agent_set_config(a.m_pAgent, 0, number);
-    }
+    a.Session().Call([&](vesk_agent* agent) { vesk_agent_set_config(agent, 0, number); });
     const int mode = a.m_setting.nConnType;
     if (mode != kConnHttpProxy) {
         int rc = a.CreateVeskSocket();
@@ -91,12 +86,13 @@ inline int LoginCore(const char* number, const char* password) {
     a.LoadInbox(number);
     a.LoadUnreadMessages();
     a.StartReceiveThreads();
-    AgentLock lock(a.m_agentLock);
-    if (mode == kConnHttpProxy)
-        vesk_agent_set_encryption(a.m_pAgent, 0);
-    else if (mode == kConnDirect)
-        vesk_agent_set_encryption(a.m_pAgent, 1);
-    vesk_agent_login(a.m_pAgent, number, password, a.m_service.clientVersion.c_str(), 0);
+    a.Session().Call([&](vesk_agent* agent) {
+        if (mode == kConnHttpProxy)
+            vesk_agent_set_encryption(agent, 0);
+        else if (mode == kConnDirect)
+            vesk_agent_set_encryption(agent, 1);
+        vesk_agent_login(agent, number, password, a.m_service.clientVersion.c_str(), 0);
+    });
     return 0;
 }
 
@@ -137,17 +133,20 @@ class CoreSessionFixture : public ::testing::Test {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
             if (steady_clock::now() - m_lastTick >= 50ms) {
                 m_lastTick = steady_clock::now();
-                AgentLock lock(app().m_agentLock);
-                if (app().m_connMode == kConnHttpProxy) vesk_agent_keepalive(app().m_pAgent);
-                vesk_agent_tick(app().m_pAgent);
+                ++m_ticks;
+                app().Session().Call([&](vesk_agent* agent) {
+                    if (app().m_connMode == kConnHttpProxy) vesk_agent_keepalive(agent);
+                    vesk_agent_tick(agent);
+                });
             }
             std::this_thread::sleep_for(2ms);
         }
         return true;
     }
-    void PumpFor(milliseconds span, e2e::Client* peer = nullptr) {
-        const auto until = steady_clock::now() + span;
-        Pump([&] { return steady_clock::now() >= until; }, span + 1s, peer);
+    // Pumps until the agent ticked n more times.
+    void PumpTicks(int n, e2e::Client* peer = nullptr) {
+        const int until = m_ticks + n;
+        EXPECT_TRUE(Pump([&] { return m_ticks >= until; }, 10s, peer));
     }
     bool LoggedIn() {
         return Pump([&] { return m_target.Count(WM_IM_BUDDYLIST) > 0; });
@@ -162,6 +161,7 @@ class CoreSessionFixture : public ::testing::Test {
     testsupport::TempDir m_work;
     std::filesystem::path m_oldCwd;
     steady_clock::time_point m_lastTick;
+    int m_ticks = 0;
 };
 
 } // namespace apptest

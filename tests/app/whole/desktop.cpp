@@ -1,9 +1,12 @@
 #include "desktop.h"
 
+#include "testsupport/poll.h"
+
 #include <QImage>
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -105,11 +108,8 @@ bool Child::Running() {
 }
 
 std::optional<int> Child::Wait(milliseconds limit) {
-    const auto deadline = steady_clock::now() + limit;
-    while (Running()) {
-        if (steady_clock::now() >= deadline) return std::nullopt;
-        std::this_thread::sleep_for(milliseconds(20));
-    }
+    if (!testsupport::PollUntil([&] { return !Running(); }, int(limit.count()), 20))
+        return std::nullopt;
     return m_status;
 }
 
@@ -243,26 +243,30 @@ void Desktop::Start() {
                   "120", "--heighttype", "pixel", "--height", "24", "--transparent", "false",
                   "--SetDockType", "false", "--SetPartialStrut", "false"},
                  {{"DISPLAY", m_display}}, log);
-    while (steady_clock::now() < deadline && m_server.Running() && m_tray.Running()) {
-        const RunResult r = Xdo({"search", "--onlyvisible", "--class", "^trayer$"});
-        std::istringstream ids(r.out);
-        unsigned long id = 0;
-        while (ids >> id) {
-            const RunResult g = Xdo({"getwindowgeometry", "--shell", std::to_string(id)});
-            std::map<std::string, int> v;
-            std::istringstream lines(g.out);
-            std::string line;
-            while (std::getline(lines, line))
-                if (const size_t eq = line.find('='); eq != std::string::npos)
-                    v[line.substr(0, eq)] = std::atoi(line.c_str() + eq + 1);
-            if (v["WIDTH"] > 20) {
-                m_trayArea = QRect(v["X"], v["Y"], v["WIDTH"], v["HEIGHT"]);
-                m_ready = true;
-                return;
+    const auto left = duration_cast<milliseconds>(deadline - steady_clock::now()).count();
+    testsupport::PollUntil(
+        [&] {
+            if (!m_server.Running() || !m_tray.Running()) return true;
+            const RunResult r = Xdo({"search", "--onlyvisible", "--class", "^trayer$"});
+            std::istringstream ids(r.out);
+            unsigned long id = 0;
+            while (ids >> id) {
+                const RunResult g = Xdo({"getwindowgeometry", "--shell", std::to_string(id)});
+                std::map<std::string, int> v;
+                std::istringstream lines(g.out);
+                std::string line;
+                while (std::getline(lines, line))
+                    if (const size_t eq = line.find('='); eq != std::string::npos)
+                        v[line.substr(0, eq)] = std::atoi(line.c_str() + eq + 1);
+                if (v["WIDTH"] > 20) {
+                    m_trayArea = QRect(v["X"], v["Y"], v["WIDTH"], v["HEIGHT"]);
+                    m_ready = true;
+                    return true;
+                }
             }
-        }
-        std::this_thread::sleep_for(milliseconds(50));
-    }
+            return false;
+        },
+        int(std::max<long long>(left, 0)), 50);
 }
 
 Desktop::~Desktop() {
@@ -351,11 +355,11 @@ void Desktop::Key(const std::string& keys) {
     Xdo(args);
 }
 
-bool Desktop::Shot(const std::string& path) {
+QImage Desktop::Screen() {
     xcb_connection_t* c = xcb_connect(m_display.c_str(), nullptr);
     if (xcb_connection_has_error(c)) {
         xcb_disconnect(c);
-        return false;
+        return {};
     }
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     const int w = screen->width_in_pixels;
@@ -365,16 +369,20 @@ bool Desktop::Shot(const std::string& path) {
                             xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, 0, 0,
                                           uint16_t(w), uint16_t(h), ~0u),
                             nullptr);
-    bool saved = false;
+    QImage image;
     // 24-bit depth comes as 32 bits a pixel, blue first.
-    if (reply && xcb_get_image_data_length(reply) >= w * h * 4) {
-        const QImage image(xcb_get_image_data(reply), w, h, w * 4, QImage::Format_RGB32);
-        fs::create_directories(fs::path(path).parent_path());
-        saved = image.save(QString::fromStdString(path));
-    }
+    if (reply && xcb_get_image_data_length(reply) >= w * h * 4)
+        image = QImage(xcb_get_image_data(reply), w, h, w * 4, QImage::Format_RGB32).copy();
     std::free(reply);
     xcb_disconnect(c);
-    return saved;
+    return image;
+}
+
+bool Desktop::Shot(const std::string& path) {
+    const QImage image = Screen();
+    if (image.isNull()) return false;
+    fs::create_directories(fs::path(path).parent_path());
+    return image.save(QString::fromStdString(path));
 }
 
 } // namespace whole

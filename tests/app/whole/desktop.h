@@ -6,6 +6,7 @@
 
 #include "testsupport/tempdir.h"
 
+#include <QImage>
 #include <QPoint>
 #include <QRect>
 
@@ -94,6 +95,8 @@ class Desktop {
     // Presses keys by their X names ("Return", "Tab", "Up").
     void Key(const std::string& keys);
 
+    // The whole screen; null when the server cannot be reached.
+    QImage Screen();
     // A PNG of the whole screen.
     bool Shot(const std::string& path);
 

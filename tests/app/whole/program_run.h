@@ -6,6 +6,7 @@
 // program's benchmarks.
 
 #include "desktop.h"
+#include "main/main_rules.h"
 
 #include <QPoint>
 #include <QSize>
@@ -27,6 +28,8 @@ constexpr QPoint kAccountField(80, 227);
 constexpr QPoint kAutoLoginBox(34, 335);
 // The smallest main window.
 constexpr QSize kMainMinimum(283, 582);
+static_assert(kMainMinimum.width() == mainrules::kMinWidth &&
+              kMainMinimum.height() == mainrules::kMinHeight);
 
 // The program folder as the build made it, with a folder of its own for the
 // user's files: the executable linked in (the program folder is the

@@ -105,6 +105,20 @@ class WholeProgram : public ::testing::TestWithParam<Mode> {
             int(limit.count()), 20);
     }
 
+    // Waits until the screen has changed from the picture before and holds
+    // still between two looks: what the last input started is drawn.
+    bool ScreenSettled(const QImage& before) {
+        QImage last;
+        return Until(
+            [&] {
+                QImage now = m_desktop->Screen();
+                const bool still = !now.isNull() && now == last && now != before;
+                last = std::move(now);
+                return still;
+            },
+            seconds(10));
+    }
+
     void Shot(const std::string& name) {
         EXPECT_TRUE(m_desktop->Shot((m_shots / (name + ".png")).string())) << name;
     }
@@ -240,11 +254,12 @@ void WholeProgram::RunTheProgram(const e2e::Service& service) {
         << "小红 sees 小明 online";
     const QPoint buddies = main->rect.topLeft() + kBuddyListOrigin;
     const int header = buddylist::kHeaderHeight;
+    const QImage closed = m_desktop->Screen();
     // 我的好友, 陌生人, 黑名单, 同事: the last first, so the first stays in place.
     m_desktop->Click(buddies + QPoint(30, 3 * header + header / 2));
     m_desktop->Click(buddies + QPoint(30, header / 2));
     m_desktop->Move(main->rect.topLeft() - QPoint(10, 10));
-    Until([] { return false; }, milliseconds(300)); // the list repaints
+    EXPECT_TRUE(ScreenSettled(closed)) << "the list does not open its groups";
     Shot("3-buddy-list");
 
     // 小红 renamed from her menu (修改昵称, the fifth item); the service keeps
@@ -272,6 +287,7 @@ void WholeProgram::RunTheProgram(const e2e::Service& service) {
     vesk_agent_contact_mark(peer.agent(), "10001@vesk");
     vesk_agent_set_chat_mode(peer.agent(), nullptr, 0);
     vesk_agent_set_string1(peer.agent(), style.c_str());
+    const QImage unread = m_desktop->Screen();
     ASSERT_NE(vesk_agent_send_text(peer.agent(), "你好，小明！"), nullptr);
     std::optional<XWindow> chat;
     ASSERT_TRUE(Until([&] {
@@ -279,7 +295,7 @@ void WholeProgram::RunTheProgram(const e2e::Service& service) {
                         return r.width() >= kChatMinimumSize.width();
                     }));
     })) << Read(m_log);
-    Until([] { return false; }, milliseconds(300)); // the popup slides in
+    EXPECT_TRUE(ScreenSettled(unread));
     Shot("5-message-shown");
 
     // The reply, typed into the input box and sent with Enter.

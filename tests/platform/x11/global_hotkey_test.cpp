@@ -2,6 +2,7 @@
 // client holds it, and recognised in the key presses the server sends.
 #include "platform/global_hotkey.h"
 #include "platform/idle_time.h"
+#include "testsupport/wait.h"
 
 #include <QGuiApplication>
 #include <QSignalSpy>
@@ -182,10 +183,16 @@ TEST(GlobalHotKey, SeenOnTheRootWindowTypedAnywhereAndRefusedWhenTaken) {
         FakeKey(typist, 3, caps);
         FakeKey(typist, 2, z);
         FakeKey(typist, 3, z);
-        for (int i = 0; i < 50 && spy.count() < 2; ++i)
-            spy.wait(20);
-        QTest::qWait(50);
-        EXPECT_EQ(spy.count(), 2);
+        // One more Alt+Z marks the end: the server delivers in order, so when
+        // its event is in, anything Z alone caused came before it.
+        FakeKey(typist, 2, alt);
+        FakeKey(typist, 2, z);
+        FakeKey(typist, 3, z);
+        FakeKey(typist, 3, alt);
+        SyncWith(typist);
+        EXPECT_TRUE(testsupport::WaitUntil([&] { return spy.count() >= 3; }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(spy.count(), 3);
         xcb_disconnect(typist);
     }
 }
@@ -207,10 +214,13 @@ TEST(IdleTime, InputResetsTheIdleTime) {
     FakeKey(typist, 2, shift);
     FakeKey(typist, 3, shift);
     SyncWith(typist);
-    QTest::qWait(400);
-    const auto before = idle.IdleMilliseconds();
+    // No input since: the idle time grows past 300 ms.
+    std::optional<unsigned long> before;
+    EXPECT_TRUE(testsupport::WaitUntil([&] {
+        before = idle.IdleMilliseconds();
+        return before && *before >= 300ul;
+    }));
     ASSERT_TRUE(before.has_value());
-    EXPECT_GE(*before, 300ul);
     FakeKey(typist, 2, shift);
     FakeKey(typist, 3, shift);
     SyncWith(typist);

@@ -1,3 +1,4 @@
+#include "testsupport/screen_shot.h"
 #include "uikit/bitmap_file.h"
 #include "uikit/bitmap_painter.h"
 #include "uikit/bmp_menu.h"
@@ -142,7 +143,6 @@ TEST(Gallery, EveryControlInOneSkinnedDialog) {
     dlg.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
     dlg.activateWindow();
-    QTest::qWait(300);
     if (skin) {
         EXPECT_FALSE(dlg.WindowRegion().isEmpty());
         EXPECT_FALSE(dlg.WindowRegion().contains(QPoint(0, 0))); // rounded corner cut away
@@ -154,8 +154,9 @@ TEST(Gallery, EveryControlInOneSkinnedDialog) {
     }
 
     // The shaped dialog as the screen shows it, then the pop-ups beside it.
-    const QRect g = dlg.frameGeometry();
-    const QImage shot = dlg.screen()->grabWindow(0, g.x(), g.y(), g.width(), g.height()).toImage();
+    bool shown = false;
+    const QImage shot = testsupport::GrabWindowShown(dlg, &shown);
+    EXPECT_TRUE(shown);
 
     CBmpMenu menu(&dlg);
     menu.LoadStripBitmap();
@@ -176,7 +177,6 @@ TEST(Gallery, EveryControlInOneSkinnedDialog) {
     CSkinMessageBox box(QStringLiteral("你确定要删除这个好友吗？"), kMbYesNo | kMbIconQuestion,
                         &dlg);
     box.show();
-    QTest::qWait(100);
     const QImage boxShot = box.grab().toImage();
     box.OnButton(2);
 

@@ -186,8 +186,14 @@ TEST(ProxySocket, PlainUdpGoesStraightAndTheHttpProxyUdpTypeDoesNot) {
     s = h.BuildSocket(VESK_CONN_UDP_HTTP_PROXY);
     ASSERT_GE(s, 0);
     EXPECT_EQ(h.SendTo(s, "ping", 4, reinterpret_cast<sockaddr*>(&to), sizeof to), -1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(echo.UdpDatagrams(), 1);
+    // A plain datagram after it: once its echo is back, the server has read
+    // whatever came before it.
+    vesk_socket mark = p.BuildSocket(VESK_CONN_UDP);
+    ASSERT_GE(mark, 0);
+    ASSERT_EQ(p.SendTo(mark, "mark", 4, reinterpret_cast<sockaddr*>(&to), sizeof to), 4);
+    ASSERT_TRUE(WaitReadable(mark, 2000));
+    EXPECT_EQ(echo.UdpDatagrams(), 2);
+    ::close(mark);
     ::close(s);
 }
 

@@ -119,7 +119,8 @@ TEST_F(ChatVoice, ARefusedPressNeverSendsTheLastRecordingAgain) {
     Press();
     EXPECT_FALSE(glue->m_pttPressed);
     Release();
-    QTest::qWait(200);
+    // The release decides at once: no upload started, so no box can follow.
+    EXPECT_FALSE(window->VoiceUploadRuns());
     EXPECT_EQ(boxes.texts.size(), 1u);
     // A press that captures nothing makes no file: nothing is sent either.
     glue->m_voiceIncoming = false;
@@ -127,7 +128,7 @@ TEST_F(ChatVoice, ARefusedPressNeverSendsTheLastRecordingAgain) {
     Press();
     ASSERT_TRUE(glue->m_pttPressed);
     Release();
-    QTest::qWait(200);
+    EXPECT_FALSE(window->VoiceUploadRuns());
     EXPECT_EQ(boxes.texts.size(), 1u);
 }
 
@@ -138,14 +139,15 @@ TEST_F(ChatVoice, TheSixtySecondLimitGivesOneBoxAndOneSend) {
     // The recorded length reaches the limit: the button is released for the user.
     window->OnRecordProgress(0, 60000);
     window->OnRecordProgress(0, 60200);
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return boxes.texts.size() >= 2; }));
-    QTest::qWait(200);
+    // The send that the release started has ended: no box can follow.
+    ASSERT_TRUE(testsupport::WaitUntil(
+        [&] { return boxes.texts.size() >= 2 && !window->VoiceUploadRuns(); }));
     EXPECT_EQ(boxes.texts, (std::vector<std::string>{"发送语音的最大长度为60秒！", "发送失败！"}));
     EXPECT_FALSE(glue->m_pttPressed);
     EXPECT_FALSE(talk->IsPressed());
     // The user's own release afterwards does nothing more.
     Release();
-    QTest::qWait(100);
+    EXPECT_FALSE(window->VoiceUploadRuns());
     EXPECT_EQ(boxes.texts.size(), 2u);
 }
 

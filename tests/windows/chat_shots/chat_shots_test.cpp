@@ -5,6 +5,7 @@
 #include "fake_devices.h"
 #include "main/skin_images.h"
 #include "main/voice_glue.h"
+#include "testsupport/screen_shot.h"
 #include "testsupport/window_checks.h"
 #include "uikit/chat_rich_edit.h"
 #include "uikit/control_ids.h"
@@ -40,9 +41,10 @@ class ChatShots : public ChatAgent {
     static QImage Grab(QWidget& w) {
         w.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
-        QTest::qWait(300);
-        const QRect g = w.frameGeometry();
-        return w.screen()->grabWindow(0, g.x(), g.y(), g.width(), g.height()).toImage();
+        bool shown = false;
+        QImage shot = testsupport::GrabWindowShown(w, &shown);
+        EXPECT_TRUE(shown);
+        return shot;
     }
     static void Save(const QString& name, const QImage& shot) {
         ASSERT_FALSE(shot.isNull());
@@ -150,11 +152,10 @@ TEST_F(ChatShots, TheEmoticonPickerWithItsHoverFrame) {
                      Qt::NoModifier);
     QCoreApplication::sendEvent(picker, &move);
     picker->repaint();
-    QTest::qWait(200);
     EXPECT_EQ(picker->HoverRect(), QRect(74, 39, 32, 32));
-    const QRect g = picker->frameGeometry();
-    const QImage shot =
-        picker->screen()->grabWindow(0, g.x(), g.y(), g.width(), g.height()).toImage();
+    bool shown = false;
+    const QImage shot = testsupport::GrabWindowShown(*picker, &shown);
+    EXPECT_TRUE(shown);
     Save(QStringLiteral("emoticon_picker"), shot);
     // The frame is blue (COLORREF 0xFF0000), on each of its sides.
     for (const QPoint at : {QPoint(74 + 16, 39), QPoint(74, 39 + 16), QPoint(74 + 32, 39 + 16),

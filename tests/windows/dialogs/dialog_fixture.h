@@ -5,6 +5,7 @@
 
 #include "app/client_app.h"
 #include "support/message_boxes.h"
+#include "testsupport/screen_shot.h"
 #include "testsupport/user_input.h"
 #include "uikit/bitmap_file.h"
 #include "uikit/control_ids.h"
@@ -132,9 +133,7 @@ inline QString Shot(QWidget* w, const QString& name) {
     if (QGuiApplication::platformName() == QLatin1String("xcb") && w->isWindow() &&
         QTest::qWaitForWindowExposed(w)) {
         w->raise();
-        QTest::qWait(100);
-        const QRect g = w->frameGeometry();
-        picture = w->screen()->grabWindow(0, g.x(), g.y(), g.width(), g.height()).toImage();
+        picture = testsupport::GrabWindowShown(*w);
     } else {
         picture = w->grab().toImage();
     }

@@ -4,6 +4,7 @@
 #include "history/chat_history_dlg.h"
 #include "history_test_support.h"
 #include "multichat_test_support.h"
+#include "testsupport/screen_shot.h"
 #include "uikit/skin_list_ctrl.h"
 
 #include <QDir>
@@ -19,11 +20,10 @@ QImage Grab(QWidget& w) {
     w.show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
     w.activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
-    // Painted and sent to the server before the server's picture is taken.
-    w.repaint();
-    const QRect g = w.frameGeometry();
-    return w.screen()->grabWindow(0, g.x(), g.y(), g.width(), g.height()).toImage();
+    bool shown = false;
+    QImage shot = testsupport::GrabWindowShown(w, &shown);
+    EXPECT_TRUE(shown);
+    return shot;
 }
 
 void Save(const QImage& shot, const char* name) {

@@ -8,6 +8,7 @@
 #include "dialogs/info_dlg.h"
 #include "dialogs/setting_dlg.h"
 #include "dialogs/sms_invite_dlg.h"
+#include "testsupport/screen_shot.h"
 #include "testsupport/tempdir.h"
 #include "testsupport/window_checks.h"
 #include "uikit/bitmap_file.h"
@@ -63,9 +64,10 @@ class Shots : public ::testing::Test {
         w.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
         w.activateWindow();
-        QTest::qWait(200);
-        const QRect g = w.frameGeometry();
-        return w.screen()->grabWindow(0, g.x(), g.y(), g.width(), g.height()).toImage();
+        bool shown = false;
+        QImage shot = testsupport::GrabWindowShown(w, &shown);
+        EXPECT_TRUE(shown);
+        return shot;
     }
     // Several shots side by side in one picture.
     static void Save(const QString& name, const std::vector<QImage>& shots) {
@@ -97,10 +99,8 @@ TEST_F(Shots, SettingsWindowPages) {
     dialog.m_page = kSettingPersonal;
     shots.push_back(Grab(dialog));
     dialog.OnSystemPage();
-    QTest::qWait(100);
     shots.push_back(Grab(dialog));
     dialog.OnPermissionPage();
-    QTest::qWait(100);
     shots.push_back(Grab(dialog));
     Save(QStringLiteral("settings_pages"), shots);
 }

@@ -77,6 +77,8 @@ class CSkinScrollBar : public QWidget {
     void SetPageStep(int step) { m_model.pageStep = step; }
     void ScrollBy(int n);
     int HitPart() const { return m_hit; }
+    // Whether an auto-repeat timer runs (an arrow or the track held).
+    bool Repeating() const;
     uikit::ScrollLayout Layout() const;
 
   signals:

@@ -1,7 +1,7 @@
 #pragma once
 // The wait for a condition in tests that run no event loop (the voice engine's
 // threads, programs started as their own processes): the thread sleeps between
-// looks. Tests with an application use WaitUntil of user_input.h instead.
+// looks. Tests with an application use WaitUntil of wait.h instead.
 
 #include <chrono>
 #include <functional>

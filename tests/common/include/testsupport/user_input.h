@@ -1,12 +1,13 @@
 #pragma once
-// Driving the program's windows as a user does: the one wait for a condition,
+// Driving the program's windows as a user does (with the wait of wait.h):
 // a mouse click that goes to whatever the screen shows at a control's centre,
 // and a popup menu opened by its control and its item picked with the mouse.
 // Header only: the tests that include it link Qt Widgets and Qt Test.
 
+#include "testsupport/wait.h"
+
 #include <QAction>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QMenu>
 #include <QPointer>
 #include <QStringList>
@@ -18,18 +19,6 @@
 #include <functional>
 
 namespace testsupport {
-
-// Runs the event loop until the condition holds or ms milliseconds passed;
-// whether it holds.
-inline bool WaitUntil(const std::function<bool()>& done, int ms = 5000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return done();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 // The child of the control's top-level window that a click at the control's
 // centre lands on (the top-level itself when no child is there).
