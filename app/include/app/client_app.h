@@ -57,9 +57,6 @@ class CTlsChannel;
 class QWidget;
 struct OwnProfilePayload;
 
-// The agent lock's guard where code still takes the session's lock itself.
-using AgentLock = std::lock_guard<std::recursive_mutex>;
-
 // Shows a message box and gives its result; tests install one that records.
 using MessageBoxHandler = std::function<int(const QString& text, unsigned type)>;
 
@@ -248,10 +245,6 @@ class CClientApp : public QApplication, public IAppContext {
     CAgentSession m_session;
 
   public:
-    // The session's agent and lock, for the code that still reaches them
-    // itself.
-    vesk_agent*& m_pAgent = m_session.m_agent;
-    std::recursive_mutex& m_agentLock = m_session.m_lock;
 
     // The windows the start-up makes (app/src/main/startup.cpp).
     UpperPtr<CLoginDlg> m_pLoginDlg;

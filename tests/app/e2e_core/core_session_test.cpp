@@ -233,10 +233,9 @@ TEST_F(CoreSession, AProxyRefusalIsReportedOnce) {
     // The refused dispatch leaves no server; the login then meets the refusal.
     EXPECT_EQ(app().m_remoteip, "0.0.0.0");
     ASSERT_TRUE(Pump([&] { return m_target.Count(WM_HTTP_PROXY_REFUSED) > 0; }, 15s));
-    // The polls go on and are refused again; the threads stopped, every
-    // report is in.
-    const int refusedAt = proxy.connections();
-    ASSERT_TRUE(Pump([&] { return proxy.connections() >= refusedAt + 2; }, 15s));
+    // The receive thread ended with the refusal: later polls (more than the
+    // library's request time-out of ticks) add no second report.
+    PumpTicks(40);
     app().StopReceiveThreads();
     QCoreApplication::sendPostedEvents(&m_target);
     EXPECT_EQ(m_target.Count(WM_HTTP_PROXY_REFUSED), 1);

@@ -20,11 +20,11 @@ class MainWindow : public MainWindowFixture {
   protected:
     int OwnState() {
         return theApp().Session().Call(
-            [](vesk_agent* agent) { return vesk_agent_get_im_status(agent, 0); });
+            [this](vesk_agent*) { return vesk_agent_get_im_status(m_agent, 0); });
     }
     void Presence(const std::string& from, const std::string& children) {
-        const int previous = theApp().Session().Call([&](vesk_agent* agent) {
-            const vesk_contact* c = vesk_agent_find_contact(agent, from.c_str());
+        const int previous = theApp().Session().Call([&](vesk_agent*) {
+            const vesk_contact* c = vesk_agent_find_contact(m_agent, from.c_str());
             return c ? vesk_contact_get_presence(c) : 0;
         });
         Feed("<presence from='" + from + "/vesk'>" + children + "</presence>");

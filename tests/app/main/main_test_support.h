@@ -241,8 +241,9 @@ class MainWindowFixture : public ::testing::Test {
     }
 
     void Feed(const std::string& xml) {
+        // The fixture's own agent, also before the session is given it.
         theApp().Session().Call(
-            [&](vesk_agent* agent) { vesk_agent_recv(agent, xml.data(), int(xml.size())); });
+            [&](vesk_agent*) { vesk_agent_recv(m_agent, xml.data(), int(xml.size())); });
     }
     // The login's roster: 10002 a buddy, 10004 a buddy who has not answered,
     // 10009 blocked; the agent is online.
@@ -264,14 +265,14 @@ class MainWindowFixture : public ::testing::Test {
         const int before = Inbox();
         Feed("<message from='" + from + "' to='10001@vesk'><body>" + body + "</body>" + extra +
              "</message>");
-        return theApp().Session().Call([before](vesk_agent* agent) -> vesk_msg* {
-            const int after = vesk_agent_inbox_count(agent);
-            return after > before ? vesk_agent_inbox_get(agent, after - 1) : nullptr;
+        return theApp().Session().Call([&](vesk_agent*) -> vesk_msg* {
+            const int after = vesk_agent_inbox_count(m_agent);
+            return after > before ? vesk_agent_inbox_get(m_agent, after - 1) : nullptr;
         });
     }
     int Inbox() {
         return theApp().Session().Call(
-            [](vesk_agent* agent) { return vesk_agent_inbox_count(agent); });
+            [this](vesk_agent*) { return vesk_agent_inbox_count(m_agent); });
     }
     // The copy of an inbox record, as the bridge makes it.
     InboxMessage Copy(const vesk_msg* message) {

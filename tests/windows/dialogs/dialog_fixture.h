@@ -60,8 +60,9 @@ class RecordingAgent {
 
     vesk_agent* Agent() const { return m_agent; }
     void Feed(const std::string& xml) {
-        theApp().Session().Call([&](vesk_agent* agent) {
-            vesk_agent_recv(agent, xml.data(), static_cast<int>(xml.size()));
+        // The fixture's own agent, also before the session is given it.
+        theApp().Session().Call([&](vesk_agent*) {
+            vesk_agent_recv(m_agent, xml.data(), static_cast<int>(xml.size()));
         });
     }
     // The stanzas sent since the last call, their packet ids left out.

@@ -129,15 +129,16 @@ class HistoryAgent : public chat_test::ChatAgent {
     }
     void LoadInbox(const std::vector<Entry>& entries) {
         const std::string path = dir.write("ptt/10001/inbox.dat", InboxBytes(entries)).string();
-        const auto [loaded, count] = theApp().Session().Call([&](vesk_agent* a) {
-            return std::pair(vesk_agent_inbox_load(a, path.c_str()), vesk_agent_inbox_count(a));
+        const auto [loaded, count] = theApp().Session().Call([&](vesk_agent*) {
+            const int rc = vesk_agent_inbox_load(agent, path.c_str());
+            return std::pair(rc, vesk_agent_inbox_count(agent));
         });
         ASSERT_EQ(loaded, 0);
         ASSERT_EQ(count, int(entries.size()));
     }
     vesk_msg* Message(int index) {
         return theApp().Session().Call(
-            [index](vesk_agent* a) { return vesk_agent_inbox_get(a, index); });
+            [&](vesk_agent*) { return vesk_agent_inbox_get(agent, index); });
     }
     std::string InboxFile() const {
         return testsupport::TempDir::read(dir / "ptt/10001/inbox.dat");
