@@ -104,6 +104,8 @@ class CAgentSession {
     std::optional<InboxMessage> Message(uint64_t id);
     // Every message of the messages list, oldest first.
     std::vector<InboxMessage> InboxMessages();
+    // The message's flag bits now; nothing once it is gone.
+    std::optional<int> MessageFlags(uint64_t id);
     // ORs flag bits into the message; false when it is gone.
     bool SetMessageFlags(uint64_t id, int bits);
     // Marks the message read (flag 4); false when it is gone.

@@ -69,8 +69,6 @@ class IAppContext {
     virtual void RefreshAvatarViews(const std::string& identifier) = 0;
 
     // --- Chat windows ---
-    // Messages that wait for their window, newest first.
-    virtual UnreadList& UnreadMessages() = 0;
     // A blank-free copy of a file to send, under "tempdir/"; the path itself
     // when its name has no blank.
     virtual QString MakeSafeFilePath(const QString& path) = 0;

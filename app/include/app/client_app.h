@@ -138,6 +138,28 @@ class CClientApp : public QApplication, public IAppContext {
     void AbortConnect();
     void ArmConnect();
 
+    // Connection type of the current login (kConnDirect ... kConnHttpProxy).
+    int ConnectionMode() const { return m_connMode; }
+    // The session's voice socket is open (direct and SOCKS5 logins).
+    bool HasVoiceSocket() const { return m_udpSocket.load() >= 0; }
+    // The session's TLS stream exists.
+    bool HasStream() const { return m_tls != nullptr; }
+    // The assigned server of the dispatch answer ("0.0.0.0" and 0 when no
+    // usable answer came), and its alternative port (0 for none).
+    const std::string& AssignedHost() const { return m_remoteip; }
+    uint16_t AssignedPort() const { return m_remoteport; }
+    uint16_t AlternativePort() const { return m_altPort; }
+    // The next stream goes to the alternative port; false when there is none.
+    bool UseAlternativePort();
+    // The server the next stream opens to, in place of a dispatch answer.
+    void SetAssignedServer(const std::string& host, uint16_t port);
+    // Bounds of the TLS handshake and of the dispatch answer, in milliseconds.
+    void SetConnectBounds(int tlsMs, int dispatchMs);
+    int TlsBoundMs() const { return m_tlsTimeoutMs; }
+    int DispatchBoundMs() const { return m_dispatchTimeoutMs; }
+    // An HTTP-proxy request's connection is open.
+    bool HttpRequestOpen() const;
+
     // --- Receive threads (UI thread; never with the agent lock held) --------
 
     void StartReceiveThreads();
@@ -214,7 +236,6 @@ class CClientApp : public QApplication, public IAppContext {
     QPointer<QWidget>& FacePicker() override { return m_pFacePicker; }
     void CloseFacePicker() override;
     void RefreshAvatarViews(const std::string& identifier) override;
-    UnreadList& UnreadMessages() override { return m_unreadList; }
 
     // The secret store of the passwords (the program's keychain unless a test
     // installs another); null means none is reachable.
@@ -291,6 +312,10 @@ class CClientApp : public QApplication, public IAppContext {
     UpperPtr<CPopupMenus> m_popupMenus;
     // The online popup and the message popups (notify_dlg.h), made at first use.
     UpperPtr<CNotifyPopups> m_notifyPopups;
+
+  private:
+    // The white-box tests of the core's connections reach them directly.
+    friend struct CoreTestAccess;
 
     // --- Connections ----------------------------------------------------------
 

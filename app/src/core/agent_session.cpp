@@ -87,6 +87,13 @@ std::vector<InboxMessage> CAgentSession::InboxMessages() {
     return messages;
 }
 
+std::optional<int> CAgentSession::MessageFlags(uint64_t id) {
+    Hold hold(*this);
+    const vesk_msg* message = vesk_agent_inbox_by_id(m_agent, id);
+    if (!message) return std::nullopt;
+    return vesk_msg_get_flag(message);
+}
+
 bool CAgentSession::SetMessageFlags(uint64_t id, int bits) {
     Hold hold(*this);
     vesk_msg* message = vesk_agent_inbox_by_id(m_agent, id);

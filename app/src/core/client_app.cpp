@@ -255,6 +255,26 @@ int CClientApp::StreamSocket() const {
     return m_tls ? m_tls->Fd() : -1;
 }
 
+bool CClientApp::UseAlternativePort() {
+    if (!m_altPort) return false;
+    m_remoteport = m_altPort;
+    return true;
+}
+
+void CClientApp::SetAssignedServer(const std::string& host, uint16_t port) {
+    m_remoteip = host;
+    m_remoteport = port;
+}
+
+void CClientApp::SetConnectBounds(int tlsMs, int dispatchMs) {
+    m_tlsTimeoutMs = tlsMs;
+    m_dispatchTimeoutMs = dispatchMs;
+}
+
+bool CClientApp::HttpRequestOpen() const {
+    return m_tunnel.Active();
+}
+
 void CClientApp::ApplyOwnProfile(const OwnProfilePayload& p) {
     // The card does not carry the portrait's local file: keep the one fetched.
     QString portraitPath = std::move(m_own.portraitPath);

@@ -69,12 +69,7 @@ class CMainDlg::LoginBackend : public ILoginBackend {
     }
     int CreateVeskSocket() override { return theApp().OpenStream(); }
     void AbortConnect() override { theApp().AbortConnect(); }
-    bool UseAlternativePort() override {
-        CClientApp& app = theApp();
-        if (!app.m_altPort) return false;
-        app.m_remoteport = app.m_altPort;
-        return true;
-    }
+    bool UseAlternativePort() override { return theApp().UseAlternativePort(); }
     void StartSessionTimers() override {
         m_main.SetTimer(MainTimer::AgentTick, 1000);
         m_main.SetTimer(MainTimer::InboxSave, 60000);

@@ -107,7 +107,7 @@ void CVoiceGlue::AttachEngine(CAudioEngine* engine) {
         [](const std::function<void(vesk_agent*)>& call) { theApp().Session().Call(call); },
         [] {
             const CClientApp& a = theApp();
-            return a.m_connMode != kConnHttpProxy && a.m_udpSocket.load() >= 0;
+            return a.ConnectionMode() != kConnHttpProxy && a.HasVoiceSocket();
         });
     QString folder = app.m_appDir;
     if (folder.endsWith(QLatin1Char('/'))) folder.chop(1);

@@ -6,6 +6,7 @@
 #include "app/client_app.h"
 #include "app/text_convert.h"
 #include "app/window_messages.h"
+#include "core_test_access.h"
 #include "loopback_test_support.h"
 #include "notify/update_download.h"
 
@@ -450,19 +451,19 @@ std::string ReadSome(int fd) {
 
 TEST(RawSend, NothingIsSentWithoutAConnection) {
     CClientApp& app = theApp();
-    app.m_connMode = kConnDirect;
-    app.m_bPlainSend = false;
+    CoreTestAccess::ConnMode(app) = kConnDirect;
+    CoreTestAccess::PlainSend(app) = false;
     EXPECT_EQ(application_send_message(nullptr, 0, 5, "<presence/>", 11, 0), 0);
     EXPECT_EQ(application_send_message(nullptr, 0, 0, "<presence/>", 11, 0), 0);
     EXPECT_EQ(application_send_message("127.0.0.1", 9, 0, "voice", 5, 0), 0);
-    app.m_bPlainSend = true;
+    CoreTestAccess::PlainSend(app) = true;
 }
 
 TEST(RawSend, HttpProxyModeKeepsOneRequestInFlight) {
     CClientApp& app = theApp();
     Listener proxy;
-    app.m_connMode = kConnHttpProxy;
-    app.m_tunnel.SetTarget("127.0.0.1", proxy.port);
+    CoreTestAccess::ConnMode(app) = kConnHttpProxy;
+    CoreTestAccess::Tunnel(app).SetTarget("127.0.0.1", proxy.port);
     // The receive thread opens the requests' connections and writes them.
     app.StartReceiveThreads();
     const std::string first = "GET http://x/cache.xml HTTP/1.1\r\n\r\n";
@@ -479,7 +480,7 @@ TEST(RawSend, HttpProxyModeKeepsOneRequestInFlight) {
     // The library's reset closes it; the next request goes on a new connection.
     app.Session().Call([&](vesk_agent*) {
         CloseTunnelSocket(0);
-        EXPECT_FALSE(app.m_tunnel.Active());
+        EXPECT_FALSE(CoreTestAccess::Tunnel(app).Active());
         EXPECT_EQ(application_send_message(nullptr, 0, 0, "POST third", 10, 0), 10);
     });
     const int second = proxy.Accept(2000);
@@ -490,17 +491,17 @@ TEST(RawSend, HttpProxyModeKeepsOneRequestInFlight) {
     app.StopReceiveThreads();
     ::close(peer);
     ::close(second);
-    app.m_connMode = kConnDirect;
+    CoreTestAccess::ConnMode(app) = kConnDirect;
 }
 
 TEST(RawSend, DispatchResultEndsThePlainSend) {
     CClientApp& app = theApp();
     ASSERT_TRUE(app.CreateVeskAgent());
-    app.m_bPlainSend = true;
+    CoreTestAccess::PlainSend(app) = true;
     application_dispatch("127.0.0.1", 8000, 0);
-    EXPECT_EQ(app.m_remoteip, "127.0.0.1");
-    EXPECT_EQ(app.m_remoteport, 8000);
-    EXPECT_EQ(app.m_altPort, 0);
-    EXPECT_FALSE(app.m_bPlainSend);
-    app.m_bPlainSend = true;
+    EXPECT_EQ(app.AssignedHost(), "127.0.0.1");
+    EXPECT_EQ(app.AssignedPort(), 8000);
+    EXPECT_EQ(app.AlternativePort(), 0);
+    EXPECT_FALSE(CoreTestAccess::PlainSend(app));
+    CoreTestAccess::PlainSend(app) = true;
 }

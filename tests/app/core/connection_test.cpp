@@ -3,6 +3,7 @@
 // and the check that no network wait runs with the agent lock held.
 #include "app/client_app.h"
 #include "core/network_wait.h"
+#include "core_test_access.h"
 #include "loopback_test_support.h"
 
 #include "vesksrc/vesk_agent.h"
@@ -128,10 +129,10 @@ TEST_F(Connection, ProxySettingsReachBothConnectionObjects) {
                           {kConnSocks5, "", "", ""}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
-        app().m_tcpConn.SetProxyHost(nullptr);
-        app().m_udpConn.SetProxyHost(nullptr);
-        app().m_tcpConn.SetProxyUser(nullptr);
-        app().m_udpConn.SetProxyUser(nullptr);
+        CoreTestAccess::TcpConn(app()).SetProxyHost(nullptr);
+        CoreTestAccess::UdpConn(app()).SetProxyHost(nullptr);
+        CoreTestAccess::TcpConn(app()).SetProxyUser(nullptr);
+        CoreTestAccess::UdpConn(app()).SetProxyUser(nullptr);
         app().m_setting = DefaultSystemSetting();
         app().m_setting.nConnType = c.type;
         std::strcpy(app().m_setting.szSocksHost, c.host);
@@ -140,8 +141,9 @@ TEST_F(Connection, ProxySettingsReachBothConnectionObjects) {
         app().m_service.dispatchHost = "127.0.0.9";
         app().m_service.dispatchPort = 8080;
         EXPECT_EQ(app().InitServerAddress(), 1);
-        EXPECT_EQ(app().m_connMode, c.type);
-        for (const CProxySocket* conn : {&app().m_tcpConn, &app().m_udpConn}) {
+        EXPECT_EQ(CoreTestAccess::ConnMode(app()), c.type);
+        for (const CProxySocket* conn :
+             {&CoreTestAccess::TcpConn(app()), &CoreTestAccess::UdpConn(app())}) {
             EXPECT_STREQ(conn->TargetHost(), "127.0.0.9");
             EXPECT_EQ(conn->TargetPort(), 8080);
             EXPECT_STREQ(conn->ProxyHost(), c.proxyHost);
@@ -163,8 +165,8 @@ TEST_F(Connection, HttpProxyModeAndItsAuthorisationHeader) {
     EXPECT_TRUE(app().SetupHttpProxy());
     EXPECT_EQ(vesk_agent_get_http_mode(a), 1);
     EXPECT_STREQ(vesk_agent_get_http_header(a), "Proxy-Authorization: Basic dXNlcjpwYXNz\r\n");
-    EXPECT_STREQ(app().m_tcpConn.TargetHost(), "127.0.0.8");
-    EXPECT_EQ(app().m_tcpConn.TargetPort(), 3128);
+    EXPECT_STREQ(CoreTestAccess::TcpConn(app()).TargetHost(), "127.0.0.8");
+    EXPECT_EQ(CoreTestAccess::TcpConn(app()).TargetPort(), 3128);
 
     // Credentials too long for the header: the message, and no credentials
     // of before.
@@ -227,12 +229,12 @@ TEST_F(Connection, TheDispatchAnswerIsReadAsItsLengthSays) {
         ASSERT_EQ(app().DispatchServer("10001@vesk"), 0);
         // No read waits for the time-out: the server keeps its connection open.
         EXPECT_LT(steady_clock::now() - start, seconds(3));
-        EXPECT_EQ(app().m_remoteip, c.ip);
-        EXPECT_EQ(app().m_remoteport, c.port);
+        EXPECT_EQ(app().AssignedHost(), c.ip);
+        EXPECT_EQ(app().AssignedPort(), c.port);
         app().Session().Call(
             [](vesk_agent* agent) { EXPECT_EQ(std::string(vesk_agent_get_alt_host(agent)), ""); });
-        EXPECT_FALSE(app().m_bPlainSend);
-        EXPECT_FALSE(app().m_tunnel.Active());
+        EXPECT_FALSE(CoreTestAccess::PlainSend(app()));
+        EXPECT_FALSE(CoreTestAccess::Tunnel(app()).Active());
         // The exchange's connection is closed once the answer is read.
         EXPECT_TRUE(server.Finish());
         EXPECT_EQ(server.request().rfind("GET /dispatch.xml?id=10001@vesk&", 0), 0u)
@@ -254,7 +256,7 @@ TEST_F(Connection, ADispatchWithTheAgentLockHeldIsCaughtAtItsNetworkWaits) {
         const int rc =
             locked ? app().Session().Call([&](vesk_agent*) { return dispatch(); }) : dispatch();
         EXPECT_EQ(rc, 0);
-        EXPECT_EQ(app().m_remoteport, 8000);
+        EXPECT_EQ(app().AssignedPort(), 8000);
         // The connect, then each wait for the answer.
         if (locked) {
             ASSERT_GE(g_lockedWaits.size(), 2u);

@@ -49,9 +49,9 @@ const char kStyle[] = "<font name='宋体',size='12',color='255',bold='yes',ital
 TEST_F(CoreSession, TlsLoginBuddyListPresenceAndAMessageWithItsStyle) {
     ASSERT_EQ(Login("10001", "111111"), 0);
     ASSERT_TRUE(LoggedIn()) << m_boxes.join('|').toStdString();
-    EXPECT_GE(app().m_udpSocket, 0); // the voice socket of a direct connection
-    EXPECT_EQ(app().m_remoteip, "127.0.0.1");
-    EXPECT_EQ(app().m_remoteport, m_service.port());
+    EXPECT_TRUE(app().HasVoiceSocket()); // the voice socket of a direct connection
+    EXPECT_EQ(app().AssignedHost(), "127.0.0.1");
+    EXPECT_EQ(app().AssignedPort(), m_service.port());
     app().Session().Call(
         [](vesk_agent* agent) { EXPECT_TRUE(vesk_agent_find_contact(agent, "10002@vesk")); });
     // The own card follows the login; the UI thread fills the own profile.
@@ -92,7 +92,7 @@ TEST_F(CoreSession, AWrongServiceNameOrNoCaRefusesTheStreamBeforeAnyCredentials)
                 return c; // only the system's roots
             }();
         EXPECT_EQ(Login("10001", "111111"), -3);
-        EXPECT_FALSE(app().m_tls);
+        EXPECT_FALSE(app().HasStream());
         // Nothing can go out on the refused stream: a login sends nothing.
         app().StartReceiveThreads();
         app().Session().Call([](vesk_agent* agent) {
@@ -113,10 +113,9 @@ TEST_F(CoreSession, ASilentServerEndsTheHandshakeWithinItsBound) {
     const int fd = loopback_test::BoundSocket(SOCK_STREAM | SOCK_CLOEXEC, &port);
     ASSERT_GT(port, 0);
     ::listen(fd, 1); // accepted by the kernel, never answered
-    app().m_tlsTimeoutMs = 500;
+    app().SetConnectBounds(500, app().DispatchBoundMs());
     app().InitServerAddress();
-    app().m_remoteip = "127.0.0.1";
-    app().m_remoteport = port;
+    app().SetAssignedServer("127.0.0.1", uint16_t(port));
     const auto start = steady_clock::now();
     EXPECT_EQ(app().CreateVeskSocket(), -3);
     EXPECT_LT(steady_clock::now() - start, 2s);
@@ -126,8 +125,8 @@ TEST_F(CoreSession, ASilentServerEndsTheHandshakeWithinItsBound) {
 TEST_F(CoreSession, AnUnknownNumberAndAnUnreachableDispatch) {
     EXPECT_EQ(Login("99999", "x"), 1);
     EXPECT_EQ(m_boxes, QStringList{QStringLiteral("你输入的Talvex号不存在或者已被禁用！")});
-    EXPECT_EQ(app().m_remoteip, "0.0.0.0");
-    EXPECT_EQ(app().m_remoteport, 1);
+    EXPECT_EQ(app().AssignedHost(), "0.0.0.0");
+    EXPECT_EQ(app().AssignedPort(), 1);
 
     app().m_service.dispatchPort = e2e::FreePort();
     EXPECT_EQ(Login("10001", "111111"), -10);
@@ -181,9 +180,9 @@ TEST_F(CoreSession, Socks5ThroughDanteCarriesTheStreamAndTheVoiceSocket) {
         ASSERT_TRUE(LoggedIn());
         // SOCKS4 has no UDP relay: no voice socket, no UDP thread.
         if (type == kConnSocks5)
-            EXPECT_GE(app().m_udpSocket, 0);
+            EXPECT_TRUE(app().HasVoiceSocket());
         else
-            EXPECT_LT(app().m_udpSocket, 0);
+            EXPECT_FALSE(app().HasVoiceSocket());
 
         e2e::Client bob(m_service, "10002", "222222");
         ASSERT_TRUE(bob.login(e2e::Transport::Tls));
@@ -203,7 +202,7 @@ TEST_F(CoreSession, HttpProxyModeOneRequestAtATimeAndAPeersWordIsNoRefusal) {
     std::strcpy(app().m_setting.szHttpPassword, "pass");
     ASSERT_EQ(Login("10001", "111111"), 0);
     ASSERT_TRUE(LoggedIn());
-    EXPECT_LT(app().m_udpSocket, 0);
+    EXPECT_FALSE(app().HasVoiceSocket());
 
     e2e::Client bob(m_service, "10002", "222222");
     ASSERT_TRUE(bob.login(e2e::Transport::Tls));
@@ -231,7 +230,7 @@ TEST_F(CoreSession, AProxyRefusalIsReportedOnce) {
     std::strcpy(app().m_setting.szHttpPassword, "wrong");
     ASSERT_EQ(Login("10001", "111111"), 0);
     // The refused dispatch leaves no server; the login then meets the refusal.
-    EXPECT_EQ(app().m_remoteip, "0.0.0.0");
+    EXPECT_EQ(app().AssignedHost(), "0.0.0.0");
     ASSERT_TRUE(Pump([&] { return m_target.Count(WM_HTTP_PROXY_REFUSED) > 0; }, 15s));
     // The receive thread ended with the refusal: later polls (more than the
     // library's request time-out of ticks) add no second report.

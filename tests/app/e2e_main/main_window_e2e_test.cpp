@@ -299,7 +299,7 @@ TEST_F(ProgramE2E, LoginInHttpProxyMode) {
     ASSERT_TRUE(Until([&] { return LoggedIn(); }, 20000)) << ::testing::PrintToString(m_boxes);
     EXPECT_NE(Buddy("10002@vesk"), nullptr);
     EXPECT_TRUE(m_main->TimerRunning(MainTimer::HttpPoll)) << "the keep-alive poll";
-    EXPECT_EQ(app.m_tls, nullptr) << "no stream connection in this mode";
+    EXPECT_FALSE(app.HasStream()) << "no stream connection in this mode";
 }
 
 TEST_F(ProgramE2E, LoginThroughSocks5) {
@@ -319,7 +319,7 @@ TEST_F(ProgramE2E, LoginThroughSocks5) {
     TypeLogin(QStringLiteral("10001"), QStringLiteral("111111"));
     ASSERT_TRUE(Until([&] { return LoggedIn(); })) << ::testing::PrintToString(m_boxes);
     EXPECT_NE(Buddy("10002@vesk"), nullptr);
-    EXPECT_NE(app.m_tls, nullptr);
+    EXPECT_TRUE(app.HasStream());
     // A message reaches the program over the proxy.
     Client bob(m_service, "10002", "222222");
     ASSERT_TRUE(bob.login(Transport::Tls));

@@ -355,7 +355,7 @@ TEST_F(LoginE2E, TheLoginDialogAnswersWhileASilentServerHoldsTheConnection) {
     }
     Start();
     // A shorter bound than the program's, so the test ends sooner.
-    theApp().m_tlsTimeoutMs = 4000;
+    theApp().SetConnectBounds(4000, theApp().DispatchBoundMs());
     Fill(QStringLiteral("10001"), QStringLiteral("111111"));
     PressLogin();
     // The click came back at once: the login waits off the UI thread.
@@ -383,7 +383,7 @@ TEST_F(LoginE2E, AnHttpProxyThatNeverAnswersEndsTheLoginAtTheBoundWithTheWindows
     e2e::SilentProxy proxy(e2e::SilentProxy::Mode::Silent);
     Start();
     // A shorter bound than the program's, so the test ends sooner.
-    theApp().m_dispatchTimeoutMs = 3000;
+    theApp().SetConnectBounds(theApp().TlsBoundMs(), 3000);
     UseHttpProxy(proxy.port(), "alice", "s3cret");
     Fill(QStringLiteral("10001"), QStringLiteral("111111"));
     LoopLag lag;
@@ -424,7 +424,7 @@ TEST_F(LoginE2E, RequestsWaitingForAStalledHttpProxyLeaveTheWindowsFree) {
     EXPECT_TRUE(m_main->isVisible());
     // The session's first request waits for its connection, and the event
     // loop runs on meanwhile: fifty more beats of the timer.
-    ASSERT_TRUE(Until([&] { return theApp().m_tunnel.Active(); }, 5000));
+    ASSERT_TRUE(Until([&] { return theApp().HttpRequestOpen(); }, 5000));
     const int beats = lag.Beats();
     ASSERT_TRUE(Until([&] { return lag.Beats() >= beats + 50; }, 5000));
     EXPECT_LE(lag.Worst(), 100) << "the event loop stood still";

@@ -77,8 +77,7 @@ TEST(Program, TheCoresMessageBoxIsSkinnedAndLegible) {
     app.m_appDir = QStringLiteral(VESK_PROGRAM_DIR "/");
     SetProgramFolder(QStringLiteral(VESK_PROGRAM_DIR));
     // The dispatch answer of a number that does not exist.
-    app.m_remoteip = "0.0.0.0";
-    app.m_remoteport = 1;
+    app.SetAssignedServer("0.0.0.0", 1);
 
     QString shown;
     QImage shot;

@@ -302,7 +302,7 @@ TEST_F(SettingsSession, ProxyPageLoginsGoThroughDanteAndTheSocks5PasswordSurvive
     ASSERT_EQ(app().m_setting.nConnType, kConnSocks4);
     LogIn();
     EXPECT_EQ(StreamPeerPort(), dante.port());
-    EXPECT_LT(app().m_udpSocket, 0); // no UDP relay through SOCKS4
+    EXPECT_FALSE(app().HasVoiceSocket()); // no UDP relay through SOCKS4
     app().StopReceiveThreads();
 
     page.show();
@@ -314,7 +314,7 @@ TEST_F(SettingsSession, ProxyPageLoginsGoThroughDanteAndTheSocks5PasswordSurvive
     m_target.seen.clear();
     LogIn();
     EXPECT_EQ(StreamPeerPort(), dante.port());
-    EXPECT_GE(app().m_udpSocket, 0); // the voice socket through the UDP relay
+    EXPECT_TRUE(app().HasVoiceSocket()); // the voice socket through the UDP relay
     app().StopReceiveThreads();
 
     // The file keeps no password; the store does.

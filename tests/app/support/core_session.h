@@ -46,7 +46,7 @@ inline bool PrepareCore(const e2e::Service& service, QStringList* boxes) {
     a.m_service.dispatchHost = "127.0.0.1";
     a.m_service.dispatchPort = service.port();
     a.m_service.caFile = QString::fromStdString(service.caFile());
-    a.m_tlsTimeoutMs = 3000;
+    a.SetConnectBounds(3000, a.DispatchBoundMs());
     a.ApplyProxySettings();
     return a.CreateVeskAgent();
 }
@@ -77,8 +77,7 @@ inline int LoginCore(const char* number, const char* password) {
     const int mode = a.m_setting.nConnType;
     if (mode != kConnHttpProxy) {
         int rc = a.CreateVeskSocket();
-        if (rc < 0 && a.m_altPort) {
-            a.m_remoteport = a.m_altPort;
+        if (rc < 0 && a.UseAlternativePort()) {
             rc = a.CreateVeskSocket();
         }
         if (rc != 0) return rc;
@@ -135,7 +134,7 @@ class CoreSessionFixture : public ::testing::Test {
                 m_lastTick = steady_clock::now();
                 ++m_ticks;
                 app().Session().Call([&](vesk_agent* agent) {
-                    if (app().m_connMode == kConnHttpProxy) vesk_agent_keepalive(agent);
+                    if (app().ConnectionMode() == kConnHttpProxy) vesk_agent_keepalive(agent);
                     vesk_agent_tick(agent);
                 });
             }

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <iksemel.h>
 
-#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -101,33 +100,6 @@ TEST(PtrArray, ReusesFrontRoomBeforeGrowing) {
     EXPECT_EQ(vesk_ptrarray_find(&arr, &a), -1);
     vesk_ptrarray_free(&arr);
     EXPECT_EQ(vesk_ptrarray_remove(&arr, 0), -1);
-}
-
-TEST(PtrSet, AKeyedSetFindsRecordsByTheirKey) {
-    struct Item {
-        int payload;
-        uint64_t key;
-    };
-    std::vector<Item> items(300);
-    vesk_ptrset set;
-    vesk_ptrset_init_keyed(&set, offsetof(Item, key));
-    for (size_t i = 0; i < items.size(); ++i) {
-        items[i].key = 1000 + i;
-        ASSERT_EQ(vesk_ptrset_add(&set, &items[i]), 0);
-    }
-    for (size_t i = 0; i < items.size(); i += 3)
-        vesk_ptrset_remove(&set, &items[i]);
-    for (size_t i = 0; i < items.size(); ++i) {
-        const void* found = vesk_ptrset_find_key(&set, 1000 + i);
-        ASSERT_EQ(found, i % 3 == 0 ? nullptr : &items[i]) << i;
-        ASSERT_EQ(vesk_ptrset_has(&set, &items[i]), i % 3 != 0) << i;
-    }
-    // Another record with a held key is not the held one.
-    Item stranger{0, 1001};
-    EXPECT_FALSE(vesk_ptrset_has(&set, &stranger));
-    EXPECT_EQ(vesk_ptrset_find_key(&set, 5), nullptr);
-    vesk_ptrset_free(&set);
-    EXPECT_EQ(vesk_ptrset_find_key(&set, 1001), nullptr);
 }
 
 TEST(PtrSet, HoldsWhatWasAddedThroughGrowthAndRemovals) {

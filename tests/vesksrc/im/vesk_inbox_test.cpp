@@ -245,11 +245,21 @@ TEST_F(InboxTest, AnIdFindsItsOwnRecordOnlyEvenWhenTheAddressIsReused) {
     }
     EXPECT_EQ(vesk_inbox_by_id(inbox, firstId), nullptr);
     EXPECT_EQ(vesk_inbox_by_id(inbox, 0), nullptr);
-    // A record made without an id gets one when filed.
+    // A record made without an id, or made before the last one filed, gets a
+    // newer id when filed; every record is still found by its id.
     auto* plain = static_cast<vesk_msg*>(vesk_port_calloc(sizeof(vesk_msg)));
-    ASSERT_EQ(vesk_inbox_add(inbox, plain), 1);
-    EXPECT_NE(vesk_msg_get_id(plain), 0u);
-    EXPECT_EQ(vesk_inbox_by_id(inbox, vesk_msg_get_id(plain)), plain);
+    vesk_msg* early = vesk_msg_new();
+    vesk_msg* later = vesk_msg_new();
+    ASSERT_EQ(vesk_inbox_add(inbox, later), 1);
+    const uint64_t earlyId = vesk_msg_get_id(early);
+    for (vesk_msg* m : {plain, early}) {
+        ASSERT_EQ(vesk_inbox_add(inbox, m), 1);
+        EXPECT_GT(vesk_msg_get_id(m), vesk_msg_get_id(later));
+    }
+    EXPECT_EQ(vesk_inbox_by_id(inbox, earlyId), nullptr);
+    made.insert(made.end(), {later, plain, early});
+    for (vesk_msg* m : made)
+        EXPECT_EQ(vesk_inbox_by_id(inbox, vesk_msg_get_id(m)), m);
 }
 
 TEST_F(InboxTest, FailedSaveKeepsTheOldFile) {

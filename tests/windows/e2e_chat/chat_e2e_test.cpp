@@ -166,7 +166,7 @@ class ChatEndToEnd : public ::testing::Test {
                 lastTick = std::chrono::steady_clock::now();
                 CClientApp& a = theApp();
                 a.Session().Call([&](vesk_agent* agent) {
-                    if (a.m_connMode == kConnHttpProxy) vesk_agent_keepalive(agent);
+                    if (a.ConnectionMode() == kConnHttpProxy) vesk_agent_keepalive(agent);
                     vesk_agent_tick(agent);
                 });
             }
@@ -645,7 +645,7 @@ TEST_F(ChatEndToEnd, AFileGoesOutWhileThePortraitIsUploaded) {
 
 TEST_F(ChatEndToEnd, PushToTalkGoesOutLiveWithEqualFrames) {
     Login();
-    EXPECT_GE(theApp().m_udpSocket, 0);
+    EXPECT_TRUE(theApp().HasVoiceSocket());
     bob.openVoice();
     StartVoice();
     OpenWindow();
@@ -682,7 +682,7 @@ TEST_F(ChatEndToEnd, PushToTalkThroughAnHttpProxyGoesAsAnAmrLink) {
     std::strcpy(a.m_setting.szHttpHost, "127.0.0.1");
     a.m_setting.nHttpPort = static_cast<uint16_t>(proxy.port());
     Login();
-    EXPECT_LT(a.m_udpSocket, 0);
+    EXPECT_FALSE(a.HasVoiceSocket());
     StartVoice();
     OpenWindow();
     devices->capture->PushPcm(std::vector<uint8_t>(3200 * 4, 0), 3200);

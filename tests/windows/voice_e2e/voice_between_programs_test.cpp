@@ -232,7 +232,7 @@ class VoiceBetweenPrograms : public e2emain::ProgramFixture {
 TEST_F(VoiceBetweenPrograms, TheMainWindowsTalkButtonSpeaksLiveAndThePeerPlaysIt) {
     ASSERT_NO_FATAL_FAILURE(StartMe());
     ASSERT_NO_FATAL_FAILURE(StartPeer());
-    EXPECT_GE(theApp().m_udpSocket, 0) << "the voice goes out live";
+    EXPECT_TRUE(theApp().HasVoiceSocket()) << "the voice goes out live";
     ASSERT_TRUE(SelectBuddy("10002@vesk"));
     CSkinButton* talk = m_main->Button(kIdTalkButton);
     ASSERT_NE(talk, nullptr);
@@ -266,7 +266,7 @@ TEST_F(VoiceBetweenPrograms, ThroughAnHttpProxyTheChatWindowSendsAnAmrFileThePee
     std::strcpy(app.m_setting.szHttpHost, "127.0.0.1");
     app.m_setting.nHttpPort = static_cast<uint16_t>(proxy.port());
     ASSERT_NO_FATAL_FAILURE(StartMe());
-    EXPECT_LT(app.m_udpSocket, 0) << "no live voice through the proxy";
+    EXPECT_FALSE(app.HasVoiceSocket()) << "no live voice through the proxy";
     ASSERT_NO_FATAL_FAILURE(StartPeer());
 
     const BuddyRecord* buddy = app.m_roster.FindBuddyById("10002@vesk");

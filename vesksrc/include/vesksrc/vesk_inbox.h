@@ -24,8 +24,7 @@ struct vesk_inbox {
     vesk_ptrarray rooms;
     char own[64];
     vesk_agent* agent;
-    vesk_ptrset held;  // the records of the messages list, for vesk_inbox_holds
-    vesk_ptrset by_id; // the same by id, for vesk_inbox_by_id
+    vesk_ptrset held; // the records of the messages list, for vesk_inbox_holds
 };
 
 int vesk_inbox_init(vesk_inbox** out, vesk_agent* agent);
@@ -46,7 +45,7 @@ int vesk_inbox_find(const vesk_inbox* inbox, int list, const vesk_msg* msg);
 // Whether the messages list holds the record, at once whatever its length.
 bool vesk_inbox_holds(const vesk_inbox* inbox, const vesk_msg* msg);
 // The record of the messages list with the id (vesk_msg_get_id), or null once
-// it is gone; at once whatever the list's length.
+// it is gone. The list is kept in the order of its ids: a halving search.
 vesk_msg* vesk_inbox_by_id(const vesk_inbox* inbox, uint64_t id);
 // Destroys the message (and its file under data/); the count before, or -1.
 int vesk_inbox_delete(vesk_inbox* inbox, int list, int index);

@@ -91,8 +91,8 @@ vesk_msg* vesk_msg_from_packet(const char* cluster_domain, ikspak* packet, vesk_
 void vesk_msg_destroy(vesk_msg* msg);
 // A zeroed record with its own id, or null when memory is short.
 vesk_msg* vesk_msg_new();
-// Gives a record made otherwise (id 0) its own id.
-void vesk_msg_ensure_id(vesk_msg* msg);
+// Gives the record a new id, newer than every id given before.
+void vesk_msg_renew_id(vesk_msg* msg);
 
 // Kind of a file by its extension, case-insensitive; 0 when none matches.
 int vesk_msg_media_kind(const char* ext);

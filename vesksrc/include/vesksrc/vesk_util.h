@@ -1,7 +1,6 @@
 #pragma once
 // String helpers and the growable pointer array shared by the library's modules.
 
-#include <cstddef>
 #include <cstdint>
 
 // New zeroed copy, or null for null text or when memory is short.
@@ -37,21 +36,15 @@ int vesk_ptrarray_find(const vesk_ptrarray* array, const void* item);
 int vesk_ptrarray_find_last(const vesk_ptrarray* array, const void* item);
 
 // A set of pointers in one open-addressed table, for asking at once whether a
-// record is still held. Never holds null. A set made keyed finds its records
-// by a 64-bit key each record carries (unique among those held) instead of by
-// their address; it reads that key from the records given, so they must be
-// alive (ask an address-keyed set about a pointer that may be stale).
+// record is still held. Never holds null.
 struct vesk_ptrset {
     const void** entries;
     int32_t capacity; // a power of two, or 0
     int32_t count;    // pointers held
     int32_t used;     // slots not empty: held and removed ones
-    size_t key_offset; // where a record keeps its key; SIZE_MAX: the address is the key
 };
 
 void vesk_ptrset_init(vesk_ptrset* set);
-// Records keyed by the uint64_t at key_offset inside each record.
-void vesk_ptrset_init_keyed(vesk_ptrset* set, size_t key_offset);
 void vesk_ptrset_free(vesk_ptrset* set);
 // Room for n pointers without growing; 0, or -1 when memory is short.
 int vesk_ptrset_reserve(vesk_ptrset* set, int n);
@@ -61,5 +54,3 @@ void vesk_ptrset_remove(vesk_ptrset* set, const void* item);
 // Forgets every pointer; the table stays.
 void vesk_ptrset_clear(vesk_ptrset* set);
 bool vesk_ptrset_has(const vesk_ptrset* set, const void* item);
-// The record held under the key of a keyed set, or null.
-const void* vesk_ptrset_find_key(const vesk_ptrset* set, uint64_t key);

@@ -156,35 +156,20 @@ namespace {
 // A removed pointer's slot: searches go on past it.
 const void* const kRemoved = reinterpret_cast<const void*>(uintptr_t(1));
 
-uint64_t key_of(const vesk_ptrset* set, const void* item) {
-    if (set->key_offset == SIZE_MAX) return uint64_t(reinterpret_cast<uintptr_t>(item));
-    uint64_t key;
-    memcpy(&key, static_cast<const char*>(item) + set->key_offset, sizeof key);
-    return key;
-}
-
-size_t slot_of(uint64_t key, int32_t capacity) {
-    const uint64_t h = key * 0x9E3779B97F4A7C15ull;
+size_t slot_of(const void* item, int32_t capacity) {
+    const uint64_t h = uint64_t(reinterpret_cast<uintptr_t>(item) >> 4) * 0x9E3779B97F4A7C15ull;
     return size_t(h >> 32) & size_t(capacity - 1);
 }
 
-// The slot holding a record of the key, or -1.
-int32_t find_slot(const vesk_ptrset* set, uint64_t key) {
-    if (set->capacity == 0) return -1;
-    for (size_t i = slot_of(key, set->capacity), n = 0; n < size_t(set->capacity);
+// The slot holding the item, or -1.
+int32_t find_slot(const vesk_ptrset* set, const void* item) {
+    if (set->capacity == 0 || !item) return -1;
+    for (size_t i = slot_of(item, set->capacity), n = 0; n < size_t(set->capacity);
          i = (i + 1) & size_t(set->capacity - 1), ++n) {
-        const void* entry = set->entries[i];
-        if (!entry) return -1;
-        if (entry != kRemoved && key_of(set, entry) == key) return int32_t(i);
+        if (!set->entries[i]) return -1;
+        if (set->entries[i] == item) return int32_t(i);
     }
     return -1;
-}
-
-// The slot holding the item itself, or -1.
-int32_t find_item(const vesk_ptrset* set, const void* item) {
-    if (!item || item == kRemoved) return -1;
-    const int32_t at = find_slot(set, key_of(set, item));
-    return at >= 0 && set->entries[at] == item ? at : -1;
 }
 
 int rehash(vesk_ptrset* set, int32_t capacity) {
@@ -193,7 +178,7 @@ int rehash(vesk_ptrset* set, int32_t capacity) {
     for (int32_t i = 0; i < set->capacity; ++i) {
         const void* item = set->entries[i];
         if (!item || item == kRemoved) continue;
-        size_t at = slot_of(key_of(set, item), capacity);
+        size_t at = slot_of(item, capacity);
         while (table[at])
             at = (at + 1) & size_t(capacity - 1);
         table[at] = item;
@@ -208,18 +193,13 @@ int rehash(vesk_ptrset* set, int32_t capacity) {
 } // namespace
 
 void vesk_ptrset_init(vesk_ptrset* set) {
-    vesk_ptrset_init_keyed(set, SIZE_MAX);
-}
-
-void vesk_ptrset_init_keyed(vesk_ptrset* set, size_t key_offset) {
     set->entries = nullptr;
     set->capacity = set->count = set->used = 0;
-    set->key_offset = key_offset;
 }
 
 void vesk_ptrset_free(vesk_ptrset* set) {
     vesk_port_free(set->entries);
-    vesk_ptrset_init_keyed(set, set->key_offset);
+    vesk_ptrset_init(set);
 }
 
 namespace {
@@ -248,11 +228,11 @@ void vesk_ptrset_clear(vesk_ptrset* set) {
 
 int vesk_ptrset_add(vesk_ptrset* set, const void* item) {
     if (!item || item == kRemoved) return -1;
-    if (find_item(set, item) >= 0) return 0;
+    if (find_slot(set, item) >= 0) return 0;
     if (!fits(int64_t(set->used) + 1, set->capacity) &&
         vesk_ptrset_reserve(set, std::max(set->count + 1, set->count * 2)) != 0)
         return -1;
-    size_t at = slot_of(key_of(set, item), set->capacity);
+    size_t at = slot_of(item, set->capacity);
     while (set->entries[at] && set->entries[at] != kRemoved)
         at = (at + 1) & size_t(set->capacity - 1);
     if (!set->entries[at]) ++set->used;
@@ -262,17 +242,12 @@ int vesk_ptrset_add(vesk_ptrset* set, const void* item) {
 }
 
 void vesk_ptrset_remove(vesk_ptrset* set, const void* item) {
-    const int32_t at = find_item(set, item);
+    const int32_t at = find_slot(set, item);
     if (at < 0) return;
     set->entries[at] = kRemoved;
     --set->count;
 }
 
 bool vesk_ptrset_has(const vesk_ptrset* set, const void* item) {
-    return find_item(set, item) >= 0;
-}
-
-const void* vesk_ptrset_find_key(const vesk_ptrset* set, uint64_t key) {
-    const int32_t at = find_slot(set, key);
-    return at >= 0 ? set->entries[at] : nullptr;
+    return find_slot(set, item) >= 0;
 }

@@ -1,7 +1,6 @@
 #include "vesksrc/vesk_inbox.h"
 
 #include <cerrno>
-#include <cstddef>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -35,12 +34,16 @@ const vesk_ptrarray* list_of(const vesk_inbox* inbox, int list) {
 
 // Files a record into the messages list; false when memory ran short.
 bool append_message(vesk_inbox* inbox, vesk_msg* msg) {
-    vesk_msg_ensure_id(msg);
+    // The list stays in the order of its ids, so an id is found by halving:
+    // a record made before the last one filed gets a newer id (nobody has
+    // been told its id before it is filed).
+    const int count = inbox->messages.count;
+    const auto* last =
+        count > 0 ? static_cast<const vesk_msg*>(vesk_ptrarray_get(&inbox->messages, count - 1))
+                  : nullptr;
+    if (msg->id == 0 || (last && last->id >= msg->id)) vesk_msg_renew_id(msg);
     if (vesk_ptrset_add(&inbox->held, msg) != 0) return false;
-    if (vesk_ptrset_add(&inbox->by_id, msg) == 0) {
-        if (vesk_ptrarray_append(&inbox->messages, msg) == 0) return true;
-        vesk_ptrset_remove(&inbox->by_id, msg);
-    }
+    if (vesk_ptrarray_append(&inbox->messages, msg) == 0) return true;
     vesk_ptrset_remove(&inbox->held, msg);
     return false;
 }
@@ -56,7 +59,6 @@ bool data_file(const char* text) {
 // The voice path may still hold the record: it lets go before it is freed.
 void forget(vesk_inbox* inbox, vesk_msg* msg) {
     vesk_ptrset_remove(&inbox->held, msg);
-    vesk_ptrset_remove(&inbox->by_id, msg);
     if (inbox->agent) vesk_agent_voice_detach(inbox->agent, msg);
     vesk_msg_destroy(msg);
 }
@@ -199,7 +201,6 @@ int vesk_inbox_init(vesk_inbox** out, vesk_agent* agent) {
     inbox->agent = agent;
     *out = inbox;
     vesk_ptrset_init(&inbox->held);
-    vesk_ptrset_init_keyed(&inbox->by_id, offsetof(vesk_msg, id));
     if (vesk_ptrarray_init(&inbox->messages, MESSAGES_START) != 0) return -1;
     if (vesk_ptrarray_init(&inbox->rooms, ROOMS_START) != 0) return -1;
     return 0;
@@ -214,7 +215,6 @@ void vesk_inbox_free(vesk_inbox* inbox) {
     vesk_ptrarray_free(&inbox->messages);
     vesk_ptrarray_free(&inbox->rooms);
     vesk_ptrset_free(&inbox->held);
-    vesk_ptrset_free(&inbox->by_id);
     vesk_port_free(inbox);
 }
 
@@ -252,7 +252,19 @@ bool vesk_inbox_holds(const vesk_inbox* inbox, const vesk_msg* msg) {
 
 vesk_msg* vesk_inbox_by_id(const vesk_inbox* inbox, uint64_t id) {
     if (!inbox || id == 0) return nullptr;
-    return static_cast<vesk_msg*>(const_cast<void*>(vesk_ptrset_find_key(&inbox->by_id, id)));
+    const vesk_ptrarray& list = inbox->messages;
+    int low = 0;
+    int high = list.count;
+    while (low < high) {
+        const int mid = low + (high - low) / 2;
+        auto* msg = static_cast<vesk_msg*>(vesk_ptrarray_get(&list, mid));
+        if (msg->id == id) return msg;
+        if (msg->id < id)
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    return nullptr;
 }
 
 int vesk_inbox_find(const vesk_inbox* inbox, int list, const vesk_msg* msg) {
@@ -279,7 +291,6 @@ void vesk_inbox_clear(vesk_inbox* inbox, int list) {
     // At once for the whole list, not record by record.
     if (list == VESK_INBOX_MESSAGES) {
         vesk_ptrset_clear(&inbox->held);
-        vesk_ptrset_clear(&inbox->by_id);
     }
     while (a->count > 0) {
         forget(inbox, static_cast<vesk_msg*>(vesk_ptrarray_get(a, 0)));
@@ -392,7 +403,6 @@ int vesk_inbox_load(vesk_inbox* inbox, void* buffer, int size, const char* path)
         inbox->count = n;
         // Short of memory, filing each record finds out again.
         (void)vesk_ptrset_reserve(&inbox->held, n);
-        (void)vesk_ptrset_reserve(&inbox->by_id, n);
         for (int i = 0; i < n; ++i) {
             auto* msg = vesk_msg_new();
             if (!msg) {

@@ -279,16 +279,16 @@ const char* text_or_empty(const char* s) {
 }
 } // namespace
 
-void vesk_msg_ensure_id(vesk_msg* msg) {
+void vesk_msg_renew_id(vesk_msg* msg) {
     // Ids only grow: an id names one record for the life of the process,
     // whatever address the next record is given.
     static std::atomic<uint64_t> last{0};
-    if (msg && msg->id == 0) msg->id = last.fetch_add(1, std::memory_order_relaxed) + 1;
+    if (msg) msg->id = last.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 vesk_msg* vesk_msg_new() {
     auto* msg = static_cast<vesk_msg*>(vesk_port_calloc(sizeof(vesk_msg)));
-    vesk_msg_ensure_id(msg);
+    vesk_msg_renew_id(msg);
     return msg;
 }
 

@@ -545,12 +545,16 @@ int CChatDlg::ShowReceivedMessage(const UnreadMessage* record) {
     if (!record) return -1;
     // The message's runs are laid out together.
     uikit::CAppendBatch batch;
-    // What is shown comes from the record; the message itself only tells
-    // whether it is still there and what it carries.
-    const std::optional<InboxMessage> message =
-        record->id ? m_context.Session().Message(record->id) : std::nullopt;
+    // What is shown comes from the record's copy; the message itself only
+    // tells whether it is still there, and its flags now.
+    const std::optional<int> flags =
+        record->id ? m_context.Session().MessageFlags(record->id) : std::nullopt;
+    // A record made from its id alone reads the message once.
+    std::optional<InboxMessage> read;
+    if (flags && record->copy.id != record->id) read = m_context.Session().Message(record->id);
+    const InboxMessage* message = !flags ? nullptr : read ? &*read : &record->copy;
     AppendReceivedHeader(ReceivedHeader(m_peer.nickname, HeaderTime(LocalTime(record->time))),
-                         message && message->flags ? kGreen : kBlue);
+                         flags && *flags ? kGreen : kBlue);
     if (!record->style.isEmpty()) m_recvFontDesc = record->style;
     if (!message) {
         AppendPicture(QStringLiteral("SmileFace\\0.bmp"), 0);
@@ -623,7 +627,7 @@ void CChatDlg::ShowFileOffer(uint32_t key, const QString& link) {
 }
 
 void CChatDlg::FlushPendingMessages() {
-    UnreadList& list = m_context.UnreadMessages();
+    UnreadList& list = m_context.Unread();
     // The records waiting are shown in one pass of the display.
     uikit::CAppendBatch batch;
     // Oldest (back) first; others stay in place and in order. The peer's
