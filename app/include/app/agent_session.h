@@ -5,6 +5,8 @@
 // messages leave as copies (InboxMessage) named by the library's id, and a
 // message that is gone is simply not found.
 
+#include "app/message_kinds.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -20,28 +22,23 @@ struct vesk_msg;
 // A copy of one message as the windows show it.
 struct InboxMessage {
     uint64_t id = 0; // the library's id (vesk_msg_get_id); 0 for none
-    int kind = 0;    // VESK_MSG_KIND_*
-    int flags = 0;   // VESK_MSG_* bits when copied
+    int kind = 0;    // kMsgKind* (app/message_kinds.h)
+    int flags = 0;   // kMsgFlag* bits when copied
     int length = 0;  // voice length in hundredths of a second
     QString body;
-    QString link;      // link, or the local path of a voice message (vesk_msg_get_text)
-    QString localPath; // where the attachment is or will be kept ("data/..."), empty for none
-    std::string sender;  // identifier as the library reports it (UTF-8)
-    QString senderName;  // the display name the agent resolves for the sender
+    QString link;       // link, or the local path of a voice message (vesk_msg_get_text)
+    QString localPath;  // where the attachment is or will be kept ("data/..."), empty for none
+    std::string sender; // identifier as the library reports it (UTF-8)
+    QString senderName; // the display name the agent resolves for the sender
     uint32_t recvTime = 0;
     uint32_t sentTime = 0; // seconds since 1970
     std::vector<std::string> receivers;
     std::vector<QString> receiverNames; // display names, one per receiver
-    std::string gsid; // the multi-person session's identifier, empty for none
-    QString style;    // the received font description (only from the arrival)
+    std::string gsid;                   // the multi-person session's identifier, empty for none
+    QString style;                      // the received font description (only from the arrival)
 };
 
 // --- Chat sending (chat windows) -------------------------------------------------
-
-// The kinds of InboxMessage::kind the chat windows tell apart.
-constexpr int kChatKindText = 1;
-constexpr int kChatKindAmr = 3;
-constexpr int kChatKindVoiceComplete = 11; // a voice message whose audio has arrived
 
 // One text of a chat window.
 struct ChatText {
@@ -79,8 +76,7 @@ class CAgentSession {
     // Runs the function with the agent (null when there is none) under the
     // lock and gives its result. For the application core and the main
     // window's glue; windows use the whole operations below.
-    template <class F>
-    auto Call(F&& f) {
+    template <class F> auto Call(F&& f) {
         Hold hold(*this);
         return f(m_agent);
     }

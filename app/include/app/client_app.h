@@ -266,7 +266,6 @@ class CClientApp : public QApplication, public IAppContext {
     CAgentSession m_session;
 
   public:
-
     // The windows the start-up makes (app/src/main/startup.cpp).
     UpperPtr<CLoginDlg> m_pLoginDlg;
     UpperPtr<CDriftDlg> m_pDriftDlg;

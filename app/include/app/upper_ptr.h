@@ -7,8 +7,7 @@
 #include <cassert>
 #include <memory>
 
-template <class T>
-class UpperDelete {
+template <class T> class UpperDelete {
   public:
     UpperDelete() = default;
     UpperDelete(std::default_delete<T>) noexcept : m_free([](T* object) { delete object; }) {}
@@ -21,5 +20,4 @@ class UpperDelete {
     void (*m_free)(T*) = nullptr;
 };
 
-template <class T>
-using UpperPtr = std::unique_ptr<T, UpperDelete<T>>;
+template <class T> using UpperPtr = std::unique_ptr<T, UpperDelete<T>>;

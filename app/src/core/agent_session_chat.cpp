@@ -10,9 +10,6 @@
 
 #include <cstring>
 
-static_assert(kChatKindText == VESK_MSG_KIND_TEXT && kChatKindAmr == VESK_MSG_KIND_AMR &&
-              kChatKindVoiceComplete == VESK_MSG_KIND_VOICE_COMPLETE);
-
 namespace {
 
 // The library takes at most 1024 bytes of style.

@@ -317,8 +317,7 @@ bool CClientApp::StreamHasLocalAddress() const {
     socklen_t length = sizeof local;
     if (getsockname(m_tls->Fd(), reinterpret_cast<sockaddr*>(&local), &length) != 0) return false;
     if (local.ss_family == AF_INET) return reinterpret_cast<sockaddr_in*>(&local)->sin_port != 0;
-    if (local.ss_family == AF_INET6)
-        return reinterpret_cast<sockaddr_in6*>(&local)->sin6_port != 0;
+    if (local.ss_family == AF_INET6) return reinterpret_cast<sockaddr_in6*>(&local)->sin6_port != 0;
     return false;
 }
 

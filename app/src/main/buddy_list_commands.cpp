@@ -46,8 +46,7 @@ std::string WithDomain(const QString& number) {
 const QString kSpecialNameRefusal = QStringLiteral("您所选择的组名为特殊组名，不能修改!");
 
 // Runs the call with the agent under its lock; nothing without an agent.
-template <class F>
-void WithAgent(F&& call) {
+template <class F> void WithAgent(F&& call) {
     theApp().Session().Call([&](vesk_agent* agent) {
         if (agent) call(agent);
     });

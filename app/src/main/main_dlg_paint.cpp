@@ -435,7 +435,8 @@ void CMainDlg::PaintStatusArea(QPainter& p) {
         const QString nick = app.m_own.nick.isEmpty() ? app.m_own.jid : app.m_own.nick;
         p.drawText(nickBox, flags, FitTextWithEllipsis(nick, fm, nickBox.width()));
         const QRect moodBox(QPoint(70, 74), QPoint(w - 82, 103));
-        const QString mood = app.m_own.mood.isEmpty() ? QStringLiteral("<心情短语>") : app.m_own.mood;
+        const QString mood =
+            app.m_own.mood.isEmpty() ? QStringLiteral("<心情短语>") : app.m_own.mood;
         p.drawText(moodBox, flags, FitTextWithEllipsis(mood, fm, moodBox.width()));
         if (unread > 0)
             p.drawText(QRect(QPoint(w - 108, 87), QPoint(w - 74, 102)), flags,
@@ -470,7 +471,8 @@ void CMainDlg::PaintStatusArea(QPainter& p) {
     // Not while the user edits it: the phrase being typed goes out when the
     // combo loses the focus.
     if (m_moodCombo && !m_moodCombo->hasFocus()) {
-        const QString shown = app.m_own.mood.isEmpty() ? QStringLiteral("心情短语") : app.m_own.mood;
+        const QString shown =
+            app.m_own.mood.isEmpty() ? QStringLiteral("心情短语") : app.m_own.mood;
         if (m_moodCombo->currentText() != shown) m_moodCombo->setEditText(shown);
     }
 }

@@ -194,8 +194,8 @@ TEST_F(MainWindow, PasswordRefusalEndsTheSessionWithoutARestart) {
     EXPECT_FALSE(m_main->Closed());
     EXPECT_FALSE(m_main->isVisible());
     EXPECT_TRUE(theApp().m_pLoginDlg->isVisible());
-    for (MainTimer id : {MainTimer::AgentTick, MainTimer::InboxSave, MainTimer::InputWatch,
-                         MainTimer::AutoAway})
+    for (MainTimer id :
+         {MainTimer::AgentTick, MainTimer::InboxSave, MainTimer::InputWatch, MainTimer::AutoAway})
         EXPECT_FALSE(m_main->TimerRunning(id)) << int(id);
     EXPECT_FALSE(m_main->IsLoggedInWindow());
 }

@@ -4,9 +4,9 @@
 // freed once (the suite runs under ASan).
 #include "main_test_support.h"
 
+#include "app/agent_session.h"
 #include "app/callback_bridge.h"
 #include "app/command_ids.h"
-#include "app/agent_session.h"
 #include "main/buddy_list_wnd.h"
 #include "uikit/skin_button.h"
 #include "vesksrc/vesk_inbox.h"

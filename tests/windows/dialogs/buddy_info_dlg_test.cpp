@@ -230,8 +230,8 @@ TEST_F(BuddyInfo, OwnNumberShowsTheOwnProfileAndItsRefill) {
     dlg.OnOwnProfileChanged();
     EXPECT_EQ(dlg.FieldText(kIdInfoMood), QStringLiteral("忙碌中"));
 
-    for (QString* s :
-         {&app.m_own.nick, &app.m_own.gender, &app.m_own.region, &app.m_own.birthday, &app.m_own.mood})
+    for (QString* s : {&app.m_own.nick, &app.m_own.gender, &app.m_own.region, &app.m_own.birthday,
+                       &app.m_own.mood})
         s->clear();
     app.m_own.age = 0;
 }

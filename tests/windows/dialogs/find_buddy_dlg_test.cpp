@@ -225,7 +225,8 @@ class FindWindow : public ::testing::Test {
     void TearDown() override {
         CClientApp& app = theApp();
         app.m_appDir = m_savedDir;
-        for (QString* s : {&app.m_own.jid, &app.m_own.gender, &app.m_own.birthday, &app.m_own.region})
+        for (QString* s :
+             {&app.m_own.jid, &app.m_own.gender, &app.m_own.birthday, &app.m_own.region})
             s->clear();
         app.m_own.birthYear = 0;
         app.m_own.city = 0;

@@ -124,13 +124,16 @@ TEST_F(EveryWindow, EveryButtonTakesAClickAndEveryTextFits) {
          },
          {}},
         {"information", [&] { return dialog(new CInfoDlg(theApp()), plain); }, {}},
-        {"about", [&] { return dialog(new CInfoDlg(theApp()), [](CInfoDlg& d) { d.m_mode = 3; }); }, {}},
+        {"about",
+         [&] { return dialog(new CInfoDlg(theApp()), [](CInfoDlg& d) { d.m_mode = 3; }); },
+         {}},
         {"do not disturb", [&] { return dialog(new CSmsQuietDlg, plain); }, {}},
         {"sms invitation", [&] { return dialog(new CSmsInviteDlg(theApp()), plain); }, {}},
         {"change password", [&] { return dialog(new CChangePwdDlg(theApp()), plain); }, {}},
         {"gateway login",
          [&] {
-             return dialog(new CGatewayLoginDlg(theApp()), [](CGatewayLoginDlg& d) { d.m_gatewayKind = 3; });
+             return dialog(new CGatewayLoginDlg(theApp()),
+                           [](CGatewayLoginDlg& d) { d.m_gatewayKind = 3; });
          },
          {}},
         {"find buddy", [&] { return dialog(new CFindBuddyDlg(theApp()), plain); }, {}},

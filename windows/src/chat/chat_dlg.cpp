@@ -558,10 +558,10 @@ int CChatDlg::ShowReceivedMessage(const UnreadMessage* record) {
     if (!record->style.isEmpty()) m_recvFontDesc = record->style;
     if (!message) {
         AppendPicture(QStringLiteral("SmileFace\\0.bmp"), 0);
-    } else if (message->kind == kChatKindVoiceComplete) {
+    } else if (message->kind == kMsgKindVoiceComplete) {
         AppendPicture(QStringLiteral("SmileFace\\2.bmp"),
                       AddItem(message->id, message->kind, message->link));
-    } else if (message->kind == kChatKindText) {
+    } else if (message->kind == kMsgKindText) {
         AppendPicture(QStringLiteral("SmileFace\\0.bmp"),
                       AddItem(message->id, message->kind, QString()));
     } else {

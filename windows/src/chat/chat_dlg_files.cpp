@@ -332,8 +332,8 @@ void CChatDlg::OnAttachDelete() {
 
 void CChatDlg::OnDisplayLClick() {
     const DisplayItem* item = Item(m_display->m_leftClickedPicture);
-    if (!item || item->kind == kChatKindText || item->link.isEmpty()) return;
-    const bool voice = item->kind == kChatKindVoiceComplete;
+    if (!item || item->kind == kMsgKindText || item->link.isEmpty()) return;
+    const bool voice = item->kind == kMsgKindVoiceComplete;
     if (IsRemoteLink(item->link)) {
         if (!voice) StartDownload(TransferKind::DownloadOpen, item->link, QString());
         return;
@@ -455,7 +455,7 @@ bool CChatDlg::FindOfferAt(QPoint point, Offer action) {
 
 bool CChatDlg::DoOfferAction(Offer action) {
     const DisplayItem* item = Item(m_currentItem);
-    if (!item || item->kind == kChatKindText || item->kind == kChatKindVoiceComplete ||
+    if (!item || item->kind == kMsgKindText || item->kind == kMsgKindVoiceComplete ||
         item->link.isEmpty())
         return false;
     const QString link = item->link;

@@ -87,9 +87,9 @@ void CChatDlg::AppendOwnText(const QString& text, const InboxMessage* message) {
         AppendPicture(QStringLiteral("SmileFace\\0.bmp"), 0);
     } else {
         const uint32_t key = AddItem(message->id, message->kind, message->link);
-        if (message->kind == kChatKindVoiceComplete) {
+        if (message->kind == kMsgKindVoiceComplete) {
             AppendPicture(QStringLiteral("SmileFace\\2.bmp"), key);
-        } else if (message->kind == kChatKindText) {
+        } else if (message->kind == kMsgKindText) {
             AppendPicture(QStringLiteral("SmileFace\\0.bmp"), key);
         } else {
             AppendPicture(QStringLiteral("SmileFace\\1.bmp"), key);

@@ -34,7 +34,7 @@ void CChatDlg::OnTalkButtonDown() {
     // recording's.
     if (m_uploadJob != 0 || m_voiceJob != 0) return;
     m_talkReleased = false;
-    if (!CanTerminalReceive(kChatKindAmr, m_peer.terminalType) && m_peer.status != 0 &&
+    if (!CanTerminalReceive(kMsgKindAmr, m_peer.terminalType) && m_peer.status != 0 &&
         !m_peer.voiceCapable) {
         ReleaseTalkButton();
         m_context.MessageBox(QStringLiteral("不能发送音频，对方终端类型不支持音频!"),
@@ -119,7 +119,7 @@ void CChatDlg::OnVoiceUploaded(const QByteArray& url, const QString& length) {
 void CChatDlg::EchoOwnVoice(const InboxMessage& message, const QString& length) {
     AppendOwnHeader();
     AppendPicture(QStringLiteral("SmileFace\\2.bmp"),
-                  AddItem(message.id, kChatKindVoiceComplete, message.link));
+                  AddItem(message.id, kMsgKindVoiceComplete, message.link));
     AppendPlain(QStringLiteral(" 语音信息[%1]\r\n").arg(length), kBlue);
     ScrollToBottom();
 }
@@ -129,7 +129,7 @@ void CChatDlg::OnRecordProgress(int flag, intptr_t value) {
         // The value names the message the library made of the live recording.
         std::optional<InboxMessage> message =
             value ? m_context.Session().Message(static_cast<uint64_t>(value)) : std::nullopt;
-        if (message) message->kind = kChatKindVoiceComplete;
+        if (message) message->kind = kMsgKindVoiceComplete;
         AppendOwnText(QStringLiteral("语音信息[%1]\r").arg(m_voiceLength),
                       message ? &*message : nullptr);
         m_voiceLength.clear();
