@@ -45,9 +45,10 @@ void CheckEvent(const CAppEvent& e) {
         return;
     }
     case WM_OWN_PROFILE: {
-        const auto* p = e.PayloadAs<OwnProfilePayload>();
-        if (!p) abort();
-        if (!FitsGbk(p->jid, 128) || !FitsGbk(p->nickname, 128) || !FitsGbk(p->gender, 16) ||
+        const auto* payload = e.PayloadAs<OwnProfilePayload>();
+        if (!payload) abort();
+        const OwnProfile* p = &payload->profile;
+        if (!FitsGbk(p->jid, 128) || !FitsGbk(p->nick, 128) || !FitsGbk(p->gender, 16) ||
             !FitsGbk(p->mood, 512) || !FitsGbk(p->region, 64) || !FitsGbk(p->birthday, 16))
             abort();
         // Shown without the service's domain.

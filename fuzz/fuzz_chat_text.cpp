@@ -7,6 +7,7 @@
 #include "chat/emoticons.h"
 #include "chat/send_path.h"
 
+#include "app/agent_session.h"
 #include "app/text_convert.h"
 #include "fuzz_support.h"
 
@@ -58,7 +59,7 @@ qsizetype GbkBytesOf(const QString& character) {
 // The pieces join to the text; each holds whole characters, at most 601 GBK
 // bytes, and every piece but the last at least 600.
 void CheckPieces(const QString& text) {
-    const std::vector<QString> pieces = CutPieces(text);
+    const std::vector<QString> pieces = CAgentSession::CutChatPieces(text);
     QString joined;
     for (size_t i = 0; i < pieces.size(); ++i) {
         const QString& piece = pieces[i];
