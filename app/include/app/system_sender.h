@@ -5,16 +5,12 @@
 
 #include <string_view>
 
-struct vesk_msg;
-
 // A service identifier: it begins with "vesk" and has no domain, or its domain
 // is exactly "vesk" (a resource after '/' does not count). Gateway addresses
 // ("…@msn.vesk", "…@qq.vesk") and other domains never are.
 bool IsSystemSenderId(std::string_view sender);
 
-// The message comes from a service identifier and is not a chat-room, group
-// chat or cluster message (their sender field holds a member's nickname, which
-// anybody can choose).
-bool IsSystemSender(const vesk_msg* msg);
-// The same of a message's flags (VESK_MSG_*) and sender.
+// A message of these flags (VESK_MSG_*) and sender comes from a service
+// identifier and is not a chat-room, group chat or cluster message (their
+// sender field holds a member's nickname, which anybody can choose).
 bool IsSystemSender(int flags, std::string_view sender);

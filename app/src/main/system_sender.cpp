@@ -15,7 +15,3 @@ bool IsSystemSender(int flags, std::string_view sender) {
     if (flags & (VESK_MSG_ROOM | VESK_MSG_GROUPCHAT | VESK_MSG_CLUSTER)) return false;
     return IsSystemSenderId(sender);
 }
-
-bool IsSystemSender(const vesk_msg* msg) {
-    return msg && IsSystemSender(vesk_msg_get_flag(msg), vesk_msg_get_sender(msg));
-}

@@ -25,17 +25,12 @@ TEST(SystemSender, ServiceIdentifiersOnly) {
 }
 
 TEST(SystemSender, RoomAndClusterNicknamesNeverAre) {
-    vesk_msg msg{};
-    char sender[] = "vesknews";
-    msg.sender = sender;
-    EXPECT_TRUE(IsSystemSender(&msg));
-    for (int flag : {VESK_MSG_ROOM, VESK_MSG_GROUPCHAT, VESK_MSG_CLUSTER}) {
-        msg.flags = uint8_t(flag);
-        EXPECT_FALSE(IsSystemSender(&msg)) << flag;
-    }
+    const char* sender = "vesknews";
+    EXPECT_TRUE(IsSystemSender(0, sender));
+    for (int flag : {VESK_MSG_ROOM, VESK_MSG_GROUPCHAT, VESK_MSG_CLUSTER})
+        EXPECT_FALSE(IsSystemSender(flag, sender)) << flag;
     // A foreign domain gets the outside mark; the service's own sender too,
     // since "vesk" has no "@vesk" in it: the mark does not decide.
-    msg.flags = VESK_MSG_OUTSIDE;
-    EXPECT_TRUE(IsSystemSender(&msg));
-    EXPECT_FALSE(IsSystemSender(nullptr));
+    EXPECT_TRUE(IsSystemSender(VESK_MSG_OUTSIDE, sender));
+    EXPECT_FALSE(IsSystemSender(0, ""));
 }

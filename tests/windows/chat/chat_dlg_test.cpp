@@ -58,6 +58,8 @@ class ChatWindow : public ChatAgent {
         r->senderName = QStringLiteral("Bob");
         r->time = time ? time : LocalSeconds(3, 3, 9, 5);
         r->id = message ? vesk_msg_get_id(message) : 0;
+        // The copy the bridge makes as the message arrives.
+        if (const auto copy = theApp().Session().Message(r->id)) r->copy = *copy;
         r->style = style;
         return r;
     }

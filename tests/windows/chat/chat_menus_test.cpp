@@ -75,6 +75,7 @@ class ChatMenus : public ChatAgent {
         r.sender = "10002@vesk";
         r.senderName = QStringLiteral("Bob");
         r.id = vesk_msg_get_id(m);
+        if (const auto copy = theApp().Session().Message(r.id)) r.copy = *copy;
         window->ShowReceivedMessage(r);
     }
     void RightClickLastPicture() {

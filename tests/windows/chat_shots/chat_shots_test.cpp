@@ -57,6 +57,7 @@ class ChatShots : public ChatAgent {
         r->time =
             static_cast<uint32_t>(QDateTime(QDate(2024, 3, 3), QTime(9, 5)).toSecsSinceEpoch());
         r->id = m ? vesk_msg_get_id(m) : 0;
+        if (const auto copy = theApp().Session().Message(r->id)) r->copy = *copy;
         r->style = QStringLiteral("<font name='宋体',size='240',color='16711680',bold='yes',"
                                   "italic='no',underline='no',strike-out='no'/>");
         return r;

@@ -196,6 +196,7 @@ TEST_F(HistoryWindow, DeletingABuddysHistoryTellsEveryHolderAndSavesTheInbox) {
         auto r = std::make_unique<UnreadMessage>();
         r->sender = sender;
         r->id = vesk_msg_get_id(Message(index));
+        if (const auto copy = app.Session().Message(r->id)) r->copy = *copy;
         app.m_unreadList.push_front(std::move(r));
     };
     unread(2, "10002@vesk");

@@ -549,10 +549,7 @@ int CChatDlg::ShowReceivedMessage(const UnreadMessage* record) {
     // tells whether it is still there, and its flags now.
     const std::optional<int> flags =
         record->id ? m_context.Session().MessageFlags(record->id) : std::nullopt;
-    // A record made from its id alone reads the message once.
-    std::optional<InboxMessage> read;
-    if (flags && record->copy.id != record->id) read = m_context.Session().Message(record->id);
-    const InboxMessage* message = !flags ? nullptr : read ? &*read : &record->copy;
+    const InboxMessage* message = flags ? &record->copy : nullptr;
     AppendReceivedHeader(ReceivedHeader(m_peer.nickname, HeaderTime(LocalTime(record->time))),
                          flags && *flags ? kGreen : kBlue);
     if (!record->style.isEmpty()) m_recvFontDesc = record->style;
